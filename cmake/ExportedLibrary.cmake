@@ -1,0 +1,39 @@
+# ws_add_exported_library(<target> OUTPUT_NAME <name> DEF <file.def> SOURCES ... [LIBRARIES ...])
+#
+# A deliverable DLL: a thin shared library that exports only the names listed in its .def file.
+# On win32 the .def file itself keeps the stdcall names undecorated; on Linux the same list becomes
+# a linker version script, so nothing else leaks into the dynamic symbol table.  The file carries
+# no "lib" prefix on either target, so a host loads it by the same base name everywhere.
+function(ws_add_exported_library target)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME;DEF" "SOURCES;LIBRARIES" ${ARGN})
+  get_filename_component(def "${ARG_DEF}" ABSOLUTE)
+
+  add_library(${target} SHARED ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME} PREFIX "")
+  target_link_libraries(${target} PRIVATE ws_options ${ARG_LIBRARIES})
+
+  if(WIN32)
+    target_sources(${target} PRIVATE ${def})
+    # The .def lists plain names; the fix-up binds them to the decorated stdcall symbols.
+    target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+  else()
+    file(STRINGS ${def} lines)
+    set(in_exports FALSE)
+    set(names "")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE ";.*$" "" line "${line}")
+      string(STRIP "${line}" line)
+      if(line STREQUAL "EXPORTS")
+        set(in_exports TRUE)
+      elseif(in_exports AND NOT line STREQUAL "")
+        string(REGEX REPLACE "[ \t].*$" "" name "${line}")
+        string(APPEND names "    ${name};\n")
+      endif()
+    endforeach()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    file(WRITE ${script} "{\n  global:\n${names}  local: *;\n};\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+endfunction()

@@ -1,0 +1,31 @@
+// Working memory of the algorithm.  Every allocation of the core goes through here and reports
+// failure by a null result (never an exception), so an export can answer -2 instead of crashing.
+#pragma once
+
+#include <cstddef>
+
+namespace fpalgo {
+
+// Zero-filled block of size bytes, or nullptr.  Free with Release.
+void* AllocateZeroed(size_t size);
+void Release(void* block);
+
+// Test control: the next `successes` allocations succeed and every one after them fails;
+// a negative value turns the injected failures off.  Not exported from the DLL.
+void FailAllocationsAfter(int successes);
+
+// Allocates and constructs a T, or nullptr.
+template <typename T>
+T* AllocateObject() {
+  void* p = AllocateZeroed(sizeof(T));
+  return p ? new (p) T() : nullptr;
+}
+
+template <typename T>
+void ReleaseObject(T* object) {
+  if (!object) return;
+  object->~T();
+  Release(object);
+}
+
+}  // namespace fpalgo

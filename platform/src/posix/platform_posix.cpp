@@ -1,0 +1,201 @@
+// POSIX backend.  Function order mirrors win32/platform_win32.cpp.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "../backend.h"
+#include "platform/clock.h"
+#include "platform/dynlib.h"
+#include "platform/module.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace platform {
+
+// ---- clock ------------------------------------------------------------------------------------
+
+namespace backend {
+
+uint64_t SystemNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void SystemSleepMs(uint32_t ms) {
+  timespec ts{static_cast<time_t>(ms / 1000u), static_cast<long>(ms % 1000u) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace backend
+
+// ---- mutex ------------------------------------------------------------------------------------
+
+struct Mutex::Impl {
+  pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+};
+
+Mutex::Mutex() : impl_(new Impl) {}
+Mutex::~Mutex() { pthread_mutex_destroy(&impl_->m); }
+void Mutex::Lock() { pthread_mutex_lock(&impl_->m); }
+void Mutex::Unlock() { pthread_mutex_unlock(&impl_->m); }
+
+// ---- manual-reset event -----------------------------------------------------------------------
+
+struct ManualResetEvent::Impl {
+  pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t cv;
+  bool set = false;
+};
+
+ManualResetEvent::ManualResetEvent(bool initiallySet) : impl_(new Impl) {
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  pthread_cond_init(&impl_->cv, &attr);
+  pthread_condattr_destroy(&attr);
+  impl_->set = initiallySet;
+}
+
+ManualResetEvent::~ManualResetEvent() {
+  pthread_cond_destroy(&impl_->cv);
+  pthread_mutex_destroy(&impl_->m);
+}
+
+void ManualResetEvent::Set() {
+  pthread_mutex_lock(&impl_->m);
+  impl_->set = true;
+  pthread_cond_broadcast(&impl_->cv);
+  pthread_mutex_unlock(&impl_->m);
+}
+
+void ManualResetEvent::Reset() {
+  pthread_mutex_lock(&impl_->m);
+  impl_->set = false;
+  pthread_mutex_unlock(&impl_->m);
+}
+
+bool ManualResetEvent::IsSet() {
+  pthread_mutex_lock(&impl_->m);
+  bool s = impl_->set;
+  pthread_mutex_unlock(&impl_->m);
+  return s;
+}
+
+bool ManualResetEvent::Wait(uint32_t timeoutMs) {
+  pthread_mutex_lock(&impl_->m);
+  if (timeoutMs == kWaitForever) {
+    while (!impl_->set) pthread_cond_wait(&impl_->cv, &impl_->m);
+  } else {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000u;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000u) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1000000000L;
+    }
+    while (!impl_->set) {
+      if (pthread_cond_timedwait(&impl_->cv, &impl_->m, &deadline) == ETIMEDOUT) break;
+    }
+  }
+  bool s = impl_->set;
+  pthread_mutex_unlock(&impl_->m);
+  return s;
+}
+
+// ---- thread -----------------------------------------------------------------------------------
+
+struct Thread::Impl {
+  pthread_t thread{};
+  bool joinable = false;
+  std::function<void()> body;
+};
+
+namespace {
+void* ThreadEntry(void* arg) {
+  static_cast<Thread::Impl*>(arg)->body();
+  return nullptr;
+}
+}  // namespace
+
+Thread::Thread() : impl_(new Impl) {}
+Thread::~Thread() { Join(); }
+
+bool Thread::Start(std::function<void()> body) {
+  if (impl_->joinable || !body) return false;
+  impl_->body = std::move(body);
+  if (pthread_create(&impl_->thread, nullptr, ThreadEntry, impl_.get()) != 0) {
+    impl_->body = nullptr;
+    return false;
+  }
+  impl_->joinable = true;
+  return true;
+}
+
+void Thread::Join() {
+  if (!impl_->joinable) return;
+  pthread_join(impl_->thread, nullptr);
+  impl_->joinable = false;
+  impl_->body = nullptr;
+}
+
+bool Thread::Joinable() const { return impl_->joinable; }
+
+// ---- dynamic library --------------------------------------------------------------------------
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, nullptr);
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool DynamicLibrary::Open(const std::filesystem::path& path) {
+  Close();
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* e = dlerror();
+    error_ = e ? e : "cannot load " + path.string();
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+  return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
+void DynamicLibrary::Close() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+// ---- module -----------------------------------------------------------------------------------
+
+std::filesystem::path ModulePathOf(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {};
+  std::filesystem::path p(info.dli_fname);
+  std::error_code ec;
+  if (p.is_absolute()) return p;
+  // The main program is reported by the name it was started with; its real file is better.
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && (p.empty() || self.filename() == p.filename())) return self;
+  p = std::filesystem::absolute(p, ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+std::string SharedLibraryFileName(const std::string& baseName) { return baseName + ".so"; }
+
+}  // namespace platform

@@ -1,0 +1,152 @@
+// Win32 backend.  Function order mirrors posix/platform_posix.cpp.
+#include <windows.h>
+
+#include <utility>
+
+#include "../backend.h"
+#include "platform/clock.h"
+#include "platform/dynlib.h"
+#include "platform/module.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace platform {
+
+// ---- clock ------------------------------------------------------------------------------------
+
+namespace backend {
+
+uint64_t SystemNowMs() { return GetTickCount64(); }
+
+void SystemSleepMs(uint32_t ms) { ::Sleep(ms); }
+
+}  // namespace backend
+
+// ---- mutex ------------------------------------------------------------------------------------
+
+struct Mutex::Impl {
+  HANDLE h = nullptr;
+};
+
+Mutex::Mutex() : impl_(new Impl) { impl_->h = CreateMutexW(nullptr, FALSE, nullptr); }
+Mutex::~Mutex() {
+  if (impl_->h) CloseHandle(impl_->h);
+}
+void Mutex::Lock() { WaitForSingleObject(impl_->h, INFINITE); }
+void Mutex::Unlock() { ReleaseMutex(impl_->h); }
+
+// ---- manual-reset event -----------------------------------------------------------------------
+
+struct ManualResetEvent::Impl {
+  HANDLE h = nullptr;
+};
+
+ManualResetEvent::ManualResetEvent(bool initiallySet) : impl_(new Impl) {
+  impl_->h = CreateEventW(nullptr, TRUE, initiallySet ? TRUE : FALSE, nullptr);
+}
+
+ManualResetEvent::~ManualResetEvent() {
+  if (impl_->h) CloseHandle(impl_->h);
+}
+
+void ManualResetEvent::Set() { SetEvent(impl_->h); }
+
+void ManualResetEvent::Reset() { ResetEvent(impl_->h); }
+
+bool ManualResetEvent::IsSet() { return WaitForSingleObject(impl_->h, 0) == WAIT_OBJECT_0; }
+
+bool ManualResetEvent::Wait(uint32_t timeoutMs) {
+  DWORD t = timeoutMs == kWaitForever ? INFINITE : static_cast<DWORD>(timeoutMs);
+  return WaitForSingleObject(impl_->h, t) == WAIT_OBJECT_0;
+}
+
+// ---- thread -----------------------------------------------------------------------------------
+
+struct Thread::Impl {
+  HANDLE thread = nullptr;
+  std::function<void()> body;
+};
+
+namespace {
+DWORD WINAPI ThreadEntry(LPVOID arg) {
+  static_cast<Thread::Impl*>(arg)->body();
+  return 0;
+}
+}  // namespace
+
+Thread::Thread() : impl_(new Impl) {}
+Thread::~Thread() { Join(); }
+
+bool Thread::Start(std::function<void()> body) {
+  if (impl_->thread || !body) return false;
+  impl_->body = std::move(body);
+  impl_->thread = CreateThread(nullptr, 0, ThreadEntry, impl_.get(), 0, nullptr);
+  if (!impl_->thread) {
+    impl_->body = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void Thread::Join() {
+  if (!impl_->thread) return;
+  WaitForSingleObject(impl_->thread, INFINITE);
+  CloseHandle(impl_->thread);
+  impl_->thread = nullptr;
+  impl_->body = nullptr;
+}
+
+bool Thread::Joinable() const { return impl_->thread != nullptr; }
+
+// ---- dynamic library --------------------------------------------------------------------------
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, nullptr);
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool DynamicLibrary::Open(const std::filesystem::path& path) {
+  Close();
+  handle_ = reinterpret_cast<void*>(LoadLibraryW(path.c_str()));
+  if (!handle_) {
+    error_ = "cannot load " + path.string() + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  error_.clear();
+  return true;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+  if (!handle_) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+void DynamicLibrary::Close() {
+  if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+  handle_ = nullptr;
+}
+
+// ---- module -----------------------------------------------------------------------------------
+
+std::filesystem::path ModulePathOf(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          static_cast<LPCWSTR>(address), &module))
+    return {};
+  wchar_t buffer[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameW(module, buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]));
+  if (n == 0 || n >= sizeof buffer / sizeof buffer[0]) return {};
+  return std::filesystem::path(std::wstring(buffer, n));
+}
+
+std::string SharedLibraryFileName(const std::string& baseName) { return baseName + ".dll"; }
+
+}  // namespace platform
