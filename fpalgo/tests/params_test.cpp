@@ -36,33 +36,69 @@ struct Field {
   void (*set)(AlgorithmParams&, int32_t);
 };
 
-#define FIELD(f)                                                              \
-  Field {                                                                     \
-    #f, [](const AlgorithmParams& p) -> int32_t { return p.f; },              \
-        [](AlgorithmParams& p, int32_t v) { p.f = static_cast<decltype(p.f)>(v); } \
-  }
+#define FIELD(f)                                                   \
+  Field{#f, [](const AlgorithmParams& p) -> int32_t { return p.f; }, \
+        [](AlgorithmParams& p, int32_t v) { p.f = static_cast<decltype(p.f)>(v); }}
 
-// Every field of the record in order, with its value after BuildCallParams.
+// Every field of the record but `workspace`, in order, with its value after BuildCallParams.
 const std::pair<Field, int32_t> kCallValues[] = {
-    {FIELD(adaptiveThreshold), 1},      {FIELD(thresholdRadiusSmall), 3},   {FIELD(thresholdRadiusMedium), 5},
-    {FIELD(thresholdRadiusLarge), 7},   {FIELD(densityHigh), 130},          {FIELD(densityLow), 115},
-    {FIELD(pixelFlatLevel), 19},        {FIELD(blockFlatLevel), 17},        {FIELD(confidenceLimit), 196},
-    {FIELD(blockConfidenceLimit), 207}, {FIELD(directionalPasses), 2},      {FIELD(repairLevelHigh), 30},
-    {FIELD(repairLevelLow), 20},        {FIELD(repairBasePasses), 0},       {FIELD(repairExtraPasses), 4},
-    {FIELD(thinningPasses), 12},        {FIELD(opposedPairFilter), 1},      {FIELD(textureFilter), 1},
-    {FIELD(extractMode), 2},            {FIELD(meanRadius), 4},             {FIELD(contrastRadius), 128},
-    {FIELD(densityRadius), 16},         {FIELD(densitySmoothRadius), 16},   {FIELD(orientationRadius), 16},
-    {FIELD(directionalRadius), 16},     {FIELD(repairRadius), 12},          {FIELD(confidenceRadius), 16},
-    {FIELD(squaredDifferences), 0},     {FIELD(fillEnclosedBackground), 0}, {FIELD(dilateForeground), 0},
-    {FIELD(extraSmoothing), 0},         {FIELD(qualityRadius), 16},         {FIELD(distanceTolerance), 12},
-    {FIELD(angleTolerance), 9},         {FIELD(firstPairEntries), 700},     {FIELD(secondPairLimit), 1400},
-    {FIELD(minPairDistance), 20},       {FIELD(maxPairDistance), 150},      {FIELD(coreWeightRange), 30},
-    {FIELD(coreWeightNorm), 900},       {FIELD(coreDistanceSlack), 40},     {FIELD(reliabilityWeightRange), 30},
-    {FIELD(reliabilityWeightNorm), 900}, {FIELD(scoreEntryBase), 80},       {FIELD(scoreEntryScale), 160},
-    {FIELD(twoWayLow), 0},              {FIELD(twoWayHigh), 500},           {FIELD(matchMode), 2},
-    {FIELD(reliabilityWeighting), 0},   {FIELD(coreWeighting), 0},          {FIELD(clusterScoring), 1},
-    {FIELD(scoreTableSelect), 0},       {FIELD(scoreSlope), 1047},          {FIELD(scoreIntercept), -4266},
-    {FIELD(earlyExitScore), 10},        {FIELD(rotationWindow), 120},       {FIELD(presetCode), 1000},
+    {FIELD(adaptiveThreshold), 1},
+    {FIELD(thresholdRadiusSmall), 3},
+    {FIELD(thresholdRadiusMedium), 5},
+    {FIELD(thresholdRadiusLarge), 7},
+    {FIELD(densityHigh), 130},
+    {FIELD(densityLow), 115},
+    {FIELD(pixelFlatLevel), 19},
+    {FIELD(blockFlatLevel), 17},
+    {FIELD(confidenceLimit), 196},
+    {FIELD(blockConfidenceLimit), 207},
+    {FIELD(directionalPasses), 2},
+    {FIELD(repairLevelHigh), 30},
+    {FIELD(repairLevelLow), 20},
+    {FIELD(repairBasePasses), 0},
+    {FIELD(repairExtraPasses), 4},
+    {FIELD(thinningPasses), 12},
+    {FIELD(opposedPairFilter), 1},
+    {FIELD(textureFilter), 1},
+    {FIELD(extractMode), 2},
+    {FIELD(meanRadius), 4},
+    {FIELD(contrastRadius), 128},
+    {FIELD(densityRadius), 16},
+    {FIELD(densitySmoothRadius), 16},
+    {FIELD(orientationRadius), 16},
+    {FIELD(directionalRadius), 16},
+    {FIELD(repairRadius), 12},
+    {FIELD(confidenceRadius), 16},
+    {FIELD(squaredDifferences), 0},
+    {FIELD(fillEnclosedBackground), 0},
+    {FIELD(dilateForeground), 0},
+    {FIELD(extraSmoothing), 0},
+    {FIELD(qualityRadius), 16},
+    {FIELD(distanceTolerance), 12},
+    {FIELD(angleTolerance), 9},
+    {FIELD(firstPairEntries), 700},
+    {FIELD(secondPairLimit), 1400},
+    {FIELD(minPairDistance), 20},
+    {FIELD(maxPairDistance), 150},
+    {FIELD(coreWeightRange), 30},
+    {FIELD(coreWeightNorm), 900},
+    {FIELD(coreDistanceSlack), 40},
+    {FIELD(reliabilityWeightRange), 30},
+    {FIELD(reliabilityWeightNorm), 900},
+    {FIELD(scoreEntryBase), 80},
+    {FIELD(scoreEntryScale), 160},
+    {FIELD(twoWayLow), 0},
+    {FIELD(twoWayHigh), 500},
+    {FIELD(matchMode), 2},
+    {FIELD(reliabilityWeighting), 0},
+    {FIELD(coreWeighting), 0},
+    {FIELD(clusterScoring), 1},
+    {FIELD(scoreTableSelect), 0},
+    {FIELD(scoreSlope), 1047},
+    {FIELD(scoreIntercept), -4266},
+    {FIELD(earlyExitScore), 10},
+    {FIELD(rotationWindow), 120},
+    {FIELD(presetCode), 1000},
 };
 
 // Field by field (padding bytes need not survive a copy of the record); names the fields that differ.
