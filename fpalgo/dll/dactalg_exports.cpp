@@ -1,0 +1,42 @@
+// The exported FP_ functions: short frames around the core, which never throws across here.
+#include "dactalg.h"
+
+#include <cstring>
+
+#include "fpalgo/feature_record.h"
+#include "fpalgo/library.h"
+#include "platform/library_main.h"
+
+namespace {
+constexpr unsigned char kVersion[4] = {'1', '4', '0', '3'};
+constexpr unsigned char kNoHeader = 0xFF;
+}  // namespace
+
+PLATFORM_LIBRARY_MAIN(fpalgo::LibraryAttach, fpalgo::LibraryDetach)
+
+extern "C" {
+
+int PLATFORM_STDCALL FP_GetVersion(unsigned char* version) {
+  if (!version) return -1;
+  std::memcpy(version, kVersion, sizeof kVersion);
+  return 1;
+}
+
+int PLATFORM_STDCALL FP_Begin(void) { return fpalgo::Begin(); }
+
+int PLATFORM_STDCALL FP_End(void) { return fpalgo::End(); }
+
+int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned char header5,
+                                             unsigned char* record) {
+  if (!record) return -1;
+  fpalgo::WriteFeatureRecord(record, nullptr, fpalgo::kRecordEmpty, header2, header5, 0);
+  return 1;
+}
+
+int PLATFORM_STDCALL FP_GenFeatureFromEmpty2(unsigned char header5, unsigned char* record) {
+  if (!record) return -1;
+  fpalgo::WriteFeatureRecord(record, nullptr, fpalgo::kRecordEmptyNoHeader, kNoHeader, header5, 0);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,41 @@
+/* Dactalg: the exported FP_ interface of the fingerprint algorithm library.
+ *
+ * Every function uses the stdcall convention and returns 1 for success, -1 for a bad argument and
+ * -2 when working memory cannot be had.  Images are 256 x 360 bytes of 8-bit grey, row by row;
+ * feature records are 512 bytes.  The library writes only into the caller's buffers. */
+#ifndef DACTALG_H
+#define DACTALG_H
+
+#include "platform/callconv.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DACTALG_IMAGE_BYTES 92160
+#define DACTALG_RECORD_BYTES 512
+
+/* Writes the four ASCII bytes "1403" (no terminating zero). */
+int PLATFORM_STDCALL FP_GetVersion(unsigned char* version);
+/* Turns on the locks of the compression and decompression operations; call once, first. */
+int PLATFORM_STDCALL FP_Begin(void);
+/* Turns them off again; call last. */
+int PLATFORM_STDCALL FP_End(void);
+/* An empty record of type 2 with the two header bytes given. */
+int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned char header5,
+                                             unsigned char* record);
+/* An empty record of type 3: header byte 2 is 0xFF. */
+int PLATFORM_STDCALL FP_GenFeatureFromEmpty2(unsigned char header5, unsigned char* record);
+
+/* Function types for hosts that bind the exports by name. */
+typedef int(PLATFORM_STDCALL* FP_GetVersion_Fn)(unsigned char*);
+typedef int(PLATFORM_STDCALL* FP_Begin_Fn)(void);
+typedef int(PLATFORM_STDCALL* FP_End_Fn)(void);
+typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty1_Fn)(unsigned char, unsigned char, unsigned char*);
+typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty2_Fn)(unsigned char, unsigned char*);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,72 @@
+// Dactalg as a host sees it: loaded by name from the folder beside the test, bound by name and
+// called through stdcall function pointers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "dactalg.h"
+#include "fpalgo/crc8.h"
+#include "platform/dynlib.h"
+#include "platform/module.h"
+
+namespace {
+
+class DactalgDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int anchor;
+    const auto path = platform::ModulePathOf(&anchor).parent_path() / platform::SharedLibraryFileName("Dactalg");
+    ASSERT_TRUE(lib_.Open(path)) << lib_.LastError();
+    ASSERT_TRUE(lib_.Bind("FP_GetVersion", getVersion_));
+    ASSERT_TRUE(lib_.Bind("FP_Begin", begin_));
+    ASSERT_TRUE(lib_.Bind("FP_End", end_));
+    ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty1", empty1_));
+    ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty2", empty2_));
+  }
+
+  platform::DynamicLibrary lib_;
+  std::remove_pointer_t<FP_GetVersion_Fn>* getVersion_ = nullptr;
+  std::remove_pointer_t<FP_Begin_Fn>* begin_ = nullptr;
+  std::remove_pointer_t<FP_End_Fn>* end_ = nullptr;
+  std::remove_pointer_t<FP_GenFeatureFromEmpty1_Fn>* empty1_ = nullptr;
+  std::remove_pointer_t<FP_GenFeatureFromEmpty2_Fn>* empty2_ = nullptr;
+};
+
+TEST_F(DactalgDll, VersionIsFourBytesWithoutTerminator) {
+  EXPECT_EQ(getVersion_(nullptr), -1);
+  unsigned char buf[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+  EXPECT_EQ(getVersion_(buf), 1);
+  const unsigned char expected[6] = {0x31, 0x34, 0x30, 0x33, 0xEE, 0xEE};
+  EXPECT_EQ(0, std::memcmp(buf, expected, sizeof buf));
+}
+
+TEST_F(DactalgDll, BeginAndEndSucceedInEitherOrder) {
+  EXPECT_EQ(begin_(), 1);
+  EXPECT_EQ(begin_(), 1);
+  EXPECT_EQ(end_(), 1);
+  EXPECT_EQ(end_(), 1);
+}
+
+TEST_F(DactalgDll, EmptyRecords) {
+  std::array<unsigned char, 512> r;
+  r.fill(0x77);
+  // Only the low byte of a 32-bit byte argument counts; the stdcall frame is 12 bytes either way.
+  EXPECT_EQ(empty1_(7, 99, r.data()), 1);
+  const unsigned char head1[] = {0x43, 0x03, 7, 0x0E, 2, 99, 0};
+  EXPECT_EQ(0, std::memcmp(r.data(), head1, sizeof head1));
+  for (int i = 7; i < 19; ++i) EXPECT_EQ(r[i], 0xFF);
+  for (int i = 19; i < 511; ++i) ASSERT_EQ(r[i], 0);
+  EXPECT_EQ(r[511], fpalgo::Crc8(r.data(), 511));
+
+  r.fill(0x77);
+  EXPECT_EQ(empty2_(5, r.data()), 1);
+  const unsigned char head2[] = {0x43, 0x03, 0xFF, 0x0E, 0x03, 0x05, 0x00};
+  EXPECT_EQ(0, std::memcmp(r.data(), head2, sizeof head2));
+  EXPECT_EQ(r[511], fpalgo::Crc8(r.data(), 511));
+
+  EXPECT_EQ(empty1_(1, 2, nullptr), -1);
+  EXPECT_EQ(empty2_(1, nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+# Installs the Debian packages the build needs, only those that are missing, quietly.
+# Sourced by scripts/test and scripts/demo.
+
+ws_have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+ws_install_deps() {
+  local want=(cmake ninja-build g++ googletest libbenchmark-dev g++-mingw-w64-i686-posix wine wine32:i386 "$@")
+  local missing=()
+  local p
+  for p in "${want[@]}"; do ws_have_pkg "$p" || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  # wine's 32-bit half lives in the i386 architecture, which must be known before the package lists are read.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  $sudo apt-get update -qq >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
