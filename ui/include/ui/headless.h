@@ -1,0 +1,77 @@
+// Driving dialogs of the headless backend from a test: what a user would do, and every control's
+// state.  Only meaningful after SelectBackend(Backend::kHeadless).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/dialog.h"
+
+namespace ui::headless {
+
+// Opens the dialog without a modal loop: controls are made and OnInitDialog runs.
+void Open(Dialog& dialog);
+// What DoModal does while a dialog is modal: the handler acts like a user and must end the dialog.
+// Without one, a modal dialog is closed at once as if its close box were pressed.
+void SetModalHandler(std::function<void(Dialog&)> handler);
+
+// User actions; each is refused (false) on a control that is hidden or disabled, as a user cannot
+// reach it.  Check boxes toggle and radio buttons check themselves before the notification.
+bool Click(Dialog& d, int id);
+bool Type(Dialog& d, int id, const std::wstring& text);  // replaces the text, then EN_CHANGE
+bool LeaveEdit(Dialog& d, int id);                       // EN_KILLFOCUS
+bool Select(Dialog& d, int id, int index);               // CBN_SELCHANGE
+bool Drag(Dialog& d, int id, int pos);                   // slider moved, WM_HSCROLL
+void PressEnter(Dialog& d);
+void PressEscape(Dialog& d);
+void CloseBox(Dialog& d);
+void SysCommand(Dialog& d, unsigned command, intptr_t param = 0);
+// The tooltip text shown over a control ("" when none).
+std::wstring Hover(Dialog& d, int id);
+// Fires a running timer once; false when it is not running.
+bool FireTimer(Dialog& d, int id);
+
+struct TimerState {
+  int id;
+  unsigned periodMs;
+};
+std::vector<TimerState> Timers(const Dialog& d);
+
+struct ControlState {
+  int id = 0;
+  ControlKind kind = ControlKind::kLabel;
+  std::wstring text;
+  int check = 0;
+  bool enabled = false;
+  bool visible = false;
+  Rect rect;
+  std::vector<std::wstring> items;
+  int selection = -1;
+  int sliderMin = 0, sliderMax = 100, sliderPos = 0, ticFrequency = 0;
+  int bitmapNormal = 0, bitmapPressed = 0;
+};
+ControlState State(const Dialog& d, int id);
+bool HasControl(const Dialog& d, int id);
+bool ToolTipsEnabled(const Dialog& d);
+int WaitCursorDepth(const Dialog& d);
+void* Icon(const Dialog& d, bool big);
+
+struct MessageBoxRecord {
+  Dialog* owner;
+  std::wstring text;
+  std::wstring caption;
+  unsigned type;
+};
+// Every message box shown, in order; and the answers the next boxes give (default: the first
+// button of the box).
+std::vector<MessageBoxRecord>& MessageBoxes();
+void QueueAnswer(int answer);
+void Reset();  // forgets boxes, answers and the modal handler
+
+// Runs the calls other threads sent to the UI thread; the number run.
+int PumpUiCalls();
+// Waits up to timeoutMs for a call from another thread and runs it (and any others waiting).
+bool WaitForUiCall(unsigned timeoutMs);
+
+}  // namespace ui::headless
