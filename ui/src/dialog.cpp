@@ -109,6 +109,7 @@ void BitmapButton::LoadBitmaps(int normal, int pressed) {
 
 int ComboBox::AddString(const std::wstring& text) { return dialog_ ? dialog_->ComboAdd(id_, text) : -1; }
 void ComboBox::ResetContent() { if (dialog_) dialog_->ComboReset(id_); }
+int ComboBox::DeleteString(int index) { return dialog_ ? dialog_->ComboDelete(id_, index) : -1; }
 int ComboBox::GetCount() const { return dialog_ ? dialog_->ComboCount(id_) : 0; }
 int ComboBox::GetCurSel() const { return dialog_ ? dialog_->ComboGetSel(id_) : -1; }
 int ComboBox::SetCurSel(int index) { return dialog_ ? dialog_->ComboSetSel(id_, index) : -1; }
@@ -241,6 +242,7 @@ int Dialog::FocusItem() const { return impl_ ? impl_->FocusItem() : 0; }
 
 int Dialog::ComboAdd(int id, const std::wstring& text) { return impl_ ? impl_->ComboAdd(id, text) : -1; }
 void Dialog::ComboReset(int id) { if (impl_) impl_->ComboReset(id); }
+int Dialog::ComboDelete(int id, int index) { return impl_ ? impl_->ComboDelete(id, index) : -1; }
 int Dialog::ComboCount(int id) const { return impl_ ? impl_->ComboCount(id) : 0; }
 int Dialog::ComboGetSel(int id) const { return impl_ ? impl_->ComboGetSel(id) : -1; }
 int Dialog::ComboSetSel(int id, int index) { return impl_ ? impl_->ComboSetSel(id, index) : -1; }

@@ -44,6 +44,9 @@ class DialogImpl {
 
   virtual int ComboAdd(int id, const std::wstring& text) = 0;
   virtual void ComboReset(int id) = 0;
+  // Entries left, or -1 for an index outside the list; a selection after it moves down, the
+  // selected entry itself leaves no selection.
+  virtual int ComboDelete(int id, int index) = 0;
   virtual int ComboCount(int id) const = 0;
   virtual int ComboGetSel(int id) const = 0;
   virtual int ComboSetSel(int id, int index) = 0;

@@ -155,6 +155,13 @@ TEST_F(HeadlessTest, ListsKeepOrderSortOnRequestAndFindByPrefix) {
   ASSERT_TRUE(headless::Select(d, kList, 1));
   EXPECT_EQ(d.GetItemText(kList), L"640 * 480");
   EXPECT_FALSE(headless::Select(d, kList, 3));
+
+  // Deleting before the selection moves it down; deleting the selected entry leaves none.
+  EXPECT_EQ(d.list.DeleteString(0), 2);
+  EXPECT_EQ(d.list.GetCurSel(), 0);
+  EXPECT_EQ(d.list.DeleteString(5), -1);
+  EXPECT_EQ(d.list.DeleteString(0), 1);
+  EXPECT_EQ(d.list.GetCurSel(), -1);
   EXPECT_EQ(d.events, (std::vector<std::string>{"list"}));
 }
 

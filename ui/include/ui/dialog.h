@@ -133,6 +133,7 @@ class ComboBox : public Control {
  public:
   int AddString(const std::wstring& text);  // the index given (sorted lists insert in order)
   void ResetContent();
+  int DeleteString(int index);  // entries left, or -1 when index is outside the list
   int GetCount() const;
   int GetCurSel() const;  // -1: no selection
   int SetCurSel(int index);  // -1 when index is outside the list (the selection is then cleared)
@@ -204,6 +205,7 @@ class Dialog {
 
   int ComboAdd(int id, const std::wstring& text);
   void ComboReset(int id);
+  int ComboDelete(int id, int index);
   int ComboCount(int id) const;
   int ComboGetSel(int id) const;
   int ComboSetSel(int id, int index);

@@ -183,6 +183,16 @@ class HeadlessDialog : public DialogImpl {
       m->selection = -1;
     }
   }
+  int ComboDelete(int id, int index) override {
+    Model* m = Find(id);
+    if (!m || index < 0 || index >= static_cast<int>(m->items.size())) return -1;
+    m->items.erase(m->items.begin() + index);
+    if (m->selection == index)
+      m->selection = -1;
+    else if (m->selection > index)
+      --m->selection;
+    return static_cast<int>(m->items.size());
+  }
   int ComboCount(int id) const override {
     const Model* m = Find(id);
     return m ? static_cast<int>(m->items.size()) : 0;
