@@ -4,9 +4,13 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <utility>
 
 #include "../backend.h"
+#include "platform/bstr.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
 #include "platform/module.h"
@@ -197,5 +201,41 @@ std::filesystem::path ModulePathOf(const void* address) {
 }
 
 std::string SharedLibraryFileName(const std::string& baseName) { return baseName + ".so"; }
+
+// ---- BSTR -------------------------------------------------------------------------------------
+
+// The same layout as the Windows one: a 32-bit byte length, the characters, a zero character.
+Bstr AllocBstr(const wchar_t* text) {
+  if (!text) return nullptr;
+  const size_t n = std::wcslen(text);
+  if (n > 0xFFFFFFFFu) return nullptr;
+  return AllocBstrLen(text, static_cast<uint32_t>(n));
+}
+
+Bstr AllocBstrLen(const wchar_t* chars, uint32_t length) {
+  if (length > (0xFFFFFFFFu - sizeof(uint32_t) - sizeof(wchar_t)) / sizeof(wchar_t)) return nullptr;
+  const uint32_t bytes = length * static_cast<uint32_t>(sizeof(wchar_t));
+  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(wchar_t)));
+  if (!block) return nullptr;
+  std::memcpy(block, &bytes, sizeof bytes);
+  auto* text = reinterpret_cast<wchar_t*>(block + sizeof(uint32_t));
+  if (chars)
+    std::memcpy(text, chars, bytes);
+  else
+    std::memset(text, 0, bytes);
+  text[length] = L'\0';
+  return text;
+}
+
+void FreeBstr(Bstr bstr) {
+  if (bstr) std::free(reinterpret_cast<unsigned char*>(bstr) - sizeof(uint32_t));
+}
+
+uint32_t BstrLength(const wchar_t* bstr) {
+  if (!bstr) return 0;
+  uint32_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const unsigned char*>(bstr) - sizeof(uint32_t), sizeof bytes);
+  return bytes / static_cast<uint32_t>(sizeof(wchar_t));
+}
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 // Win32 backend.  Function order mirrors posix/platform_posix.cpp.
 #include <windows.h>
+#include <oleauto.h>
 
 #include <utility>
 
 #include "../backend.h"
+#include "platform/bstr.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
 #include "platform/module.h"
@@ -148,5 +150,19 @@ std::filesystem::path ModulePathOf(const void* address) {
 }
 
 std::string SharedLibraryFileName(const std::string& baseName) { return baseName + ".dll"; }
+
+// ---- BSTR -------------------------------------------------------------------------------------
+
+Bstr AllocBstr(const wchar_t* text) { return text ? SysAllocString(text) : nullptr; }
+
+Bstr AllocBstrLen(const wchar_t* chars, uint32_t length) {
+  // SysAllocStringLen takes a UINT and keeps the byte length in 32 bits.
+  if (length > (0xFFFFFFFFu - sizeof(uint32_t) - sizeof(wchar_t)) / sizeof(wchar_t)) return nullptr;
+  return SysAllocStringLen(chars, length);
+}
+
+void FreeBstr(Bstr bstr) { SysFreeString(bstr); }
+
+uint32_t BstrLength(const wchar_t* bstr) { return SysStringLen(const_cast<BSTR>(bstr)); }
 
 }  // namespace platform

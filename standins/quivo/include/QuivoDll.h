@@ -1,0 +1,227 @@
+/* QuivoDll: the camera SDK of the document-camera station, as its host includes it.
+ *
+ * Objects are opaque 32-bit handles (one type per family, 0 = none or failure), taken from a table
+ * inside the library: never pointers, so they are 32 bits on every target.  The host releases once
+ * each handle that a create or get call hands it, with its family's _Release call (0 allowed;
+ * a handle already released is ignored).  QuivoVideo_GetDevice hands out the video's own device
+ * handle with one more reference, so it compares equal to the handle the video was made from.
+ *
+ * Texts are wchar_t (UTF-16 on Windows).  Texts returned are copies that the host gives back with
+ * QuivoGlobal_DestroyString.  The text of QuivoView_SetText is a BSTR (platform::AllocBstr) that
+ * belongs to the library from the call on: the library frees it, also when the call fails.
+ *
+ * Every function uses the stdcall convention except the five recorder calls QuivoGlobal_VideoCapPreCap,
+ * QuivoGlobal_VideoCapAddVideoSrc, QuivoGlobal_VideoCapStart, QuivoGlobal_VideoCapStop and
+ * QuivoGlobal_DestroyVideoCap, which use cdecl.  Callbacks are stdcall with the host's user pointer
+ * last; the library picks their thread (see QuivoGlobal_InitDevs and QuivoView_SelectVideo).
+ *
+ * Window handles are passed as void* (HWND on Windows). */
+#ifndef QUIVODLL_H
+#define QUIVODLL_H
+
+#include <stdint.h>
+#include <wchar.h>
+
+#include "platform/callconv.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t QuivoDevice;
+typedef uint32_t QuivoVideo;
+typedef uint32_t QuivoView;
+typedef uint32_t QuivoImage;
+typedef uint32_t QuivoImageList;
+typedef uint32_t QuivoThumbnail;
+typedef uint32_t QuivoRect;
+typedef uint32_t QuivoFont; /* a typeface */
+typedef uint32_t QuivoMemory;
+typedef uint32_t QuivoRecorder;
+
+/* A BSTR: wide text preceded by its 32-bit byte length (platform/bstr.h). */
+typedef wchar_t* QuivoBstr;
+
+/* Device kinds and events of QuivoDeviceEventCallback. */
+#define QUIVO_KIND_CAMERA 1
+#define QUIVO_EVENT_ARRIVAL 1
+#define QUIVO_EVENT_REMOVAL 2
+
+/* Camera types of QuivoDevice_GetQuivoType: 1 the main (document) camera, anything else secondary. */
+#define QUIVO_TYPE_MAIN 1
+#define QUIVO_TYPE_SECONDARY 2
+
+/* Video format (subtype) bits. */
+#define QUIVO_SUBTYPE_YUY2 1
+#define QUIVO_SUBTYPE_MJPG 2
+#define QUIVO_SUBTYPE_UYVY 4
+
+/* Queries of the Get property calls, and the flag of the Set calls. */
+#define QUIVO_QUERY_MIN 1
+#define QUIVO_QUERY_MAX 2
+#define QUIVO_QUERY_STEP 3
+#define QUIVO_QUERY_DEFAULT 4
+#define QUIVO_QUERY_CURRENT 5
+#define QUIVO_QUERY_FLAG 6 /* 1 while under automatic control */
+#define QUIVO_FLAG_MANUAL 0
+#define QUIVO_FLAG_AUTO 1
+
+/* kind (1 camera), index of the device in the enumeration, event (1 arrival, 2 removal). */
+typedef void(PLATFORM_STDCALL* QuivoDeviceEventCallback)(int kind, int index, int event, void* user);
+/* Four values; the second and fourth 0: the video selected into the view now shows. */
+typedef void(PLATFORM_STDCALL* QuivoViewEventCallback)(int a, int b, int c, int d, void* user);
+/* Every call is a motion. */
+typedef void(PLATFORM_STDCALL* QuivoMotionCallback)(int a, int b, void* user);
+/* 4 template ready, 8 feature ready. */
+typedef void(PLATFORM_STDCALL* QuivoFingerprintCallback)(int event, void* user);
+/* type 1; status 0 done, -1 failed. */
+typedef void(PLATFORM_STDCALL* QuivoOcrListCallback)(int type, int status, void* user);
+
+/* ---- QuivoGlobal_ ------------------------------------------------------------------------- */
+
+/* Starts the device enumeration.  Every camera already attached is reported with (1, i, 1) on the
+ * calling thread before the call returns, i from 0 in enumeration order; later arrivals and
+ * removals come from the library's worker thread (or another thread of its choice).  A removal
+ * shifts the cameras after it down by one index.  1, or 0 when an enumeration already runs. */
+int PLATFORM_STDCALL QuivoGlobal_InitDevs(QuivoDeviceEventCallback callback, void* user);
+/* Ends the enumeration: from the moment it is entered no device event is started.  It does not
+ * wait for an event already on its way (the host may be delivering that one to the very thread
+ * that is inside this call), so a host that passes events on to another thread drops those that
+ * reach it after this call.  1, or 0 when none ran. */
+int PLATFORM_STDCALL QuivoGlobal_DeinitDevs(void);
+/* A new handle of the camera at index of the enumeration (kind 1), or 0. */
+QuivoDevice PLATFORM_STDCALL QuivoGlobal_CreateDevice(int kind, int index);
+/* Gives back a text that the library returned; null allowed. */
+void PLATFORM_STDCALL QuivoGlobal_DestroyString(wchar_t* text);
+/* A live view placed in the host window (it fills the window's client area), or 0. */
+QuivoView PLATFORM_STDCALL QuivoGlobal_CreateView(void* host, int reserved1, int reserved2);
+/* A thumbnail strip placed in the host window, or 0. */
+QuivoThumbnail PLATFORM_STDCALL QuivoGlobal_CreateThumbnail(void* host, int reserved1, int reserved2);
+/* Stops a running OCR recognition; 1 when one was stopped. */
+int PLATFORM_STDCALL QuivoGlobal_StopOcrDiscern(void);
+/* A new video recorder, or 0; it ends with QuivoGlobal_DestroyVideoCap. */
+QuivoRecorder PLATFORM_STDCALL QuivoGlobal_CreatVideoCap(void);
+/* Ends a recording; nonzero when the recorder exists (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder);
+/* Frees the recorder, stopping it first; 0 allowed (cdecl). */
+void PLATFORM_CDECL QuivoGlobal_DestroyVideoCap(QuivoRecorder recorder);
+
+/* ---- QuivoDevice_ ------------------------------------------------------------------------- */
+
+/* The camera's display name, a copy for QuivoGlobal_DestroyString; null for a bad handle. */
+wchar_t* PLATFORM_STDCALL QuivoDevice_GetFriendlyName(QuivoDevice device);
+/* 1 main camera, another value secondary; 0 for a bad handle. */
+int PLATFORM_STDCALL QuivoDevice_GetQuivoType(QuivoDevice device);
+/* The set of offered format bits. */
+int PLATFORM_STDCALL QuivoDevice_GetSubtype(QuivoDevice device);
+/* Number of resolutions of one format (a single bit); 0 when it is not offered. */
+int PLATFORM_STDCALL QuivoDevice_GetResolutionCountEx(QuivoDevice device, int subtype);
+/* Width and height of resolution index of that format; 0 outside the list. */
+int PLATFORM_STDCALL QuivoDevice_GetResolutionWidthEx(QuivoDevice device, int subtype, int index);
+int PLATFORM_STDCALL QuivoDevice_GetResolutionHeightEx(QuivoDevice device, int subtype, int index);
+/* A new running video of resolution index of the format, or 0 (no such format or resolution, or
+ * the camera is gone).  The five reserved values and the mode are not used. */
+QuivoVideo PLATFORM_STDCALL QuivoDevice_CreateVideo(QuivoDevice device, int resolution, int subtype,
+                                                   int reserved1, int reserved2, int reserved3,
+                                                   int reserved4, int reserved5, int mode);
+/* Shows the camera's property page owned by the window; 1 when shown. */
+int PLATFORM_STDCALL QuivoDevice_ShowProperty(QuivoDevice device, void* owner);
+/* Camera properties: the video amplifier (1 brightness, ...) and the camera control (1 exposure,
+ * 7 focus, ...).  Get answers a query (1 min, 2 max, 3 step, 4 default, 5 current, 6 flag); 0 for
+ * a property the camera lacks.  Set with flag 1 puts the property under automatic control (the
+ * value is kept as given), with flag 0 sets the value by hand; 1 when done, 0 when the property is
+ * missing, the value is outside its range or the camera is gone. */
+int PLATFORM_STDCALL QuivoDevice_GetVideoProcAmp(QuivoDevice device, int property, int query);
+int PLATFORM_STDCALL QuivoDevice_SetVideoProcAmp(QuivoDevice device, int property, int value, int flag);
+int PLATFORM_STDCALL QuivoDevice_GetCameraControl(QuivoDevice device, int property, int query);
+int PLATFORM_STDCALL QuivoDevice_SetCameraControl(QuivoDevice device, int property, int value, int flag);
+void PLATFORM_STDCALL QuivoDevice_Release(QuivoDevice device);
+
+/* ---- QuivoVideo_ -------------------------------------------------------------------------- */
+
+/* The device the video was made from, with one more reference (release it); 0 for a null video. */
+QuivoDevice PLATFORM_STDCALL QuivoVideo_GetDevice(QuivoVideo video);
+/* Frame size in pixels; 0 for a bad handle. */
+int PLATFORM_STDCALL QuivoVideo_GetWidth(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video);
+/* Smoothing of the frames on (at a level) or off; 1 when done. */
+int PLATFORM_STDCALL QuivoVideo_EnableSmooth(QuivoVideo video, int level);
+int PLATFORM_STDCALL QuivoVideo_DisableSmooth(QuivoVideo video);
+void PLATFORM_STDCALL QuivoVideo_Release(QuivoVideo video);
+
+/* ---- QuivoView_ --------------------------------------------------------------------------- */
+
+/* Shows the video in the view (0: none) and calls back once it shows, with (1, 0, 0, 0): from the
+ * library's worker thread, or on the calling thread before this call returns.  1 when done. */
+int PLATFORM_STDCALL QuivoView_SelectVideo(QuivoView view, QuivoVideo video,
+                                           QuivoViewEventCallback callback, void* user);
+/* Shows text over the video in a colour (0x00BBGGRR); a null text shows none.  The BSTR is the
+ * library's from here on and is freed by it.  1 when done. */
+int PLATFORM_STDCALL QuivoView_SetText(QuivoView view, QuivoBstr text, uint32_t color);
+void PLATFORM_STDCALL QuivoView_Release(QuivoView view);
+
+/* ---- QuivoThumbnail_ ---------------------------------------------------------------------- */
+
+/* Sets the strip's context-menu item to a value; 1 when done. */
+int PLATFORM_STDCALL QuivoThumbnail_SetMenuItem(QuivoThumbnail thumbnail, int item, int value);
+/* The language of the strip's own texts; 1 when done. */
+int PLATFORM_STDCALL QuivoThumbnail_SetLanguage(QuivoThumbnail thumbnail, int language);
+void PLATFORM_STDCALL QuivoThumbnail_Release(QuivoThumbnail thumbnail);
+
+/* ---- release calls of the other families -------------------------------------------------- */
+
+void PLATFORM_STDCALL QuivoImage_Release(QuivoImage image);
+void PLATFORM_STDCALL QuivoImageList_Release(QuivoImageList list);
+void PLATFORM_STDCALL QuivoRect_Release(QuivoRect rect);
+void PLATFORM_STDCALL QuivoFont_Release(QuivoFont font);
+void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
+
+/* Every export, once: X(name).  A host that binds the library by name walks this list, taking
+ * each function's type from its declaration above (decltype(&name) in C++). */
+#define QUIVO_DLL_FUNCTIONS(X)           \
+  X(QuivoGlobal_InitDevs)                \
+  X(QuivoGlobal_DeinitDevs)              \
+  X(QuivoGlobal_CreateDevice)            \
+  X(QuivoGlobal_DestroyString)           \
+  X(QuivoGlobal_CreateView)              \
+  X(QuivoGlobal_CreateThumbnail)         \
+  X(QuivoGlobal_StopOcrDiscern)          \
+  X(QuivoGlobal_CreatVideoCap)           \
+  X(QuivoGlobal_VideoCapStop)            \
+  X(QuivoGlobal_DestroyVideoCap)         \
+  X(QuivoDevice_GetFriendlyName)         \
+  X(QuivoDevice_GetQuivoType)            \
+  X(QuivoDevice_GetSubtype)              \
+  X(QuivoDevice_GetResolutionCountEx)    \
+  X(QuivoDevice_GetResolutionWidthEx)    \
+  X(QuivoDevice_GetResolutionHeightEx)   \
+  X(QuivoDevice_CreateVideo)             \
+  X(QuivoDevice_ShowProperty)            \
+  X(QuivoDevice_GetVideoProcAmp)         \
+  X(QuivoDevice_SetVideoProcAmp)         \
+  X(QuivoDevice_GetCameraControl)        \
+  X(QuivoDevice_SetCameraControl)        \
+  X(QuivoDevice_Release)                 \
+  X(QuivoVideo_GetDevice)                \
+  X(QuivoVideo_GetWidth)                 \
+  X(QuivoVideo_GetHeight)                \
+  X(QuivoVideo_EnableSmooth)             \
+  X(QuivoVideo_DisableSmooth)            \
+  X(QuivoVideo_Release)                  \
+  X(QuivoView_SelectVideo)               \
+  X(QuivoView_SetText)                   \
+  X(QuivoView_Release)                   \
+  X(QuivoThumbnail_SetMenuItem)          \
+  X(QuivoThumbnail_SetLanguage)          \
+  X(QuivoThumbnail_Release)              \
+  X(QuivoImage_Release)                  \
+  X(QuivoImageList_Release)              \
+  X(QuivoRect_Release)                   \
+  X(QuivoFont_Release)                   \
+  X(QuivoMemory_Release)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,182 @@
+/* The test control surface of the QuivoDll stand-in, exported from the same library under the
+ * prefix QuivoSim_.  Hosts never call these; tests script cameras, faults and threads with them and
+ * look at what the library saw and shows.  All use stdcall.
+ *
+ * Cameras are described by an id (from QuivoSim_DefineCamera; the default cameras are 1 and 2)
+ * and attached to the enumeration, where they get their index.  None of these calls may be made
+ * from inside a callback of the library, except the read-only ones. */
+#ifndef QUIVO_SIM_H
+#define QUIVO_SIM_H
+
+#include <stdint.h>
+#include <wchar.h>
+
+#include "QuivoDll.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Where an event is raised: on the thread making the call, or on the library's worker thread. */
+#define QUIVOSIM_ON_CALLER 0
+#define QUIVOSIM_ON_WORKER 1
+
+/* Handle families of QuivoSim_LiveHandles; 0 counts all. */
+#define QUIVOSIM_FAMILY_ALL 0
+#define QUIVOSIM_FAMILY_DEVICE 1
+#define QUIVOSIM_FAMILY_VIDEO 2
+#define QUIVOSIM_FAMILY_VIEW 3
+#define QUIVOSIM_FAMILY_IMAGE 4
+#define QUIVOSIM_FAMILY_IMAGELIST 5
+#define QUIVOSIM_FAMILY_THUMBNAIL 6
+#define QUIVOSIM_FAMILY_RECT 7
+#define QUIVOSIM_FAMILY_TYPEFACE 8
+#define QUIVOSIM_FAMILY_MEMORY 9
+#define QUIVOSIM_FAMILY_RECORDER 10
+
+/* Property groups of QuivoSim_SetProperty / QuivoSim_GetProperty. */
+#define QUIVOSIM_PROCAMP 1       /* QuivoDevice_Get/SetVideoProcAmp */
+#define QUIVOSIM_CAMERACONTROL 2 /* QuivoDevice_Get/SetCameraControl */
+
+/* Back to the state after loading: every handle and string freed (handles still held by a test
+ * become stale), the enumeration ended, the worker stopped, the log, faults and modes cleared, the
+ * system clock in use, and the two default cameras attached:
+ *   id 1, index 0: main type, "USB Document Camera", YUY2 | MJPG; MJPG 1600x1200, 2592x1944,
+ *                  1280x960, 640x480; YUY2 640x480, 1280x960; brightness -64..64 (0), exposure
+ *                  -13..-1 (-6), focus 0..1000 (500, found automatically at 612);
+ *   id 2, index 1: secondary type, "USB Camera", YUY2 | MJPG; MJPG 1280x720, 640x480; YUY2
+ *                  640x480, 352x288; brightness -64..64 (0), exposure -13..-1 (-6), focus fixed 0..0. */
+void PLATFORM_STDCALL QuivoSim_Reset(void);
+/* Detaches every camera without any event. */
+void PLATFORM_STDCALL QuivoSim_ClearCameras(void);
+
+/* A new, detached camera of that type, name and format bits, without resolutions, with the
+ * properties of the default main camera; its id, or 0 for a null name. */
+int PLATFORM_STDCALL QuivoSim_DefineCamera(int type, const wchar_t* name, int subtypes);
+/* Appends a resolution to the list of one format (a single bit), sides 1 to 8192; 1, or 0 for bad
+ * arguments. */
+int PLATFORM_STDCALL QuivoSim_AddResolution(int camera, int subtype, int width, int height);
+/* Gives the camera a property (number 0..31) with its range, current value and the value its
+ * automatic control settles on; min > max removes the property.  1, or 0 for bad arguments. */
+int PLATFORM_STDCALL QuivoSim_SetProperty(int camera, int group, int property, int min, int max,
+                                          int current, int autoValue);
+/* The property as the camera holds it, by the queries of QuivoDevice_GetVideoProcAmp. */
+int PLATFORM_STDCALL QuivoSim_GetProperty(int camera, int group, int property, int query);
+
+/* Plugs the camera in at the end of the enumeration (now on the calling thread, or later by the
+ * worker); while the enumeration runs the arrival is reported from that thread.  1, or 0 when the
+ * camera is unknown or, for QUIVOSIM_ON_CALLER, already attached. */
+int PLATFORM_STDCALL QuivoSim_AttachCamera(int camera, int thread);
+/* Pulls the camera out (now or by the worker), reporting its removal with the index it had. */
+int PLATFORM_STDCALL QuivoSim_RemoveCamera(int camera, int thread);
+/* Number of attached cameras, and the id of the one at an index (0 outside). */
+int PLATFORM_STDCALL QuivoSim_CameraCount(void);
+int PLATFORM_STDCALL QuivoSim_CameraAt(int index);
+
+/* The next count calls of the named SDK function fail (return 0 / null).  Fault points:
+ * QuivoGlobal_CreateDevice, QuivoGlobal_CreateView, QuivoGlobal_CreateThumbnail,
+ * QuivoGlobal_CreatVideoCap, QuivoDevice_GetFriendlyName, QuivoDevice_CreateVideo,
+ * QuivoView_SelectVideo.  1, or 0 for a name that is no fault point. */
+int PLATFORM_STDCALL QuivoSim_FailNext(const char* function, int count);
+
+/* Where QuivoView_SelectVideo raises its view event (QUIVOSIM_ON_WORKER by default). */
+void PLATFORM_STDCALL QuivoSim_SetViewEventThread(int thread);
+/* Raises the view event of the view with these values, on the thread chosen for view events;
+ * 1, or 0 when the view has no callback. */
+int PLATFORM_STDCALL QuivoSim_RaiseViewEvent(QuivoView view, int a, int b, int c, int d);
+
+/* Frames are made every 100 ms of the library's clock, by the worker, for every view that shows a
+ * running video (one frame per wake when it is late); the picture moves once a second of video.
+ * With the virtual clock time moves only by QuivoSim_AdvanceClock, which wakes the worker; it goes
+ * on from where it stood at its last use.  QuivoSim_UseVirtualClock(0) puts the system clock back. */
+void PLATFORM_STDCALL QuivoSim_UseVirtualClock(int on);
+void PLATFORM_STDCALL QuivoSim_AdvanceClock(uint32_t ms);
+/* Waits until the worker has nothing queued or due; 1, or 0 after a minute without that. */
+int PLATFORM_STDCALL QuivoSim_WaitWorkerIdle(void);
+/* 1 when called on the worker thread. */
+int PLATFORM_STDCALL QuivoSim_IsWorkerThread(void);
+
+/* The call log: one line per SDK call, "Name(arg, ...) = result" (no " = " for calls without a
+ * result), in the order the calls were entered; callbacks raised are lines "-> DeviceEvent(kind,
+ * index, event)" and "-> ViewEvent(a, b, c, d)".  Numbers and handles are decimal, pointers "null"
+ * or "0x" and lower-case hex digits, texts in double quotes (UTF-8) or null. */
+int PLATFORM_STDCALL QuivoSim_CallCount(void);
+/* Copies line index into buffer (size bytes, always terminated when size > 0); the length of the
+ * line in bytes, or -1 outside the log. */
+int PLATFORM_STDCALL QuivoSim_GetCall(int index, char* buffer, int size);
+void PLATFORM_STDCALL QuivoSim_ClearCalls(void);
+
+/* Handles alive in a family (QUIVOSIM_FAMILY_ALL: all), and strings handed out and not given back. */
+int PLATFORM_STDCALL QuivoSim_LiveHandles(int family);
+int PLATFORM_STDCALL QuivoSim_LiveStrings(void);
+
+/* What a view shows: its video (0 none, also once that video is released), its text (copied into
+ * buffer of size characters; the text's length, or -1 when it shows none or the view is unknown),
+ * the text's colour, the frames it painted, the size of the last frame (1, or 0 before the first)
+ * and one pixel of it as 0x00RRGGBB (-1 outside). */
+QuivoVideo PLATFORM_STDCALL QuivoSim_ViewVideo(QuivoView view);
+int PLATFORM_STDCALL QuivoSim_ViewText(QuivoView view, wchar_t* buffer, int size);
+uint32_t PLATFORM_STDCALL QuivoSim_ViewTextColor(QuivoView view);
+int PLATFORM_STDCALL QuivoSim_ViewFrames(QuivoView view);
+int PLATFORM_STDCALL QuivoSim_ViewFrameSize(QuivoView view, int* width, int* height);
+int PLATFORM_STDCALL QuivoSim_ViewPixel(QuivoView view, int x, int y);
+/* The host window a view or thumbnail strip was placed in, and whether it paints into a real one. */
+void* PLATFORM_STDCALL QuivoSim_HostOf(uint32_t viewOrThumbnail);
+int PLATFORM_STDCALL QuivoSim_HasNativeWindow(uint32_t viewOrThumbnail);
+
+/* The smoothing level of a video (-1 off or unknown), and its format bit. */
+int PLATFORM_STDCALL QuivoSim_VideoSmooth(QuivoVideo video);
+int PLATFORM_STDCALL QuivoSim_VideoSubtype(QuivoVideo video);
+
+/* The thumbnail strip's settings: the value of a menu item (-1 never set) and its language (-1). */
+int PLATFORM_STDCALL QuivoSim_ThumbnailMenuItem(QuivoThumbnail thumbnail, int item);
+int PLATFORM_STDCALL QuivoSim_ThumbnailLanguage(QuivoThumbnail thumbnail);
+
+/* Property pages shown so far, and the owner window of the last one. */
+int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void);
+void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
+
+/* Every test hook, once: X(name). */
+#define QUIVO_SIM_FUNCTIONS(X)         \
+  X(QuivoSim_Reset)                    \
+  X(QuivoSim_ClearCameras)             \
+  X(QuivoSim_DefineCamera)             \
+  X(QuivoSim_AddResolution)            \
+  X(QuivoSim_SetProperty)              \
+  X(QuivoSim_GetProperty)              \
+  X(QuivoSim_AttachCamera)             \
+  X(QuivoSim_RemoveCamera)             \
+  X(QuivoSim_CameraCount)              \
+  X(QuivoSim_CameraAt)                 \
+  X(QuivoSim_FailNext)                 \
+  X(QuivoSim_SetViewEventThread)       \
+  X(QuivoSim_RaiseViewEvent)           \
+  X(QuivoSim_UseVirtualClock)          \
+  X(QuivoSim_AdvanceClock)             \
+  X(QuivoSim_WaitWorkerIdle)           \
+  X(QuivoSim_IsWorkerThread)           \
+  X(QuivoSim_CallCount)                \
+  X(QuivoSim_GetCall)                  \
+  X(QuivoSim_ClearCalls)               \
+  X(QuivoSim_LiveHandles)              \
+  X(QuivoSim_LiveStrings)              \
+  X(QuivoSim_ViewVideo)                \
+  X(QuivoSim_ViewText)                 \
+  X(QuivoSim_ViewTextColor)            \
+  X(QuivoSim_ViewFrames)               \
+  X(QuivoSim_ViewFrameSize)            \
+  X(QuivoSim_ViewPixel)                \
+  X(QuivoSim_HostOf)                   \
+  X(QuivoSim_HasNativeWindow)          \
+  X(QuivoSim_VideoSmooth)              \
+  X(QuivoSim_VideoSubtype)             \
+  X(QuivoSim_ThumbnailMenuItem)        \
+  X(QuivoSim_ThumbnailLanguage)        \
+  X(QuivoSim_PropertyPagesShown)       \
+  X(QuivoSim_LastPropertyPageOwner)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,103 @@
+#include "frames.h"
+
+#include <algorithm>
+
+namespace quivo {
+namespace {
+
+void Fill(platform::RgbFrame& f, Box b, Rgb c) {
+  b.x0 = std::max(b.x0, 0);
+  b.y0 = std::max(b.y0, 0);
+  b.x1 = std::min(b.x1, f.width);
+  b.y1 = std::min(b.y1, f.height);
+  if (b.Empty()) return;
+  for (int y = b.y0; y < b.y1; ++y) {
+    uint8_t* p = f.rgb.data() + (static_cast<size_t>(y) * f.width + b.x0) * 3u;
+    for (int x = b.x0; x < b.x1; ++x, p += 3) {
+      p[0] = c.r;
+      p[1] = c.g;
+      p[2] = c.b;
+    }
+  }
+}
+
+// Length of each text line in percent of the text width; 0 leaves a gap between paragraphs.
+constexpr int kLinePercent[] = {55, 0, 100, 97, 100, 94, 68, 0, 100, 92, 100, 99, 81, 0, 100, 96, 43};
+constexpr int kLinePattern = sizeof kLinePercent / sizeof kLinePercent[0];
+
+}  // namespace
+
+PageLayout LayoutPage(int width, int height) {
+  PageLayout l{};
+  // A portrait page (about 1 : 1.41) of 84 % of the frame's height, narrower when the frame is.
+  const int64_t ph = static_cast<int64_t>(height) * 84 / 100;
+  int64_t pw = ph * 100 / 141;
+  pw = std::min<int64_t>(pw, static_cast<int64_t>(width) * 80 / 100);
+  if (ph < 10 || pw < 10) return l;
+  const int pageW = static_cast<int>(pw), pageH = static_cast<int>(ph);
+  l.page = {(width - pageW) / 2, (height - pageH) / 2, 0, 0};
+  l.page.x1 = l.page.x0 + pageW;
+  l.page.y1 = l.page.y0 + pageH;
+
+  const int margin = std::max(1, pageW / 10);
+  const int lineH = std::max(1, pageH / 40);
+  const int blockH = std::max(1, pageH / 25);
+  const int blockW = std::max(1, (pageW - 2 * margin) / (2 * kBlockCount - 1));
+  l.firstBlock = {l.page.x0 + margin, l.page.y1 - margin - blockH, 0, 0};
+  l.firstBlock.x1 = l.firstBlock.x0 + blockW;
+  l.firstBlock.y1 = l.firstBlock.y0 + blockH;
+
+  l.firstLine = {l.page.x0 + margin, l.page.y0 + margin, l.page.x1 - margin, l.page.y0 + margin + lineH};
+  const int textBottom = l.firstBlock.y0 - 2 * lineH;
+  l.lineCount = std::max(0, (textBottom - l.firstLine.y0 + lineH) / (2 * lineH));
+  return l;
+}
+
+int LitBlock(uint64_t elapsedMs) { return static_cast<int>((elapsedMs / 1000u) % kBlockCount); }
+
+platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs) {
+  platform::RgbFrame f = platform::RgbFrame::Blank(width, height);
+  if (!f.Valid()) return f;
+  Fill(f, {0, 0, width, height}, kDeskColor);
+  const PageLayout l = LayoutPage(width, height);
+  if (l.page.Empty()) return f;
+  Fill(f, l.page, kPaperColor);
+
+  const int lineH = l.firstLine.y1 - l.firstLine.y0;
+  const int textW = l.firstLine.x1 - l.firstLine.x0;
+  for (int i = 0; i < l.lineCount; ++i) {
+    const int percent = kLinePercent[i % kLinePattern];
+    Box line = l.firstLine;
+    line.y0 += 2 * lineH * i;
+    line.y1 += 2 * lineH * i;
+    line.x1 = line.x0 + textW * percent / 100;
+    Fill(f, line, kInkColor);
+  }
+
+  const int blockW = l.firstBlock.x1 - l.firstBlock.x0;
+  const int lit = LitBlock(elapsedMs);
+  for (int i = 0; i < kBlockCount; ++i) {
+    Box b = l.firstBlock;
+    b.x0 += 2 * blockW * i;
+    b.x1 += 2 * blockW * i;
+    Fill(f, b, i == lit ? kLitBlockColor : kBlockColor);
+  }
+  return f;
+}
+
+platform::RgbFrame RenderEmptyStrip() {
+  constexpr int kWidth = 480, kHeight = 96, kSlots = 5;
+  platform::RgbFrame f = platform::RgbFrame::Blank(kWidth, kHeight);
+  Fill(f, {0, 0, kWidth, kHeight}, kStripColor);
+  const int slotW = kWidth / kSlots;
+  for (int i = 0; i < kSlots; ++i) {
+    const int x0 = i * slotW + 8, x1 = (i + 1) * slotW - 8;
+    Fill(f, {x0, 8, x1, 10}, kSlotColor);
+    Fill(f, {x0, kHeight - 10, x1, kHeight - 8}, kSlotColor);
+    Fill(f, {x0, 8, x0 + 2, kHeight - 8}, kSlotColor);
+    Fill(f, {x1 - 2, 8, x1, kHeight - 8}, kSlotColor);
+  }
+  return f;
+}
+
+}  // namespace quivo

@@ -1,0 +1,45 @@
+// The pictures of the virtual cameras: a light page with dark lines of text on a darker desk, and a
+// row of blocks on the page of which one is lit, moving on by one every second.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pixel_window.h"
+
+namespace quivo {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+constexpr Rgb kDeskColor{58, 50, 44};
+constexpr Rgb kPaperColor{240, 238, 230};
+constexpr Rgb kInkColor{40, 40, 52};
+constexpr Rgb kBlockColor{70, 110, 200};
+constexpr Rgb kLitBlockColor{230, 90, 40};
+constexpr Rgb kStripColor{212, 212, 212};
+constexpr Rgb kSlotColor{180, 180, 180};
+constexpr int kBlockCount = 8;
+
+struct Box {
+  int x0, y0, x1, y1;  // x1 and y1 exclusive
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// Where things are on a frame of that size; the page is empty on frames too small to hold one.
+struct PageLayout {
+  Box page;
+  Box firstLine;  // the first bar of text; the others follow below at twice its height
+  int lineCount;
+  Box firstBlock;  // the blocks stand side by side, a block's width apart
+};
+
+PageLayout LayoutPage(int width, int height);
+// The index of the lit block after elapsedMs of video.
+int LitBlock(uint64_t elapsedMs);
+// The frame of a video of that size after elapsedMs; empty for a size RgbFrame cannot hold.
+platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs);
+// The picture of a thumbnail strip with no entries: a light band of empty slots.
+platform::RgbFrame RenderEmptyStrip();
+
+}  // namespace quivo

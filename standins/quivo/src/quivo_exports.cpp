@@ -1,0 +1,223 @@
+// The exported SDK functions: each logs its call and hands it to the stand-in's state.
+#include "QuivoDll.h"
+#include "export_call.h"
+#include "platform/bstr.h"
+
+using quivo::Family;
+using quivo::Logged;
+using quivo::LoggedVoid;
+using quivo::PropertyGroup;
+using quivo::Ptr;
+using quivo::Sim;
+using quivo::Text;
+
+namespace {
+
+Sim& S() { return Sim::Instance(); }
+
+Ptr FnPtr(void (PLATFORM_STDCALL* fn)(int, int, int, void*)) { return {reinterpret_cast<const void*>(fn)}; }
+Ptr FnPtr(void (PLATFORM_STDCALL* fn)(int, int, int, int, void*)) { return {reinterpret_cast<const void*>(fn)}; }
+
+}  // namespace
+
+extern "C" {
+
+// ---- QuivoGlobal_ -----------------------------------------------------------------------------
+
+int PLATFORM_STDCALL QuivoGlobal_InitDevs(QuivoDeviceEventCallback callback, void* user) {
+  return Logged("QuivoGlobal_InitDevs", 0, [&] { return S().InitDevs(callback, user); }, FnPtr(callback),
+                Ptr{user});
+}
+
+int PLATFORM_STDCALL QuivoGlobal_DeinitDevs(void) {
+  return Logged("QuivoGlobal_DeinitDevs", 0, [&] { return S().DeinitDevs(); });
+}
+
+QuivoDevice PLATFORM_STDCALL QuivoGlobal_CreateDevice(int kind, int index) {
+  return Logged("QuivoGlobal_CreateDevice", 0u, [&] { return S().CreateDevice(kind, index); }, kind, index);
+}
+
+void PLATFORM_STDCALL QuivoGlobal_DestroyString(wchar_t* text) {
+  LoggedVoid("QuivoGlobal_DestroyString", [&] { S().DestroyString(text); }, Ptr{text});
+}
+
+QuivoView PLATFORM_STDCALL QuivoGlobal_CreateView(void* host, int reserved1, int reserved2) {
+  return Logged("QuivoGlobal_CreateView", 0u, [&] { return S().CreateView(host); }, Ptr{host}, reserved1,
+                reserved2);
+}
+
+QuivoThumbnail PLATFORM_STDCALL QuivoGlobal_CreateThumbnail(void* host, int reserved1, int reserved2) {
+  return Logged("QuivoGlobal_CreateThumbnail", 0u, [&] { return S().CreateThumbnail(host); }, Ptr{host},
+                reserved1, reserved2);
+}
+
+int PLATFORM_STDCALL QuivoGlobal_StopOcrDiscern(void) {
+  return Logged("QuivoGlobal_StopOcrDiscern", 0, [&] { return S().StopOcrDiscern(); });
+}
+
+QuivoRecorder PLATFORM_STDCALL QuivoGlobal_CreatVideoCap(void) {
+  return Logged("QuivoGlobal_CreatVideoCap", 0u, [&] { return S().CreateRecorder(); });
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder) {
+  return Logged("QuivoGlobal_VideoCapStop", 0, [&] { return S().StopRecorder(recorder); }, recorder);
+}
+
+void PLATFORM_CDECL QuivoGlobal_DestroyVideoCap(QuivoRecorder recorder) {
+  LoggedVoid("QuivoGlobal_DestroyVideoCap", [&] { S().Release(recorder, Family::kRecorder); }, recorder);
+}
+
+// ---- QuivoDevice_ -----------------------------------------------------------------------------
+
+wchar_t* PLATFORM_STDCALL QuivoDevice_GetFriendlyName(QuivoDevice device) {
+  return Logged("QuivoDevice_GetFriendlyName", static_cast<wchar_t*>(nullptr),
+                [&] { return S().FriendlyName(device); }, device);
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetQuivoType(QuivoDevice device) {
+  return Logged("QuivoDevice_GetQuivoType", 0, [&] { return S().CameraType(device); }, device);
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetSubtype(QuivoDevice device) {
+  return Logged("QuivoDevice_GetSubtype", 0, [&] { return S().Subtypes(device); }, device);
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetResolutionCountEx(QuivoDevice device, int subtype) {
+  return Logged("QuivoDevice_GetResolutionCountEx", 0, [&] { return S().ResolutionCount(device, subtype); },
+                device, subtype);
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetResolutionWidthEx(QuivoDevice device, int subtype, int index) {
+  return Logged("QuivoDevice_GetResolutionWidthEx", 0,
+                [&] { return S().ResolutionSide(device, subtype, index, false); }, device, subtype, index);
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetResolutionHeightEx(QuivoDevice device, int subtype, int index) {
+  return Logged("QuivoDevice_GetResolutionHeightEx", 0,
+                [&] { return S().ResolutionSide(device, subtype, index, true); }, device, subtype, index);
+}
+
+QuivoVideo PLATFORM_STDCALL QuivoDevice_CreateVideo(QuivoDevice device, int resolution, int subtype,
+                                                   int reserved1, int reserved2, int reserved3,
+                                                   int reserved4, int reserved5, int mode) {
+  return Logged("QuivoDevice_CreateVideo", 0u, [&] { return S().CreateVideo(device, resolution, subtype); },
+                device, resolution, subtype, reserved1, reserved2, reserved3, reserved4, reserved5, mode);
+}
+
+int PLATFORM_STDCALL QuivoDevice_ShowProperty(QuivoDevice device, void* owner) {
+  return Logged("QuivoDevice_ShowProperty", 0, [&] { return S().ShowProperty(device, owner); }, device,
+                Ptr{owner});
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetVideoProcAmp(QuivoDevice device, int property, int query) {
+  return Logged("QuivoDevice_GetVideoProcAmp", 0,
+                [&] { return S().GetProperty(device, PropertyGroup::kProcAmp, property, query); }, device,
+                property, query);
+}
+
+int PLATFORM_STDCALL QuivoDevice_SetVideoProcAmp(QuivoDevice device, int property, int value, int flag) {
+  return Logged("QuivoDevice_SetVideoProcAmp", 0,
+                [&] { return S().SetProperty(device, PropertyGroup::kProcAmp, property, value, flag); }, device,
+                property, value, flag);
+}
+
+int PLATFORM_STDCALL QuivoDevice_GetCameraControl(QuivoDevice device, int property, int query) {
+  return Logged("QuivoDevice_GetCameraControl", 0,
+                [&] { return S().GetProperty(device, PropertyGroup::kCameraControl, property, query); }, device,
+                property, query);
+}
+
+int PLATFORM_STDCALL QuivoDevice_SetCameraControl(QuivoDevice device, int property, int value, int flag) {
+  return Logged("QuivoDevice_SetCameraControl", 0,
+                [&] { return S().SetProperty(device, PropertyGroup::kCameraControl, property, value, flag); },
+                device, property, value, flag);
+}
+
+void PLATFORM_STDCALL QuivoDevice_Release(QuivoDevice device) {
+  LoggedVoid("QuivoDevice_Release", [&] { S().Release(device, Family::kDevice); }, device);
+}
+
+// ---- QuivoVideo_ ------------------------------------------------------------------------------
+
+QuivoDevice PLATFORM_STDCALL QuivoVideo_GetDevice(QuivoVideo video) {
+  return Logged("QuivoVideo_GetDevice", 0u, [&] { return S().VideoDevice(video); }, video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_GetWidth(QuivoVideo video) {
+  return Logged("QuivoVideo_GetWidth", 0, [&] { return S().VideoSide(video, false); }, video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video) {
+  return Logged("QuivoVideo_GetHeight", 0, [&] { return S().VideoSide(video, true); }, video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableSmooth(QuivoVideo video, int level) {
+  return Logged("QuivoVideo_EnableSmooth", 0, [&] { return S().SetSmooth(video, level < 0 ? 0 : level); },
+                video, level);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableSmooth(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableSmooth", 0, [&] { return S().SetSmooth(video, -1); }, video);
+}
+
+void PLATFORM_STDCALL QuivoVideo_Release(QuivoVideo video) {
+  LoggedVoid("QuivoVideo_Release", [&] { S().Release(video, Family::kVideo); }, video);
+}
+
+// ---- QuivoView_ -------------------------------------------------------------------------------
+
+int PLATFORM_STDCALL QuivoView_SelectVideo(QuivoView view, QuivoVideo video, QuivoViewEventCallback callback,
+                                           void* user) {
+  return Logged("QuivoView_SelectVideo", 0, [&] { return S().SelectVideo(view, video, callback, user); }, view,
+                video, FnPtr(callback), Ptr{user});
+}
+
+int PLATFORM_STDCALL QuivoView_SetText(QuivoView view, QuivoBstr text, uint32_t color) {
+  // The text is read for the log before the call takes it over and frees it.
+  return Logged("QuivoView_SetText", 0, [&] { return S().SetText(view, text, color); }, view,
+                Text{text, text ? platform::BstrLength(text) : 0}, color);
+}
+
+void PLATFORM_STDCALL QuivoView_Release(QuivoView view) {
+  LoggedVoid("QuivoView_Release", [&] { S().Release(view, Family::kView); }, view);
+}
+
+// ---- QuivoThumbnail_ --------------------------------------------------------------------------
+
+int PLATFORM_STDCALL QuivoThumbnail_SetMenuItem(QuivoThumbnail thumbnail, int item, int value) {
+  return Logged("QuivoThumbnail_SetMenuItem", 0, [&] { return S().SetMenuItem(thumbnail, item, value); },
+                thumbnail, item, value);
+}
+
+int PLATFORM_STDCALL QuivoThumbnail_SetLanguage(QuivoThumbnail thumbnail, int language) {
+  return Logged("QuivoThumbnail_SetLanguage", 0, [&] { return S().SetLanguage(thumbnail, language); },
+                thumbnail, language);
+}
+
+void PLATFORM_STDCALL QuivoThumbnail_Release(QuivoThumbnail thumbnail) {
+  LoggedVoid("QuivoThumbnail_Release", [&] { S().Release(thumbnail, Family::kThumbnail); }, thumbnail);
+}
+
+// ---- release calls of the other families ------------------------------------------------------
+
+void PLATFORM_STDCALL QuivoImage_Release(QuivoImage image) {
+  LoggedVoid("QuivoImage_Release", [&] { S().Release(image, Family::kImage); }, image);
+}
+
+void PLATFORM_STDCALL QuivoImageList_Release(QuivoImageList list) {
+  LoggedVoid("QuivoImageList_Release", [&] { S().Release(list, Family::kImageList); }, list);
+}
+
+void PLATFORM_STDCALL QuivoRect_Release(QuivoRect rect) {
+  LoggedVoid("QuivoRect_Release", [&] { S().Release(rect, Family::kRect); }, rect);
+}
+
+void PLATFORM_STDCALL QuivoFont_Release(QuivoFont font) {
+  LoggedVoid("QuivoFont_Release", [&] { S().Release(font, Family::kTypeface); }, font);
+}
+
+void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory) {
+  LoggedVoid("QuivoMemory_Release", [&] { S().Release(memory, Family::kMemory); }, memory);
+}
+
+}  // extern "C"

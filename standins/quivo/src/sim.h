@@ -1,0 +1,202 @@
+// The state of the camera SDK stand-in: cameras, enumeration, the objects behind the handles, the
+// worker thread that raises callbacks and makes frames, and what tests script and look at.  One
+// instance per process, never destroyed (a thread is never joined while the library unloads).
+// Every public method may be called from any thread; callbacks are raised with no lock held.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "QuivoDll.h"
+#include "call_log.h"
+#include "camera.h"
+#include "handle_table.h"
+#include "platform/clock.h"
+#include "platform/pixel_window.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+namespace quivo {
+
+constexpr uint32_t kFrameIntervalMs = 100;
+
+struct Device : Object {
+  std::shared_ptr<Camera> camera;
+};
+
+struct Video : Object {
+  std::shared_ptr<Camera> camera;
+  uint32_t device = 0;  // the device handle it was made from; it holds one reference
+  int width = 0;
+  int height = 0;
+  int subtype = 0;
+  uint64_t startMs = 0;
+  int smooth = -1;
+  bool closed = false;
+  void Unlink(HandleTable& table) override;
+};
+
+struct View : Object {
+  void* host = nullptr;
+  platform::PixelWindow window;
+  std::shared_ptr<Video> video;
+  uint32_t videoHandle = 0;
+  uint32_t selection = 0;  // counts selections, so a late first frame of an old one is dropped
+  QuivoViewEventCallback callback = nullptr;
+  void* user = nullptr;
+  std::optional<std::wstring> text;
+  uint32_t textColor = 0;
+  bool closed = false;
+  void Unlink(HandleTable&) override;
+  void Close() override { window.Close(); }
+};
+
+struct Thumbnail : Object {
+  void* host = nullptr;
+  platform::PixelWindow window;
+  std::map<int, int> menuItems;
+  int language = -1;
+  void Close() override { window.Close(); }
+};
+
+struct Recorder : Object {
+  bool recording = false;
+};
+
+class Sim {
+ public:
+  static Sim& Instance();
+
+  CallLog& Log() { return log_; }
+
+  // ---- SDK ----
+  int InitDevs(QuivoDeviceEventCallback callback, void* user);
+  int DeinitDevs();
+  uint32_t CreateDevice(int kind, int index);
+  void DestroyString(wchar_t* text);
+  uint32_t CreateView(void* host);
+  uint32_t CreateThumbnail(void* host);
+  int StopOcrDiscern() { return 0; }  // no recognition runs in this library yet
+  uint32_t CreateRecorder();
+  int StopRecorder(uint32_t recorder);
+
+  wchar_t* FriendlyName(uint32_t device);
+  int CameraType(uint32_t device);
+  int Subtypes(uint32_t device);
+  int ResolutionCount(uint32_t device, int subtype);
+  int ResolutionSide(uint32_t device, int subtype, int index, bool height);
+  uint32_t CreateVideo(uint32_t device, int resolution, int subtype);
+  int ShowProperty(uint32_t device, void* owner);
+  int GetProperty(uint32_t device, PropertyGroup group, int property, int query);
+  int SetProperty(uint32_t device, PropertyGroup group, int property, int value, int flag);
+
+  uint32_t VideoDevice(uint32_t video);
+  int VideoSide(uint32_t video, bool height);
+  int SetSmooth(uint32_t video, int level);  // level < 0: off
+
+  int SelectVideo(uint32_t view, uint32_t video, QuivoViewEventCallback callback, void* user);
+  int SetText(uint32_t view, QuivoBstr text, uint32_t color);
+  int SetMenuItem(uint32_t thumbnail, int item, int value);
+  int SetLanguage(uint32_t thumbnail, int language);
+
+  void Release(uint32_t handle, Family family);
+
+  // ---- test control ----
+  void Reset();
+  void ClearCameras();
+  int DefineCamera(int type, const wchar_t* name, int subtypes);
+  int AddResolution(int camera, int subtype, int width, int height);
+  int ScriptProperty(int camera, int group, int property, int min, int max, int current, int autoValue);
+  int CameraProperty(int camera, int group, int property, int query);
+  int AttachCamera(int camera, int thread);
+  int RemoveCamera(int camera, int thread);
+  int CameraCount();
+  int CameraAt(int index);
+  int FailNext(const char* function, int count);
+  // True when a fault of the function was pending (and is now used up).
+  bool TakeFault(const char* function);
+  void SetViewEventThread(int thread);
+  int RaiseViewEvent(uint32_t view, int a, int b, int c, int d);
+  void UseVirtualClock(bool on);
+  void AdvanceClock(uint32_t ms);
+  bool WaitWorkerIdle();
+  bool IsWorkerThread() const;
+  int LiveHandles(int family);
+  int LiveStrings();
+  int PropertyPagesShown();
+  void* LastPropertyPageOwner();
+
+  // fn(object) under the lock, for a live handle of that family; missing otherwise.
+  template <typename T, typename R, typename Fn>
+  R With(uint32_t handle, Family family, R missing, Fn&& fn) {
+    platform::MutexLock lock(m_);
+    auto object = table_.Get<T>(handle, family);
+    return object ? fn(*object) : missing;
+  }
+  // The view's video while it is still running, else 0.
+  uint32_t ViewVideo(uint32_t view);
+  std::optional<std::wstring> ViewText(uint32_t view, uint32_t* color);
+
+ private:
+  Sim();
+  using Task = std::function<void()>;
+
+  std::shared_ptr<Camera> FindCamera(int id);
+  std::shared_ptr<Camera> DeviceCamera(uint32_t device);  // under m_
+  int Hotplug(int camera, int thread, bool plugIn);
+  void Plug(const std::shared_ptr<Camera>& camera);
+  void Unplug(const std::shared_ptr<Camera>& camera);
+  void RaiseDeviceEvent(QuivoDeviceEventCallback callback, int index, int event, void* user);
+  void RaiseViewCallback(QuivoViewEventCallback callback, int a, int b, int c, int d, void* user);
+  void ShowFirstFrame(const std::shared_ptr<View>& view, uint32_t selection);
+  void ViewEventTask(const std::shared_ptr<View>& view, uint32_t selection, int a, int b, int c, int d);
+  bool AnyViewShowing();  // under m_
+  void Queue(Task task);  // under m_
+  void EnsureWorker();    // under m_
+  void WorkerMain();
+  void RenderDueFrames();
+  void StopWorker();
+  void InstallDefaults();  // under m_
+
+  mutable platform::Mutex m_;
+  HandleTable table_;
+  std::map<int, std::shared_ptr<Camera>> cameras_;  // every defined camera, by id
+  std::vector<std::shared_ptr<Camera>> attached_;   // the enumeration, by index
+  int nextCameraId_ = 1;
+
+  bool enumerating_ = false;
+  uint64_t enumeration_ = 0;  // counts enumerations, so a queued event of an ended one is dropped
+  QuivoDeviceEventCallback deviceCallback_ = nullptr;
+  void* deviceUser_ = nullptr;
+
+  std::unordered_set<wchar_t*> strings_;
+  std::map<std::string, int> faults_;
+  int viewEventThread_ = 1;
+  int pagesShown_ = 0;
+  void* lastPageOwner_ = nullptr;
+
+  platform::VirtualClock* virtualClock_ = nullptr;  // made once, kept for the process
+  bool useVirtual_ = false;
+  uint64_t nextFrameMs_ = 0;
+
+  platform::Thread worker_;
+  bool workerRunning_ = false;
+  bool stopWorker_ = false;
+  std::atomic<std::thread::id> workerId_{};
+  std::deque<Task> tasks_;
+  platform::ManualResetEvent wake_;
+  platform::ManualResetEvent idle_{true};
+
+  CallLog log_;
+};
+
+}  // namespace quivo

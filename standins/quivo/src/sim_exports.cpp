@@ -1,0 +1,211 @@
+// The exported test hooks.  They are not logged: the log shows what the host did.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "quivo_sim.h"
+#include "sim.h"
+
+using quivo::Family;
+using quivo::Sim;
+using quivo::Thumbnail;
+using quivo::Video;
+using quivo::View;
+
+namespace {
+
+Sim& S() { return Sim::Instance(); }
+
+// Nothing may unwind into the test program; a failed allocation gives the failure value.
+template <typename R, typename Body>
+R Shielded(R failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
+template <typename Body>
+void ShieldedVoid(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+  }
+}
+
+// The last frame a view showed, or null.
+std::shared_ptr<const platform::RgbFrame> LastFrameOf(QuivoView view) {
+  return S().With<View>(view, Family::kView, std::shared_ptr<const platform::RgbFrame>(),
+                        [](View& v) { return v.window.LastFrame(); });
+}
+
+// fn(window) for a view or a thumbnail strip.
+template <typename R, typename Fn>
+R WithWindow(uint32_t handle, R missing, Fn&& fn) {
+  bool found = false;
+  R r = S().With<View>(handle, Family::kView, missing, [&](View& v) {
+    found = true;
+    return fn(v.window, v.host);
+  });
+  if (found) return r;
+  return S().With<Thumbnail>(handle, Family::kThumbnail, missing,
+                             [&](Thumbnail& t) { return fn(t.window, t.host); });
+}
+
+}  // namespace
+
+extern "C" {
+
+void PLATFORM_STDCALL QuivoSim_Reset(void) { ShieldedVoid([] { S().Reset(); }); }
+
+void PLATFORM_STDCALL QuivoSim_ClearCameras(void) { S().ClearCameras(); }
+
+int PLATFORM_STDCALL QuivoSim_DefineCamera(int type, const wchar_t* name, int subtypes) {
+  return Shielded(0, [&] { return S().DefineCamera(type, name, subtypes); });
+}
+
+int PLATFORM_STDCALL QuivoSim_AddResolution(int camera, int subtype, int width, int height) {
+  return Shielded(0, [&] { return S().AddResolution(camera, subtype, width, height); });
+}
+
+int PLATFORM_STDCALL QuivoSim_SetProperty(int camera, int group, int property, int min, int max, int current,
+                                          int autoValue) {
+  return S().ScriptProperty(camera, group, property, min, max, current, autoValue);
+}
+
+int PLATFORM_STDCALL QuivoSim_GetProperty(int camera, int group, int property, int query) {
+  return S().CameraProperty(camera, group, property, query);
+}
+
+int PLATFORM_STDCALL QuivoSim_AttachCamera(int camera, int thread) {
+  return Shielded(0, [&] { return S().AttachCamera(camera, thread); });
+}
+
+int PLATFORM_STDCALL QuivoSim_RemoveCamera(int camera, int thread) {
+  return Shielded(0, [&] { return S().RemoveCamera(camera, thread); });
+}
+
+int PLATFORM_STDCALL QuivoSim_CameraCount(void) { return S().CameraCount(); }
+
+int PLATFORM_STDCALL QuivoSim_CameraAt(int index) { return S().CameraAt(index); }
+
+int PLATFORM_STDCALL QuivoSim_FailNext(const char* function, int count) {
+  return Shielded(0, [&] { return S().FailNext(function, count); });
+}
+
+void PLATFORM_STDCALL QuivoSim_SetViewEventThread(int thread) { S().SetViewEventThread(thread); }
+
+int PLATFORM_STDCALL QuivoSim_RaiseViewEvent(QuivoView view, int a, int b, int c, int d) {
+  return Shielded(0, [&] { return S().RaiseViewEvent(view, a, b, c, d); });
+}
+
+void PLATFORM_STDCALL QuivoSim_UseVirtualClock(int on) { S().UseVirtualClock(on != 0); }
+
+void PLATFORM_STDCALL QuivoSim_AdvanceClock(uint32_t ms) { S().AdvanceClock(ms); }
+
+int PLATFORM_STDCALL QuivoSim_WaitWorkerIdle(void) { return S().WaitWorkerIdle() ? 1 : 0; }
+
+int PLATFORM_STDCALL QuivoSim_IsWorkerThread(void) { return S().IsWorkerThread() ? 1 : 0; }
+
+int PLATFORM_STDCALL QuivoSim_CallCount(void) { return static_cast<int>(S().Log().Count()); }
+
+int PLATFORM_STDCALL QuivoSim_GetCall(int index, char* buffer, int size) {
+  return Shielded(-1, [&] {
+    std::string line;
+    if (index < 0 || !S().Log().Line(static_cast<size_t>(index), line)) return -1;
+    if (buffer && size > 0) {
+      const size_t n = std::min(line.size(), static_cast<size_t>(size) - 1);
+      std::memcpy(buffer, line.data(), n);
+      buffer[n] = '\0';
+    }
+    return static_cast<int>(line.size());
+  });
+}
+
+void PLATFORM_STDCALL QuivoSim_ClearCalls(void) { S().Log().Clear(); }
+
+int PLATFORM_STDCALL QuivoSim_LiveHandles(int family) { return S().LiveHandles(family); }
+
+int PLATFORM_STDCALL QuivoSim_LiveStrings(void) { return S().LiveStrings(); }
+
+QuivoVideo PLATFORM_STDCALL QuivoSim_ViewVideo(QuivoView view) { return S().ViewVideo(view); }
+
+int PLATFORM_STDCALL QuivoSim_ViewText(QuivoView view, wchar_t* buffer, int size) {
+  return Shielded(-1, [&] {
+    const auto text = S().ViewText(view, nullptr);
+    if (!text) return -1;
+    if (buffer && size > 0) {
+      const size_t n = std::min(text->size(), static_cast<size_t>(size) - 1);
+      std::copy_n(text->data(), n, buffer);
+      buffer[n] = L'\0';
+    }
+    return static_cast<int>(text->size());
+  });
+}
+
+uint32_t PLATFORM_STDCALL QuivoSim_ViewTextColor(QuivoView view) {
+  return Shielded(0u, [&] {
+    uint32_t color = 0;
+    S().ViewText(view, &color);
+    return color;
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_ViewFrames(QuivoView view) {
+  return S().With<View>(view, Family::kView, 0, [](View& v) { return static_cast<int>(v.window.PresentCount()); });
+}
+
+int PLATFORM_STDCALL QuivoSim_ViewFrameSize(QuivoView view, int* width, int* height) {
+  return Shielded(0, [&] {
+    auto frame = LastFrameOf(view);
+    if (!frame) return 0;
+    if (width) *width = frame->width;
+    if (height) *height = frame->height;
+    return 1;
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_ViewPixel(QuivoView view, int x, int y) {
+  return Shielded(-1, [&] {
+    auto frame = LastFrameOf(view);
+    if (!frame || x < 0 || y < 0 || x >= frame->width || y >= frame->height) return -1;
+    const uint8_t* p = frame->rgb.data() + (static_cast<size_t>(y) * frame->width + x) * 3u;
+    return (p[0] << 16) | (p[1] << 8) | p[2];
+  });
+}
+
+void* PLATFORM_STDCALL QuivoSim_HostOf(uint32_t viewOrThumbnail) {
+  return WithWindow(viewOrThumbnail, static_cast<void*>(nullptr), [](platform::PixelWindow&, void* host) { return host; });
+}
+
+int PLATFORM_STDCALL QuivoSim_HasNativeWindow(uint32_t viewOrThumbnail) {
+  return WithWindow(viewOrThumbnail, 0,
+                    [](platform::PixelWindow& w, void*) { return w.HasNativeWindow() ? 1 : 0; });
+}
+
+int PLATFORM_STDCALL QuivoSim_VideoSmooth(QuivoVideo video) {
+  return S().With<Video>(video, Family::kVideo, -1, [](Video& v) { return v.smooth; });
+}
+
+int PLATFORM_STDCALL QuivoSim_VideoSubtype(QuivoVideo video) {
+  return S().With<Video>(video, Family::kVideo, 0, [](Video& v) { return v.subtype; });
+}
+
+int PLATFORM_STDCALL QuivoSim_ThumbnailMenuItem(QuivoThumbnail thumbnail, int item) {
+  return S().With<Thumbnail>(thumbnail, Family::kThumbnail, -1, [&](Thumbnail& t) {
+    auto it = t.menuItems.find(item);
+    return it == t.menuItems.end() ? -1 : it->second;
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_ThumbnailLanguage(QuivoThumbnail thumbnail) {
+  return S().With<Thumbnail>(thumbnail, Family::kThumbnail, -1, [](Thumbnail& t) { return t.language; });
+}
+
+int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void) { return S().PropertyPagesShown(); }
+
+void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void) { return S().LastPropertyPageOwner(); }
+
+}  // extern "C"

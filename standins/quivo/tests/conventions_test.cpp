@@ -1,0 +1,176 @@
+// Every export called through a pointer of its declared type, bound by name.  On 32-bit Windows a
+// function built with another calling convention than the pointer's leaves the stack pointer
+// moved after the call, which each call here checks.
+#include <set>
+#include <type_traits>
+
+#include "platform/bstr.h"
+#include "quivo_fixture.h"
+
+namespace {
+
+// Runs call and tells whether the stack pointer came back to where it was.
+template <typename Call>
+bool KeepsStack(Call&& call) {
+#if defined(__i386__)
+  uintptr_t before = 0, after = 0;
+  asm volatile("movl %%esp, %0" : "=r"(before) : : "memory");
+  call();
+  asm volatile("movl %%esp, %0" : "=r"(after) : : "memory");
+  return before == after;
+#else
+  call();  // one calling convention only
+  return true;
+#endif
+}
+
+template <typename Fn, typename... A>
+auto Checked(const char* name, Fn fn, A... args) {
+  using R = decltype(fn(args...));
+  if constexpr (std::is_void_v<R>) {
+    EXPECT_TRUE(KeepsStack([&] { fn(args...); })) << name;
+  } else {
+    R r{};
+    EXPECT_TRUE(KeepsStack([&] { r = fn(args...); })) << name;
+    return r;
+  }
+}
+
+std::set<std::string> g_called;
+#define VIA(name, ...) (g_called.insert(#name), Checked(#name, q().name, ##__VA_ARGS__))
+
+void PLATFORM_STDCALL ViewCallback(int, int, int, int, void* user) { ++*static_cast<int*>(user); }
+
+std::set<std::string> AllNames() {
+  std::set<std::string> names;
+#define QUIVO_NAME(name) names.insert(#name);
+  QUIVO_DLL_FUNCTIONS(QUIVO_NAME)
+  QUIVO_SIM_FUNCTIONS(QUIVO_NAME)
+#undef QUIVO_NAME
+  return names;
+}
+
+using Conventions = QuivoTest;
+
+TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
+  g_called.clear();
+  VIA(QuivoSim_Reset);
+  VIA(QuivoSim_UseVirtualClock, 1);
+  VIA(QuivoSim_SetViewEventThread, QUIVOSIM_ON_CALLER);
+  int host = 0;
+  DeviceEventLog events;
+
+  EXPECT_EQ(VIA(QuivoGlobal_InitDevs, &DeviceEventLog::Callback, static_cast<void*>(&events)), 1);
+  const QuivoDevice d = VIA(QuivoGlobal_CreateDevice, 1, 0);
+  ASSERT_NE(d, 0u);
+  wchar_t* name = VIA(QuivoDevice_GetFriendlyName, d);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::wstring(name), L"USB Document Camera");
+  EXPECT_EQ(VIA(QuivoSim_LiveStrings), 1);
+  VIA(QuivoGlobal_DestroyString, name);
+  EXPECT_EQ(VIA(QuivoDevice_GetQuivoType, d), 1);
+  EXPECT_EQ(VIA(QuivoDevice_GetSubtype, d), 3);
+  EXPECT_EQ(VIA(QuivoDevice_GetResolutionCountEx, d, 2), 4);
+  EXPECT_EQ(VIA(QuivoDevice_GetResolutionWidthEx, d, 2, 3), 640);
+  EXPECT_EQ(VIA(QuivoDevice_GetResolutionHeightEx, d, 2, 3), 480);
+  const QuivoVideo v = VIA(QuivoDevice_CreateVideo, d, 3, 2, 0, 0, 0, 0, 0, 2);
+  ASSERT_NE(v, 0u);
+  EXPECT_EQ(VIA(QuivoDevice_ShowProperty, d, static_cast<void*>(&host)), 1);
+  EXPECT_EQ(VIA(QuivoDevice_SetVideoProcAmp, d, 1, 10, 0), 1);
+  EXPECT_EQ(VIA(QuivoDevice_GetVideoProcAmp, d, 1, 5), 10);
+  EXPECT_EQ(VIA(QuivoDevice_SetCameraControl, d, 7, 300, 0), 1);
+  EXPECT_EQ(VIA(QuivoDevice_GetCameraControl, d, 7, 5), 300);
+  const QuivoDevice got = VIA(QuivoVideo_GetDevice, v);
+  EXPECT_EQ(got, d);
+  VIA(QuivoDevice_Release, got);
+  EXPECT_EQ(VIA(QuivoVideo_GetWidth, v), 640);
+  EXPECT_EQ(VIA(QuivoVideo_GetHeight, v), 480);
+  EXPECT_EQ(VIA(QuivoVideo_EnableSmooth, v, 2), 1);
+  EXPECT_EQ(VIA(QuivoSim_VideoSmooth, v), 2);
+  EXPECT_EQ(VIA(QuivoVideo_DisableSmooth, v), 1);
+  EXPECT_EQ(VIA(QuivoSim_VideoSubtype, v), 2);
+
+  int viewEvents = 0;
+  const QuivoView view = VIA(QuivoGlobal_CreateView, static_cast<void*>(nullptr), 0, 0);
+  ASSERT_NE(view, 0u);
+  EXPECT_EQ(VIA(QuivoView_SelectVideo, view, v, &ViewCallback, static_cast<void*>(&viewEvents)), 1);
+  EXPECT_EQ(viewEvents, 1);
+  EXPECT_EQ(VIA(QuivoSim_RaiseViewEvent, view, 7, 1, 0, 0), 1);
+  EXPECT_EQ(viewEvents, 2);
+  EXPECT_EQ(VIA(QuivoView_SetText, view, platform::AllocBstr(L"wait"), 0xFFFFFFu), 1);
+  wchar_t text[8] = {};
+  EXPECT_EQ(VIA(QuivoSim_ViewText, view, text, 8), 4);
+  EXPECT_EQ(VIA(QuivoSim_ViewTextColor, view), 0xFFFFFFu);
+  EXPECT_EQ(VIA(QuivoSim_ViewVideo, view), v);
+  VIA(QuivoSim_AdvanceClock, 100u);
+  EXPECT_EQ(VIA(QuivoSim_WaitWorkerIdle), 1);
+  EXPECT_EQ(VIA(QuivoSim_IsWorkerThread), 0);
+  EXPECT_EQ(VIA(QuivoSim_ViewFrames, view), 2);
+  int w = 0, h = 0;
+  EXPECT_EQ(VIA(QuivoSim_ViewFrameSize, view, &w, &h), 1);
+  EXPECT_EQ(w * 10000 + h, 640 * 10000 + 480);
+  EXPECT_GE(VIA(QuivoSim_ViewPixel, view, 0, 0), 0);
+  EXPECT_EQ(VIA(QuivoSim_HostOf, view), nullptr);
+  EXPECT_EQ(VIA(QuivoSim_HasNativeWindow, view), 0);
+
+  const QuivoThumbnail t = VIA(QuivoGlobal_CreateThumbnail, static_cast<void*>(&host), 0, 0);
+  ASSERT_NE(t, 0u);
+  EXPECT_EQ(VIA(QuivoThumbnail_SetMenuItem, t, 4, 13), 1);
+  EXPECT_EQ(VIA(QuivoThumbnail_SetLanguage, t, 3), 1);
+  EXPECT_EQ(VIA(QuivoSim_ThumbnailMenuItem, t, 4), 13);
+  EXPECT_EQ(VIA(QuivoSim_ThumbnailLanguage, t), 3);
+  EXPECT_EQ(VIA(QuivoGlobal_StopOcrDiscern), 0);
+
+  const QuivoRecorder r = VIA(QuivoGlobal_CreatVideoCap);
+  ASSERT_NE(r, 0u);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 1);
+  VIA(QuivoGlobal_DestroyVideoCap, r);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 0);
+
+  const int camera = VIA(QuivoSim_DefineCamera, 2, static_cast<const wchar_t*>(L"Extra"), 4);
+  EXPECT_EQ(VIA(QuivoSim_AddResolution, camera, 4, 320, 240), 1);
+  EXPECT_EQ(VIA(QuivoSim_SetProperty, camera, QUIVOSIM_CAMERACONTROL, 7, 0, 10, 5, 7), 1);
+  EXPECT_EQ(VIA(QuivoSim_GetProperty, camera, QUIVOSIM_CAMERACONTROL, 7, 2), 10);
+  EXPECT_EQ(VIA(QuivoSim_AttachCamera, camera, QUIVOSIM_ON_CALLER), 1);
+  EXPECT_EQ(VIA(QuivoSim_CameraCount), 3);
+  EXPECT_EQ(VIA(QuivoSim_CameraAt, 2), camera);
+  EXPECT_EQ(VIA(QuivoSim_RemoveCamera, camera, QUIVOSIM_ON_CALLER), 1);
+  EXPECT_EQ(VIA(QuivoSim_FailNext, "QuivoGlobal_CreateView", 0), 1);
+  EXPECT_EQ(VIA(QuivoSim_PropertyPagesShown), 1);
+  EXPECT_EQ(VIA(QuivoSim_LastPropertyPageOwner), static_cast<void*>(&host));
+  EXPECT_EQ(VIA(QuivoSim_LiveHandles, QUIVOSIM_FAMILY_ALL), 4);  // device, video, view, strip
+
+  VIA(QuivoView_Release, view);
+  VIA(QuivoThumbnail_Release, t);
+  VIA(QuivoVideo_Release, v);
+  VIA(QuivoDevice_Release, d);
+  VIA(QuivoImage_Release, 0u);
+  VIA(QuivoImageList_Release, 0u);
+  VIA(QuivoRect_Release, 0u);
+  VIA(QuivoFont_Release, 0u);
+  VIA(QuivoMemory_Release, 0u);
+  EXPECT_EQ(VIA(QuivoGlobal_DeinitDevs), 1);
+  VIA(QuivoSim_ClearCameras);
+  EXPECT_EQ(q().QuivoSim_CameraCount(), 0);
+
+  // Each SDK export reached its own body: the log names every one of them.
+  std::set<std::string> logged;
+  const int lines = VIA(QuivoSim_CallCount);
+  for (int i = 0; i < lines; ++i) {
+    char line[256];
+    ASSERT_GT(VIA(QuivoSim_GetCall, i, line, static_cast<int>(sizeof line)), 0);
+    const std::string s(line);
+    if (s.rfind("->", 0) != 0) logged.insert(s.substr(0, s.find('(')));
+  }
+  std::set<std::string> sdk;
+#define QUIVO_NAME(name) sdk.insert(#name);
+  QUIVO_DLL_FUNCTIONS(QUIVO_NAME)
+#undef QUIVO_NAME
+  EXPECT_EQ(logged, sdk);
+  VIA(QuivoSim_ClearCalls);
+  EXPECT_EQ(q().QuivoSim_CallCount(), 0);
+
+  EXPECT_EQ(g_called, AllNames());
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "frames.h"
+
+namespace {
+
+using quivo::Rgb;
+
+
+// Colours as 0xRRGGBB, so a failure prints them.
+int P(Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
+
+int At(const platform::RgbFrame& f, int x, int y) {
+  const uint8_t* p = &f.rgb[(static_cast<size_t>(y) * f.width + x) * 3];
+  return P({p[0], p[1], p[2]});
+}
+
+TEST(Frames, APortraitPageOfTextLinesAndBlocksOnTheDesk) {
+  const int sizes[][2] = {{640, 480}, {1600, 1200}, {352, 288}, {2592, 1944}, {1280, 720}, {480, 640}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const platform::RgbFrame f = quivo::RenderPage(w, h, 0);
+    ASSERT_TRUE(f.Valid());
+    const quivo::PageLayout l = quivo::LayoutPage(w, h);
+    ASSERT_FALSE(l.page.Empty());
+    EXPECT_GT(l.page.y1 - l.page.y0, l.page.x1 - l.page.x0);  // portrait
+    EXPECT_GE(l.page.x0, 0);
+    EXPECT_LE(l.page.x1, w);
+    EXPECT_GT(l.lineCount, 10);
+    EXPECT_EQ(At(f, 0, 0), P(quivo::kDeskColor));
+    EXPECT_EQ(At(f, w - 1, h - 1), P(quivo::kDeskColor));
+    EXPECT_EQ(At(f, l.page.x0, l.page.y0), P(quivo::kPaperColor));
+    EXPECT_EQ(At(f, l.page.x1 - 1, l.page.y1 - 1), P(quivo::kPaperColor));
+    EXPECT_EQ(At(f, l.page.x0 - 1, l.page.y0), P(quivo::kDeskColor));
+    EXPECT_EQ(At(f, l.firstLine.x0, l.firstLine.y0), P(quivo::kInkColor));
+    // Lines are bars with paper between them, and none runs into the blocks.
+    const int lineH = l.firstLine.y1 - l.firstLine.y0;
+    EXPECT_EQ(At(f, l.firstLine.x0, l.firstLine.y1), P(quivo::kPaperColor));
+    const int lastY = l.firstLine.y0 + 2 * lineH * (l.lineCount - 1);
+    EXPECT_LT(lastY + lineH, l.firstBlock.y0);
+    EXPECT_EQ(At(f, l.firstBlock.x0, l.firstBlock.y0), P(quivo::kLitBlockColor));
+    const int bw = l.firstBlock.x1 - l.firstBlock.x0;
+    EXPECT_EQ(At(f, l.firstBlock.x0 + 2 * bw, l.firstBlock.y0), P(quivo::kBlockColor));
+    EXPECT_EQ(At(f, l.firstBlock.x0 + bw, l.firstBlock.y0), P(quivo::kPaperColor));  // the gap
+  }
+}
+
+TEST(Frames, TheLitBlockMovesOnOnceASecondAndNothingElseChanges) {
+  EXPECT_EQ(quivo::LitBlock(0), 0);
+  EXPECT_EQ(quivo::LitBlock(999), 0);
+  EXPECT_EQ(quivo::LitBlock(1000), 1);
+  EXPECT_EQ(quivo::LitBlock(7999), 7);
+  EXPECT_EQ(quivo::LitBlock(8000), 0);
+  const platform::RgbFrame a = quivo::RenderPage(640, 480, 2500);
+  const platform::RgbFrame b = quivo::RenderPage(640, 480, 3100);
+  const quivo::PageLayout l = quivo::LayoutPage(640, 480);
+  const int bw = l.firstBlock.x1 - l.firstBlock.x0;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.rgb.size(); i += 3) changed += a.rgb[i] != b.rgb[i];
+  // Blocks 2 and 3 swap their colours, nothing else.
+  EXPECT_EQ(changed, 2u * bw * (l.firstBlock.y1 - l.firstBlock.y0));
+  EXPECT_EQ(At(a, l.firstBlock.x0 + 4 * bw, l.firstBlock.y0), P(quivo::kLitBlockColor));
+  EXPECT_EQ(At(b, l.firstBlock.x0 + 6 * bw, l.firstBlock.y0), P(quivo::kLitBlockColor));
+}
+
+TEST(Frames, SizesWithoutRoomForAPageGiveDeskOrNothing) {
+  const platform::RgbFrame tiny = quivo::RenderPage(8, 6, 0);
+  ASSERT_TRUE(tiny.Valid());
+  EXPECT_TRUE(quivo::LayoutPage(8, 6).page.Empty());
+  for (size_t i = 0; i < tiny.rgb.size(); i += 3) ASSERT_EQ(At(tiny, int(i / 3) % 8, int(i / 3) / 8), P(quivo::kDeskColor));
+  EXPECT_FALSE(quivo::RenderPage(0, 480, 0).Valid());
+  EXPECT_FALSE(quivo::RenderPage(640, -1, 0).Valid());
+  const platform::RgbFrame strip = quivo::RenderEmptyStrip();
+  ASSERT_TRUE(strip.Valid());
+  EXPECT_EQ(At(strip, 0, 0), P(quivo::kStripColor));
+}
+
+}  // namespace
