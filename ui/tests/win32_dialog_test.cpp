@@ -171,7 +171,9 @@ class Script {
     ticks_ = 0;
     current_ = this;
     // The dialog is shown once its loop first finds no message: the script starts after that.
-    steps.insert(steps.begin(), [&d] { return d.WindowHandle() && IsWindowVisible(static_cast<HWND>(d.WindowHandle())); });
+    steps.insert(steps.begin(), [&d] {
+      return d.WindowHandle() && IsWindowVisible(static_cast<HWND>(d.WindowHandle()));
+    });
     steps_ = std::move(steps);
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, &Script::Tick);
     const intptr_t result = d.DoModal();
@@ -574,7 +576,8 @@ TEST_F(Win32DialogTest, SlidersClampAndReportTheirOwnPositionOnEveryScroll) {
         PostMessageW(d.hwnd(), WM_CLOSE, 0, 0);
       }),
   });
-  EXPECT_EQ(d.events, (std::vector<std::string>{"scroll40:1@11", "scroll40:8@11", "scroll40:5@11", "close", "destroy"}));
+  EXPECT_EQ(d.events,
+            (std::vector<std::string>{"scroll40:1@11", "scroll40:8@11", "scroll40:5@11", "close", "destroy"}));
 }
 
 TEST_F(Win32DialogTest, TimersTickInsideTheModalLoopUntilKilled) {
@@ -714,7 +717,9 @@ TEST_F(Win32DialogTest, WindowMessagesReachTheirHandlersAndTheDefaultsStayThePla
         d.BeginWaitCursor();
         EXPECT_EQ(GetCursor(), wait);
         d.EndWaitCursor();
-        EXPECT_EQ(SendMessageW(d.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(d.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+        EXPECT_EQ(SendMessageW(d.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(d.hwnd()),
+                               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+                  TRUE);
         EXPECT_EQ(GetCursor(), wait);
         d.EndWaitCursor();
         EXPECT_NE(GetCursor(), wait);

@@ -145,7 +145,8 @@ class Win32Dialog final : public DialogImpl {
     const LRESULT length = Send(id, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0, CB_ERR);
     if (length <= 0) return {};
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT got = Send(id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()), CB_ERR);
+    const LRESULT got =
+        Send(id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()), CB_ERR);
     text.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, length)));
     return text;
   }
