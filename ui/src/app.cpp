@@ -25,6 +25,9 @@ Backend CurrentBackend() { return g_backend.load(); }
 App::App() : name_(L"quivoDllDemo") {
   g_app = this;
   g_uiThread = std::this_thread::get_id();
+#if defined(UI_HAS_WIN32_BACKEND)
+  if (CurrentBackend() == Backend::kWin32) Win32PrepareUiThread();
+#endif
 }
 
 App::~App() {
@@ -54,10 +57,6 @@ void CallOnUiThread(const std::function<void()>& fn) {
 }  // namespace ui
 
 namespace ui {
-
-#if defined(UI_HAS_WIN32_BACKEND)
-void Win32InitCommonControls();
-#endif
 
 void App::InitCommonControls() {
 #if defined(UI_HAS_WIN32_BACKEND)
