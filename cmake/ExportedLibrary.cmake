@@ -1,9 +1,11 @@
 # ws_add_exported_library(<target> OUTPUT_NAME <name> DEF <file.def> SOURCES ... [LIBRARIES ...])
 #
 # A deliverable DLL: a thin shared library that exports only the names listed in its .def file.
-# On win32 the .def file itself keeps the stdcall names undecorated; on Linux the same list becomes
+# On win32 the .def file keeps the stdcall names undecorated in the export table; on Linux the same list becomes
 # a linker version script, so nothing else leaks into the dynamic symbol table.  The file carries
 # no "lib" prefix on either target, so a host loads it by the same base name everywhere.
+include(${CMAKE_CURRENT_LIST_DIR}/DefFile.cmake)
+
 function(ws_add_exported_library target)
   cmake_parse_arguments(ARG "" "OUTPUT_NAME;DEF" "SOURCES;LIBRARIES" ${ARGN})
   get_filename_component(def "${ARG_DEF}" ABSOLUTE)
@@ -14,21 +16,20 @@ function(ws_add_exported_library target)
 
   if(WIN32)
     target_sources(${target} PRIVATE ${def})
-    # The .def lists plain names; the fix-up binds them to the decorated stdcall symbols.
+    # The .def lists plain names; the fix-up binds them to the decorated stdcall symbols, and the
+    # import library is made again so that programs linking against it find the decorated ones.
     target_link_options(${target} PRIVATE -Wl,--enable-stdcall-fixup)
+    find_program(WS_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:${target}> -DDEF=${def}
+              -DIMPLIB=$<TARGET_LINKER_FILE:${target}> -DNM=${CMAKE_NM} -DDLLTOOL=${WS_DLLTOOL}
+              -P ${PROJECT_SOURCE_DIR}/cmake/StdcallImportLibrary.cmake
+      VERBATIM)
   else()
-    file(STRINGS ${def} lines)
-    set(in_exports FALSE)
+    ws_read_def_exports(${def} exported)
     set(names "")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE ";.*$" "" line "${line}")
-      string(STRIP "${line}" line)
-      if(line STREQUAL "EXPORTS")
-        set(in_exports TRUE)
-      elseif(in_exports AND NOT line STREQUAL "")
-        string(REGEX REPLACE "[ \t].*$" "" name "${line}")
-        string(APPEND names "    ${name};\n")
-      endif()
+    foreach(name IN LISTS exported)
+      string(APPEND names "    ${name};\n")
     endforeach()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
     file(WRITE ${script} "{\n  global:\n${names}  local: *;\n};\n")

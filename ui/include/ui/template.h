@@ -44,7 +44,7 @@ struct ControlTemplate {
   const wchar_t* text;  // nullptr: no text
   int x, y, cx, cy;
   uint32_t flags;
-  int resource;  // icon of a kIcon control; 0 otherwise
+  int resource = 0;  // icon of a kIcon control; 0 otherwise
 };
 
 // Window style flags of a dialog.

@@ -135,6 +135,17 @@ class Win32Dialog final : public DialogImpl {
     return r >= 0 ? static_cast<int>(r) : -1;
   }
   void ComboReset(int id) override { Send(id, CB_RESETCONTENT, 0, 0, 0); }
+  int ComboDelete(int id, int index) override {
+    const int selected = ComboGetSel(id);
+    const LRESULT left = Send(id, CB_DELETESTRING, static_cast<WPARAM>(index), 0, CB_ERR);
+    if (left < 0) return -1;
+    // The selection follows its entry, and leaves with it, as the headless list does.
+    if (selected == index)
+      ComboSetSel(id, -1);
+    else if (selected > index)
+      ComboSetSel(id, selected - 1);
+    return static_cast<int>(left);
+  }
   int ComboCount(int id) const override { return std::max(0, static_cast<int>(Send(id, CB_GETCOUNT, 0, 0, 0))); }
   int ComboGetSel(int id) const override { return static_cast<int>(Send(id, CB_GETCURSEL, 0, 0, CB_ERR)); }
   int ComboSetSel(int id, int index) override {

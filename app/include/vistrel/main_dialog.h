@@ -1,0 +1,203 @@
+// The main capture dialog: camera lists, live view, captures and every request flow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QuivoDll.h"
+#include "ui/dialog.h"
+
+namespace vistrel {
+
+// A font description with the fields the watermark keeps (the platform's LOGFONTW layout).
+struct LogFont {
+  int32_t lfHeight = 0;
+  int32_t lfWidth = 0;
+  int32_t lfEscapement = 0;
+  int32_t lfOrientation = 0;
+  int32_t lfWeight = 0;
+  uint8_t lfItalic = 0;
+  uint8_t lfUnderline = 0;
+  uint8_t lfStrikeOut = 0;
+  uint8_t lfCharSet = 0;
+  uint8_t lfOutPrecision = 0;
+  uint8_t lfClipPrecision = 0;
+  uint8_t lfQuality = 0;
+  uint8_t lfPitchAndFamily = 0;
+  wchar_t lfFaceName[32] = {};
+};
+
+struct WaterRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Full path of the second settings file, quivoconfig.ini; set once by OnInitDialog.
+extern std::wstring g_strConfigFile;
+
+// Timers of the main dialog.
+constexpr int TIMER_CAPTURE = 100;
+constexpr int TIMER_FOCUS_AUTO = 200;
+constexpr int TIMER_FOCUS_LOCK = 201;
+constexpr int TIMER_EXPOSURE_AUTO = 300;
+
+class CquivoDllDemoDlg : public ui::Dialog {
+ public:
+  explicit CquivoDllDemoDlg(ui::Dialog* parent = nullptr);
+  ~CquivoDllDemoDlg() override;
+
+  bool OnMessage(ui::Message& m) override;
+  void DoDataExchange(ui::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  // Enter does not end the dialog; Esc takes the path of the close box.
+  void OnOK() override;
+  void OnCancel() override;
+
+  // Window messages.
+  void OnSysCommand(unsigned command, intptr_t param);
+  void OnPaint();
+  intptr_t OnQueryDragIcon();
+  void OnClose();
+  void OnTimer(uintptr_t id);
+  void OnHScroll(unsigned code, unsigned pos, int sliderId);
+  bool OnToolTipNeedText(ui::ToolTipRequest& request);
+
+  // Camera list and live video.
+  void OnCbnSelchangeDevice();
+  void OnCbnSelchangeMode();
+  void OnCbnSelchangeResolution();
+  void OnBnClickedOpenVideo();
+  void OnBnClickedCloseVideo();
+  void OnBnClickedProperty();
+  void OnBnClickedSwitchCamera();
+  // Image processing.
+  void OnCbnSelchangeColorFormat();
+  void OnBnClickedRotateLeft();
+  void OnBnClickedRotateRight();
+  void OnBnClickedMirror();
+  void OnBnClickedFlip();
+  void OnBnClickedDeskew();
+  void OnBnClickedBoxSelect();
+  void OnBnClickedDelBkColor();
+  void OnBnClickedDenoise();
+  void OnBnClickedScanDoc();
+  void OnBnClickedScanId();
+  // Capture.
+  void OnBnClickedCapture();
+  void OnBnClickedMoveDetect();
+  void OnBnClickedTimedCapture();
+  void OnBnClickedMerge();
+  void OnBnClickedEnableDpi();
+  void OnEnKillfocusScale();
+  void OnBnClickedNoOp();
+  // Watermark.
+  void OnBnClickedWatermark();
+  void OnBnClickedSetWatermark();
+  // Camera controls.
+  void OnBnClickedExposure();
+  void OnBnClickedFocus();
+  void OnBnClickedAutoBrightness();
+  void OnBnClickedAutoFocus();
+  // Recording and OCR.
+  void OnBnClickedStartRecord();
+  void OnBnClickedStopRecord();
+  void OnBnClickedOcr();
+  void OnBnClickedOcrList();
+  // Fingerprint and ID card.
+  void OnBnClickedGetFeature();
+  void OnBnClickedGetTemplate();
+  void OnBnClickedCompare();
+  void OnBnClickedReadIdCard();
+  void OnBnClickedIdCardFingerCompare();
+  // Interface language.
+  void OnBnClickedLanguage();
+  // Submit: shut down keeping the captures.
+  void OnBnClickedSubmit();
+
+  // Callbacks of the camera SDK, run on the UI thread.
+  void OnDeviceEvent(int kind, int index, int event);
+  void OnViewEvent(int a, int b, int c, int d);
+
+  void FillModeList(QuivoDevice device);
+  int GetSelectedSubtype();
+  void FillResolutionList(QuivoDevice device, int subtype);
+
+  // Steps of the start-up that the settings, texts and camera code fill.
+  void LoadScaleSetting();
+  void ApplyLanguage();
+  void UpdateColorFormatList();
+  void LoadAppSettings();
+  void LoadSave32Setting();
+  void LoadCameraSettings();
+
+  // ---- members, in declaration order ----
+  ui::BitmapButton m_btnRotateLeft;   // 1007
+  ui::BitmapButton m_btnRotateRight;  // 1008
+  ui::BitmapButton m_btnFlip;         // 1016
+  ui::BitmapButton m_btnMirror;       // 1015
+  QuivoView m_hView = 0;
+  QuivoThumbnail m_hThumbnail = 0;
+  std::vector<QuivoDevice> m_vecDevices;
+  QuivoVideo m_hVideo = 0;
+  QuivoImage m_hFirstShot = 0;
+  QuivoImageList m_hOcrList = 0;
+  uint8_t m_bOcrListBusy = 0;
+  void* m_hIcon = nullptr;
+  std::wstring m_strCaptureFolder;
+  std::wstring m_strWaitText;
+  wchar_t m_szCfgFile[260] = {};
+  ui::ComboBox m_cmbDevice;      // 1002
+  ui::ComboBox m_cmbResolution;  // 1003
+  ui::ComboBox m_cmbMode;        // 1004
+  ui::Button m_chkDeskew;        // 1010
+  ui::Button m_chkDelBkColor;    // 1012
+  ui::Button m_chkMoveDetect;    // 1014
+  unsigned m_nInterval = 5;
+  ui::Button m_chkTimedCapture;  // 1019
+  ui::Button m_chkMerge;         // 1020
+  ui::Button m_chkBarcode;       // 1024
+  ui::Button m_btnOcr;           // 1031
+  ui::Button m_btnOcrList;       // 1032
+  QuivoRecorder m_hRecorder = 0;
+  ui::Button m_btnGetFeature;    // 1034
+  ui::Button m_btnGetTemplate;   // 1035
+  ui::Button m_btnCompare;       // 1036
+  QuivoMemory m_hTemplate = 0;
+  QuivoMemory m_hFeature = 0;
+  int m_nLanguage = 0;
+  std::wstring m_strWaterText = L"高拍仪";
+  int m_bWaterText = 1;
+  int m_bWaterTime = 0;
+  uint32_t m_clrWater = 255;
+  int m_nWaterX = 20;
+  int m_nWaterY = 20;
+  int m_nWaterPos = 0;
+  WaterRect m_rcWaterExtent;
+  LogFont m_lfWater;
+  ui::ComboBox m_cmbVideoFormat;  // 1037
+  ui::ComboBox m_cmbImageFormat;  // 1038
+  ui::ComboBox m_cmbColorFormat;  // 1076
+  std::wstring m_strIdName, m_strIdSex, m_strIdNation, m_strIdBirth, m_strIdAddress, m_strIdNumber,
+      m_strIdAuthority, m_strIdValidity;
+  ui::Button m_btnReadIdCard;         // 1048
+  ui::Button m_btnIdFingerCompare;    // 1049
+  ui::Button m_btnPersonCompare;      // 1050
+  ui::SliderCtrl m_sldBrightness2;    // 1080
+  ui::SliderCtrl m_sldExposure;       // 1084
+  int m_nLastExposure = 0;
+  ui::SliderCtrl m_sldBrightness;     // 1108
+  ui::SliderCtrl m_sldFocus;          // 1112
+
+ private:
+  // Device events are taken only while the enumeration runs, so none slips in after its end.
+  bool m_bEnumerating = false;
+  // The common release steps of closing and submitting.
+  void ReleaseForShutdown();
+};
+
+class CAboutDlg : public ui::Dialog {
+ public:
+  CAboutDlg();
+};
+
+}  // namespace vistrel

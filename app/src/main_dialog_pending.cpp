@@ -1,0 +1,76 @@
+// Handlers and start-up steps whose behaviour the main road has not reached yet: each does
+// nothing so far, and the dialog runs without it.
+#include "vistrel/main_dialog.h"
+
+namespace vistrel {
+
+// Camera list and live video.
+void CquivoDllDemoDlg::OnCbnSelchangeDevice() {}
+void CquivoDllDemoDlg::OnCbnSelchangeMode() {}
+void CquivoDllDemoDlg::OnCbnSelchangeResolution() {}
+void CquivoDllDemoDlg::OnBnClickedOpenVideo() {}
+void CquivoDllDemoDlg::OnBnClickedProperty() {}
+void CquivoDllDemoDlg::OnBnClickedSwitchCamera() {}
+
+// Image processing.
+void CquivoDllDemoDlg::OnCbnSelchangeColorFormat() {}
+void CquivoDllDemoDlg::OnBnClickedRotateLeft() {}
+void CquivoDllDemoDlg::OnBnClickedRotateRight() {}
+void CquivoDllDemoDlg::OnBnClickedMirror() {}
+void CquivoDllDemoDlg::OnBnClickedFlip() {}
+void CquivoDllDemoDlg::OnBnClickedDeskew() {}
+void CquivoDllDemoDlg::OnBnClickedBoxSelect() {}
+void CquivoDllDemoDlg::OnBnClickedDelBkColor() {}
+void CquivoDllDemoDlg::OnBnClickedDenoise() {}
+void CquivoDllDemoDlg::OnBnClickedScanDoc() {}
+void CquivoDllDemoDlg::OnBnClickedScanId() {}
+
+// Capture.
+void CquivoDllDemoDlg::OnBnClickedCapture() {}
+void CquivoDllDemoDlg::OnBnClickedMoveDetect() {}
+void CquivoDllDemoDlg::OnBnClickedTimedCapture() {}
+void CquivoDllDemoDlg::OnBnClickedMerge() {}
+void CquivoDllDemoDlg::OnBnClickedEnableDpi() {}
+void CquivoDllDemoDlg::OnEnKillfocusScale() {}
+void CquivoDllDemoDlg::OnBnClickedNoOp() {}
+
+// Watermark.
+void CquivoDllDemoDlg::OnBnClickedWatermark() {}
+void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
+
+// Camera controls.
+void CquivoDllDemoDlg::OnBnClickedExposure() {}
+void CquivoDllDemoDlg::OnBnClickedFocus() {}
+void CquivoDllDemoDlg::OnBnClickedAutoBrightness() {}
+void CquivoDllDemoDlg::OnBnClickedAutoFocus() {}
+
+// Recording and OCR.
+void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
+void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
+void CquivoDllDemoDlg::OnBnClickedOcr() {}
+void CquivoDllDemoDlg::OnBnClickedOcrList() {}
+
+// Fingerprint and ID card.
+void CquivoDllDemoDlg::OnBnClickedGetFeature() {}
+void CquivoDllDemoDlg::OnBnClickedGetTemplate() {}
+void CquivoDllDemoDlg::OnBnClickedCompare() {}
+void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
+void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
+
+// Interface language.
+void CquivoDllDemoDlg::OnBnClickedLanguage() {}
+void CquivoDllDemoDlg::ApplyLanguage() {}
+void CquivoDllDemoDlg::UpdateColorFormatList() {}
+
+// Settings.
+void CquivoDllDemoDlg::LoadScaleSetting() {}
+void CquivoDllDemoDlg::LoadAppSettings() {}
+void CquivoDllDemoDlg::LoadSave32Setting() {}
+void CquivoDllDemoDlg::LoadCameraSettings() {}
+
+void CquivoDllDemoDlg::OnTimer(uintptr_t) {}
+void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
+bool CquivoDllDemoDlg::OnToolTipNeedText(ui::ToolTipRequest&) { return false; }
+void CquivoDllDemoDlg::OnViewEvent(int, int, int, int) {}
+
+}  // namespace vistrel

@@ -1,0 +1,18 @@
+# ws_read_def_exports(<def file> <out list>): the names a module-definition file exports, in order
+# (comments after ';' and anything after a name are dropped).
+function(ws_read_def_exports def out)
+  file(STRINGS ${def} lines)
+  set(in_exports FALSE)
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE ";.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "EXPORTS")
+      set(in_exports TRUE)
+    elseif(in_exports AND NOT line STREQUAL "")
+      string(REGEX REPLACE "[ \t].*$" "" name "${line}")
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
