@@ -60,8 +60,9 @@ class MainDialogTest : public ::testing::Test {
 
   testing_support::TempFolder appData_;
 #if !defined(_WIN32)
-  // The application-data folder of these runs is a folder of the test's own.
-  testing_support::ScopedEnvironmentValue xdg_{L"XDG_DATA_HOME", appData_.AppPath()};
+  // The application-data folder of these runs is a folder of the test's own.  The variable takes a
+  // system path: an application path, written with backslashes, is ignored.
+  testing_support::ScopedEnvironmentValue xdg_{L"XDG_DATA_HOME", appData_.Path().wstring()};
 #endif
 };
 
