@@ -4,14 +4,6 @@
 
 namespace vistrel {
 
-// Camera list and live video.
-void CquivoDllDemoDlg::OnCbnSelchangeDevice() {}
-void CquivoDllDemoDlg::OnCbnSelchangeMode() {}
-void CquivoDllDemoDlg::OnCbnSelchangeResolution() {}
-void CquivoDllDemoDlg::OnBnClickedOpenVideo() {}
-void CquivoDllDemoDlg::OnBnClickedProperty() {}
-void CquivoDllDemoDlg::OnBnClickedSwitchCamera() {}
-
 // Image processing.
 void CquivoDllDemoDlg::OnCbnSelchangeColorFormat() {}
 void CquivoDllDemoDlg::OnBnClickedRotateLeft() {}
@@ -39,6 +31,7 @@ void CquivoDllDemoDlg::OnBnClickedWatermark() {}
 void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
 
 // Camera controls.
+void CquivoDllDemoDlg::LoadCameraControls(QuivoDevice) {}
 void CquivoDllDemoDlg::OnBnClickedExposure() {}
 void CquivoDllDemoDlg::OnBnClickedFocus() {}
 void CquivoDllDemoDlg::OnBnClickedAutoBrightness() {}
@@ -71,6 +64,5 @@ void CquivoDllDemoDlg::LoadCameraSettings() {}
 void CquivoDllDemoDlg::OnTimer(uintptr_t) {}
 void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
 bool CquivoDllDemoDlg::OnToolTipNeedText(ui::ToolTipRequest&) { return false; }
-void CquivoDllDemoDlg::OnViewEvent(int, int, int, int) {}
 
 }  // namespace vistrel
