@@ -4,14 +4,6 @@
 
 namespace vistrel {
 
-// Camera list and live video.
-void CquivoDllDemoDlg::OnCbnSelchangeDevice() {}
-void CquivoDllDemoDlg::OnCbnSelchangeMode() {}
-void CquivoDllDemoDlg::OnCbnSelchangeResolution() {}
-void CquivoDllDemoDlg::OnBnClickedOpenVideo() {}
-void CquivoDllDemoDlg::OnBnClickedProperty() {}
-void CquivoDllDemoDlg::OnBnClickedSwitchCamera() {}
-
 // Image processing.
 void CquivoDllDemoDlg::OnCbnSelchangeColorFormat() {}
 void CquivoDllDemoDlg::OnBnClickedRotateLeft() {}
@@ -38,6 +30,7 @@ void CquivoDllDemoDlg::OnBnClickedWatermark() {}
 void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
 
 // Camera controls.
+void CquivoDllDemoDlg::LoadCameraControls(QuivoDevice) {}
 void CquivoDllDemoDlg::OnBnClickedExposure() {}
 void CquivoDllDemoDlg::OnBnClickedFocus() {}
 void CquivoDllDemoDlg::OnBnClickedAutoBrightness() {}
@@ -63,6 +56,5 @@ void CquivoDllDemoDlg::ApplyLanguage() {}
 void CquivoDllDemoDlg::OnTimer(uintptr_t) {}
 void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
 bool CquivoDllDemoDlg::OnToolTipNeedText(ui::ToolTipRequest&) { return false; }
-void CquivoDllDemoDlg::OnViewEvent(int, int, int, int) {}
 
 }  // namespace vistrel

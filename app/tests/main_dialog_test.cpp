@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "quivo_sim.h"
+#include "sdk_calls.h"
 #include "testing/environment.h"
 #include "testing/temp_folder.h"
 #include "ui/app.h"
@@ -26,18 +27,8 @@ namespace {
 
 using namespace vistrel;
 namespace hl = ui::headless;
-
-// The SDK calls since the log was cleared, by name ("-> DeviceEvent" for callbacks raised).
-std::vector<std::string> CallNames() {
-  std::vector<std::string> names;
-  char line[512];
-  for (int i = 0; i < QuivoSim_CallCount(); ++i) {
-    QuivoSim_GetCall(i, line, sizeof line);
-    std::string s = line;
-    names.push_back(s.substr(0, s.find('(')));
-  }
-  return names;
-}
+using vistrel_test::CallLines;
+using vistrel_test::CallNames;
 
 class MainDialogTest : public vistrel_test::DialogTest {
  protected:
@@ -52,6 +43,9 @@ class MainDialogTest : public vistrel_test::DialogTest {
 TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
   CquivoDllDemoDlg dlg;
   ASSERT_FALSE(dlg.m_strCaptureFolder.empty());
+#if !defined(_WIN32)
+  EXPECT_EQ(dlg.m_strCaptureFolder, appData_.AppPath(L"QuivoDllDemoImg"));  // never the user's own folder
+#endif
   EXPECT_TRUE(std::filesystem::is_directory(platform::ToNativePath(dlg.m_strCaptureFolder)));
   QuivoSim_ClearCalls();
   hl::Open(dlg);
@@ -69,6 +63,10 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
   // the secondary camera is listed only
   for (const char* name : {"-> DeviceEvent", "QuivoGlobal_CreateDevice", "QuivoDevice_GetFriendlyName",
                            "QuivoGlobal_DestroyString"})
+    expected.push_back(name);
+  // the main camera's video opens and, once it shows, gets the image processing again
+  for (const char* name : {"QuivoVideo_Release", "QuivoDevice_CreateVideo", "QuivoView_SelectVideo", "-> ViewEvent",
+                           "QuivoVideo_DisableSmooth", "QuivoView_SetText"})
     expected.push_back(name);
   EXPECT_EQ(CallNames(), expected);
 

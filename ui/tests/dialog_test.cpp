@@ -301,8 +301,8 @@ TEST_F(HeadlessTest, CallsFromOtherThreadsRunOnTheUiThreadInOrder) {
         if (!IsUiThread()) ranOnUi = false;
       });
   }));
-  int ran = 0;
-  while (ran < 3) ran += headless::WaitForUiCall(10000) ? 1 : 0;
+  // One pump may run several calls, so progress is counted by what ran.
+  for (int waits = 0; order.size() < 3 && waits < 100; ++waits) headless::WaitForUiCall(10000);
   worker.Join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(ranOnUi.load());

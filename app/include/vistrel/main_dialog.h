@@ -122,6 +122,9 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void OnDeviceEvent(int kind, int index, int event);
   void OnViewEvent(int a, int b, int c, int d);
 
+  void LoadCameraControls(QuivoDevice device);
+  // The entry of m_vecDevices selected in list 1002, or 0.
+  QuivoDevice SelectedDevice() const;
   void FillModeList(QuivoDevice device);
   int GetSelectedSubtype();
   void FillResolutionList(QuivoDevice device, int subtype);
