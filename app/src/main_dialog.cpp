@@ -14,6 +14,7 @@
 namespace vistrel {
 
 std::wstring g_strConfigFile;
+std::wstring g_strSettingsModulePath;
 
 namespace {
 
@@ -155,7 +156,8 @@ bool CquivoDllDemoDlg::OnInitDialog() {
 
   m_strWaitText = L"打开视频中，请等待...";  // 6
 
-  const std::wstring module = platform::ExecutablePath();  // 7
+  const std::wstring module =  // 7
+      g_strSettingsModulePath.empty() ? platform::ExecutablePath() : g_strSettingsModulePath;
   const std::wstring cfg = CfgFilePath(module);
   std::copy(cfg.begin(), cfg.end(), m_szCfgFile);
   m_szCfgFile[cfg.size()] = L'\0';
@@ -268,7 +270,8 @@ void CquivoDllDemoDlg::OnBnClickedSubmit() {
 
 
 void CquivoDllDemoDlg::OnBnClickedCloseVideo() {
-  // Camera-list road: the settings save comes with the settings code.
+  // The settings go first, while deskew still shows the user's choice.
+  SaveSettings();
   QuivoView_SetText(m_hView, nullptr, 0);
   QuivoVideo_Release(m_hVideo);
   m_hVideo = 0;

@@ -22,7 +22,6 @@ void CquivoDllDemoDlg::OnBnClickedCapture() {}
 void CquivoDllDemoDlg::OnBnClickedMoveDetect() {}
 void CquivoDllDemoDlg::OnBnClickedTimedCapture() {}
 void CquivoDllDemoDlg::OnBnClickedMerge() {}
-void CquivoDllDemoDlg::OnBnClickedEnableDpi() {}
 void CquivoDllDemoDlg::OnEnKillfocusScale() {}
 void CquivoDllDemoDlg::OnBnClickedNoOp() {}
 
@@ -53,13 +52,6 @@ void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
 // Interface language.
 void CquivoDllDemoDlg::OnBnClickedLanguage() {}
 void CquivoDllDemoDlg::ApplyLanguage() {}
-void CquivoDllDemoDlg::UpdateColorFormatList() {}
-
-// Settings.
-void CquivoDllDemoDlg::LoadScaleSetting() {}
-void CquivoDllDemoDlg::LoadAppSettings() {}
-void CquivoDllDemoDlg::LoadSave32Setting() {}
-void CquivoDllDemoDlg::LoadCameraSettings() {}
 
 void CquivoDllDemoDlg::OnTimer(uintptr_t) {}
 void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QuivoDll.h"
+#include "dialog_fixture.h"
 #include "quivo_sim.h"
 #include "sdk_calls.h"
 #include "testing/environment.h"
@@ -37,19 +38,15 @@ int Camera(int type, const wchar_t* name, int subtypes, std::vector<std::pair<in
   return id;
 }
 
-class DevicesTest : public ::testing::Test {
+class DevicesTest : public vistrel_test::DialogTest {
  protected:
   void SetUp() override {
-    ui::SelectBackend(ui::Backend::kHeadless);
-    hl::Reset();
-    QuivoSim_Reset();
-    QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
+    DialogTest::SetUp();
     QuivoSim_ClearCameras();
   }
   void TearDown() override {
     if (dlg_.IsOpen()) hl::CloseBox(dlg_);
-    hl::Reset();
-    QuivoSim_Reset();
+    DialogTest::TearDown();
   }
   std::vector<std::wstring> Items(int id) { return hl::State(dlg_, id).items; }
   int Selection(int id) { return hl::State(dlg_, id).selection; }
@@ -59,10 +56,7 @@ class DevicesTest : public ::testing::Test {
     return false;
   }
 
-  testing_support::TempFolder appData_;
-#if !defined(_WIN32)
-  testing_support::ScopedEnvironmentValue xdg_{L"XDG_DATA_HOME", appData_.Path().wstring()};
-#endif
+  // Made after the fixture's folders, so its capture folder and settings files are the test's own.
   CquivoDllDemoDlg dlg_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QuivoDll.h"
+#include "dialog_fixture.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "quivo_sim.h"
@@ -29,31 +30,14 @@ namespace hl = ui::headless;
 using vistrel_test::CallLines;
 using vistrel_test::CallNames;
 
-class MainDialogTest : public ::testing::Test {
+class MainDialogTest : public vistrel_test::DialogTest {
  protected:
-  void SetUp() override {
-    ui::SelectBackend(ui::Backend::kHeadless);
-    hl::Reset();
-    QuivoSim_Reset();
-    QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
-  }
-  void TearDown() override {
-    hl::Reset();
-    QuivoSim_Reset();
-  }
-
   // A file in the capture folder, made before the dialog starts or between start and end.
   std::filesystem::path PutCapture(const std::wstring& folder, const std::wstring& name) {
     std::filesystem::path p = platform::ToNativePath(folder + L"\\" + name);
     std::ofstream(p) << "capture";
     return p;
   }
-
-  testing_support::TempFolder appData_;
-#if !defined(_WIN32)
-  // The application-data folder of these runs is a folder of the test's own.
-  testing_support::ScopedEnvironmentValue xdg_{L"XDG_DATA_HOME", appData_.Path().wstring()};
-#endif
 };
 
 TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
@@ -131,11 +115,10 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
     EXPECT_EQ(hl::State(dlg, id).rect, expectedRect) << id;
   }
 
-  // The settings files live beside the program.
-  const std::wstring exe = platform::ExecutablePath();
-  const std::wstring folder = exe.substr(0, exe.rfind(L'\\'));
-  EXPECT_EQ(std::wstring(dlg.m_szCfgFile), folder + L"\\QuivoCfg.ini");
-  EXPECT_EQ(g_strConfigFile, folder + L"\\quivoconfig.ini");
+  // The settings files live beside the program (here the sandbox's; settings_test shows the
+  // executable's own folder).
+  EXPECT_EQ(std::wstring(dlg.m_szCfgFile), settings_.Folder() + L"\\QuivoCfg.ini");
+  EXPECT_EQ(g_strConfigFile, settings_.Folder() + L"\\quivoconfig.ini");
   hl::CloseBox(dlg);
 }
 

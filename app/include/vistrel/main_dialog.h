@@ -35,6 +35,10 @@ struct WaterRect {
 // Full path of the second settings file, quivoconfig.ini; set once by OnInitDialog.
 extern std::wstring g_strConfigFile;
 
+// The program path whose folder holds both settings files.  Empty, as it stays in the program,
+// means the running executable; tests give a path in a folder of their own.
+extern std::wstring g_strSettingsModulePath;
+
 // Timers of the main dialog.
 constexpr int TIMER_CAPTURE = 100;
 constexpr int TIMER_FOCUS_AUTO = 200;
@@ -132,6 +136,8 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void LoadAppSettings();
   void LoadSave32Setting();
   void LoadCameraSettings();
+  // Writes every "App" setting from the controls and members; run each time the video closes.
+  void SaveSettings();
 
   // ---- members, in declaration order ----
   ui::BitmapButton m_btnRotateLeft;   // 1007
