@@ -15,7 +15,8 @@
  * QuivoGlobal_DestroyVideoCap, which use cdecl.  Callbacks are stdcall with the host's user pointer
  * last; the library picks their thread (see QuivoGlobal_InitDevs and QuivoView_SelectVideo).
  *
- * Window handles are passed as void* (HWND on Windows). */
+ * Window handles are passed as void* (HWND on Windows).  Paths are application paths: wide text
+ * with '\' (or '/') between the parts. */
 #ifndef QUIVODLL_H
 #define QUIVODLL_H
 
@@ -70,7 +71,7 @@ typedef wchar_t* QuivoBstr;
 typedef void(PLATFORM_STDCALL* QuivoDeviceEventCallback)(int kind, int index, int event, void* user);
 /* Four values; the second and fourth 0: the video selected into the view now shows. */
 typedef void(PLATFORM_STDCALL* QuivoViewEventCallback)(int a, int b, int c, int d, void* user);
-/* Every call is a motion. */
+/* Every call is a motion: (1, the number of scene changes the camera has seen). */
 typedef void(PLATFORM_STDCALL* QuivoMotionCallback)(int a, int b, void* user);
 /* 4 template ready, 8 feature ready. */
 typedef void(PLATFORM_STDCALL* QuivoFingerprintCallback)(int event, void* user);
@@ -97,6 +98,20 @@ void PLATFORM_STDCALL QuivoGlobal_DestroyString(wchar_t* text);
 QuivoView PLATFORM_STDCALL QuivoGlobal_CreateView(void* host, int reserved1, int reserved2);
 /* A thumbnail strip placed in the host window, or 0. */
 QuivoThumbnail PLATFORM_STDCALL QuivoGlobal_CreateThumbnail(void* host, int reserved1, int reserved2);
+/* A new blank image of width x height pixels, every pixel white, with no resolution known (DPI 0);
+ * channels 3 makes a colour image, 1 a grey one.  0 for other channel counts, a side below 1, more
+ * than 100,000,000 pixels or when the memory cannot be had. */
+QuivoImage PLATFORM_STDCALL QuivoGlobal_CreateImage(int width, int height, int channels);
+/* A rectangle (x, y, width, height) for QuivoImage_Blend, or 0 when width or height is below 1. */
+QuivoRect PLATFORM_STDCALL QuivoGlobal_CreateRect(int x, int y, int width, int height);
+/* Runs barcode recognition on the image: its results replace those of the last recognition.  1, or
+ * 0 (and no results) for a bad image. */
+int PLATFORM_STDCALL QuivoGlobal_DiscernBarcode(QuivoImage image);
+/* Number of barcodes the last recognition found. */
+int PLATFORM_STDCALL QuivoGlobal_GetBarcodeCount(void);
+/* The text of barcode index of the last recognition, a copy for QuivoGlobal_DestroyString; null for
+ * a barcode without text or an index outside the results. */
+wchar_t* PLATFORM_STDCALL QuivoGlobal_GetBarcodeData(int index);
 /* Stops a running OCR recognition; 1 when one was stopped. */
 int PLATFORM_STDCALL QuivoGlobal_StopOcrDiscern(void);
 /* A new video recorder, or 0; it ends with QuivoGlobal_DestroyVideoCap. */
@@ -144,6 +159,18 @@ QuivoDevice PLATFORM_STDCALL QuivoVideo_GetDevice(QuivoVideo video);
 /* Frame size in pixels; 0 for a bad handle. */
 int PLATFORM_STDCALL QuivoVideo_GetWidth(QuivoVideo video);
 int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video);
+/* A new image of the video's current frame at the video's size, with the resolution of its camera
+ * (200 DPI unless the camera says otherwise); 0 when the video is bad or its camera is gone.  The
+ * view is not used. */
+QuivoImage PLATFORM_STDCALL QuivoVideo_CreateImage(QuivoVideo video, int reserved, QuivoView view);
+/* Motion detection: from now on the callback is called, from the library's worker thread, each
+ * time the scene before the camera changes (a new page, not the moving parts of one); 1 when on, 0
+ * for a bad video or a null callback.  Enabling again replaces callback and user.  Disabling, or
+ * releasing the video, ends it: from the moment that call is entered no motion event is started
+ * (one already on its way is not waited for).  1 when the video exists. */
+int PLATFORM_STDCALL QuivoVideo_EnableMoveDetec(QuivoVideo video, int reserved, QuivoMotionCallback callback,
+                                                void* user);
+int PLATFORM_STDCALL QuivoVideo_DisableMoveDetec(QuivoVideo video);
 /* Smoothing of the frames on (at a level) or off; 1 when done. */
 int PLATFORM_STDCALL QuivoVideo_EnableSmooth(QuivoVideo video, int level);
 int PLATFORM_STDCALL QuivoVideo_DisableSmooth(QuivoVideo video);
@@ -158,15 +185,46 @@ int PLATFORM_STDCALL QuivoView_SelectVideo(QuivoView view, QuivoVideo video,
 /* Shows text over the video in a colour (0x00BBGGRR); a null text shows none.  The BSTR is the
  * library's from here on and is freed by it.  1 when done. */
 int PLATFORM_STDCALL QuivoView_SetText(QuivoView view, QuivoBstr text, uint32_t color);
+/* Plays the capture effect: the picture flashes lighter until the next frame.  1 for a view. */
+int PLATFORM_STDCALL QuivoView_PlayCaptureEffect(QuivoView view);
 void PLATFORM_STDCALL QuivoView_Release(QuivoView view);
 
 /* ---- QuivoThumbnail_ ---------------------------------------------------------------------- */
 
 /* Sets the strip's context-menu item to a value; 1 when done. */
 int PLATFORM_STDCALL QuivoThumbnail_SetMenuItem(QuivoThumbnail thumbnail, int item, int value);
+/* Lists an existing file at the end of the strip, which shows small pictures of its last files
+ * (of those this library saved; a plain card for others).  1, or 0 for a bad strip, a null path or
+ * a path that is no file. */
+int PLATFORM_STDCALL QuivoThumbnail_Add(QuivoThumbnail thumbnail, const wchar_t* path);
 /* The language of the strip's own texts; 1 when done. */
 int PLATFORM_STDCALL QuivoThumbnail_SetLanguage(QuivoThumbnail thumbnail, int language);
 void PLATFORM_STDCALL QuivoThumbnail_Release(QuivoThumbnail thumbnail);
+
+/* ---- QuivoImage_ -------------------------------------------------------------------------- */
+
+/* Size in pixels, and resolution in dots per inch (0: none known); 0 for a bad handle. */
+int PLATFORM_STDCALL QuivoImage_GetWidth(QuivoImage image);
+int PLATFORM_STDCALL QuivoImage_GetHeight(QuivoImage image);
+int PLATFORM_STDCALL QuivoImage_GetXDPI(QuivoImage image);
+int PLATFORM_STDCALL QuivoImage_GetYDPI(QuivoImage image);
+/* Stores a resolution of 1 to 65535 DPI; the pixels stay.  1, or 0 (nothing changes) otherwise. */
+int PLATFORM_STDCALL QuivoImage_SetXDPI(QuivoImage image, int dpi);
+int PLATFORM_STDCALL QuivoImage_SetYDPI(QuivoImage image, int dpi);
+/* Resamples the image in place to width x height, keeping its resolution.  1, or 0 (the image
+ * unchanged) for a side below 1, more than 100,000,000 pixels or no memory. */
+int PLATFORM_STDCALL QuivoImage_Resize(QuivoImage image, int width, int height, int mode);
+/* Copies the region srcRect of src into the region dstRect of dst, scaled when their sizes differ
+ * and converted between colour and grey.  Whatever of either rectangle lies outside its image is
+ * left out, the rest staying where it maps.  src may be dst.  1, or 0 for a bad handle. */
+int PLATFORM_STDCALL QuivoImage_Blend(QuivoImage dst, QuivoRect dstRect, QuivoImage src, QuivoRect srcRect,
+                                      int reserved1, int reserved2);
+/* Writes the image to a file; the path's extension picks the format, in any case: "jpg" (JFIF,
+ * quality 90), "bmp" (24-bit), "png", "tif" (uncompressed), "tga" (run-length encoded), "pcx"
+ * (version 5) or "ras" (Sun raster).  The resolution goes where the format has a place for it
+ * (all but tga and ras).  Nonzero on success; 0 for another extension, a folder that does not
+ * exist, a size the format cannot hold or a failed write (no partial file is left). */
+int PLATFORM_STDCALL QuivoImage_Save(QuivoImage image, const wchar_t* path, int reserved);
 
 /* ---- release calls of the other families -------------------------------------------------- */
 
@@ -185,6 +243,11 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoGlobal_DestroyString)           \
   X(QuivoGlobal_CreateView)              \
   X(QuivoGlobal_CreateThumbnail)         \
+  X(QuivoGlobal_CreateImage)             \
+  X(QuivoGlobal_CreateRect)              \
+  X(QuivoGlobal_DiscernBarcode)          \
+  X(QuivoGlobal_GetBarcodeCount)         \
+  X(QuivoGlobal_GetBarcodeData)          \
   X(QuivoGlobal_StopOcrDiscern)          \
   X(QuivoGlobal_CreatVideoCap)           \
   X(QuivoGlobal_VideoCapStop)            \
@@ -205,15 +268,29 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoVideo_GetDevice)                \
   X(QuivoVideo_GetWidth)                 \
   X(QuivoVideo_GetHeight)                \
+  X(QuivoVideo_CreateImage)              \
+  X(QuivoVideo_EnableMoveDetec)          \
+  X(QuivoVideo_DisableMoveDetec)         \
   X(QuivoVideo_EnableSmooth)             \
   X(QuivoVideo_DisableSmooth)            \
   X(QuivoVideo_Release)                  \
   X(QuivoView_SelectVideo)               \
   X(QuivoView_SetText)                   \
+  X(QuivoView_PlayCaptureEffect)         \
   X(QuivoView_Release)                   \
   X(QuivoThumbnail_SetMenuItem)          \
+  X(QuivoThumbnail_Add)                  \
   X(QuivoThumbnail_SetLanguage)          \
   X(QuivoThumbnail_Release)              \
+  X(QuivoImage_GetWidth)                 \
+  X(QuivoImage_GetHeight)                \
+  X(QuivoImage_GetXDPI)                  \
+  X(QuivoImage_GetYDPI)                  \
+  X(QuivoImage_SetXDPI)                  \
+  X(QuivoImage_SetYDPI)                  \
+  X(QuivoImage_Resize)                   \
+  X(QuivoImage_Blend)                    \
+  X(QuivoImage_Save)                     \
   X(QuivoImage_Release)                  \
   X(QuivoImageList_Release)              \
   X(QuivoRect_Release)                   \

@@ -34,13 +34,39 @@ extern "C" {
 #define QUIVOSIM_FAMILY_MEMORY 9
 #define QUIVOSIM_FAMILY_RECORDER 10
 
+/* File formats of QuivoSim_SavedFile, by extension. */
+#define QUIVOSIM_FORMAT_JPG 1
+#define QUIVOSIM_FORMAT_BMP 2
+#define QUIVOSIM_FORMAT_PNG 3
+#define QUIVOSIM_FORMAT_TIF 4
+#define QUIVOSIM_FORMAT_TGA 5
+#define QUIVOSIM_FORMAT_PCX 6
+#define QUIVOSIM_FORMAT_RAS 7
+
+/* An image as the library holds it: size, 3 (RGB) or 1 (grey) channels, resolution (0: none). */
+typedef struct QuivoSimImageInfo {
+  int width;
+  int height;
+  int channels;
+  int xdpi;
+  int ydpi;
+} QuivoSimImageInfo;
+
+/* A file the library wrote: its format, the image as it was written and the file's length. */
+typedef struct QuivoSimSavedFile {
+  int format;
+  QuivoSimImageInfo image;
+  uint32_t bytes;
+} QuivoSimSavedFile;
+
 /* Property groups of QuivoSim_SetProperty / QuivoSim_GetProperty. */
 #define QUIVOSIM_PROCAMP 1       /* QuivoDevice_Get/SetVideoProcAmp */
 #define QUIVOSIM_CAMERACONTROL 2 /* QuivoDevice_Get/SetCameraControl */
 
 /* Back to the state after loading: every handle and string freed (handles still held by a test
- * become stale), the enumeration ended, the worker stopped, the log, faults and modes cleared, the
- * system clock in use, and the two default cameras attached:
+ * become stale), the enumeration ended, the worker stopped, the log, faults, modes, barcode script
+ * and results and the record of saved files cleared, the system clock in use, and the two default
+ * cameras attached, each at 200 x 200 DPI and its first page:
  *   id 1, index 0: main type, "USB Document Camera", YUY2 | MJPG; MJPG 1600x1200, 2592x1944,
  *                  1280x960, 640x480; YUY2 640x480, 1280x960; brightness -64..64 (0), exposure
  *                  -13..-1 (-6), focus 0..1000 (500, found automatically at 612);
@@ -51,7 +77,7 @@ void PLATFORM_STDCALL QuivoSim_Reset(void);
 void PLATFORM_STDCALL QuivoSim_ClearCameras(void);
 
 /* A new, detached camera of that type, name and format bits, without resolutions, with the
- * properties of the default main camera; its id, or 0 for a null name. */
+ * properties and resolution (200 DPI) of the default main camera; its id, or 0 for a null name. */
 int PLATFORM_STDCALL QuivoSim_DefineCamera(int type, const wchar_t* name, int subtypes);
 /* Appends a resolution to the list of one format (a single bit), sides 1 to 8192; 1, or 0 for bad
  * arguments. */
@@ -62,6 +88,18 @@ int PLATFORM_STDCALL QuivoSim_SetProperty(int camera, int group, int property, i
                                           int current, int autoValue);
 /* The property as the camera holds it, by the queries of QuivoDevice_GetVideoProcAmp. */
 int PLATFORM_STDCALL QuivoSim_GetProperty(int camera, int group, int property, int query);
+
+/* The resolution of the camera's stills, 1 to 65535 DPI each; 1, or 0 for bad arguments. */
+int PLATFORM_STDCALL QuivoSim_SetCameraDpi(int camera, int xdpi, int ydpi);
+/* Lays a new page before the camera: its frames and stills show other lines of text from now on,
+ * and the worker raises the motion event of every video of that camera with motion detection on.
+ * 1, or 0 for an unknown camera. */
+int PLATFORM_STDCALL QuivoSim_ChangePage(int camera);
+/* Raises the motion event of the video now, on the calling thread or by the worker; 1, or 0 when
+ * the video's motion detection is off. */
+int PLATFORM_STDCALL QuivoSim_RaiseMotion(QuivoVideo video, int thread);
+/* 1 while the video's motion detection is on. */
+int PLATFORM_STDCALL QuivoSim_MotionEnabled(QuivoVideo video);
 
 /* Plugs the camera in at the end of the enumeration (now on the calling thread, or later by the
  * worker); while the enumeration runs the arrival is reported from that thread.  1, or 0 when the
@@ -75,8 +113,10 @@ int PLATFORM_STDCALL QuivoSim_CameraAt(int index);
 
 /* The next count calls of the named SDK function fail (return 0 / null).  Fault points:
  * QuivoGlobal_CreateDevice, QuivoGlobal_CreateView, QuivoGlobal_CreateThumbnail,
- * QuivoGlobal_CreatVideoCap, QuivoDevice_GetFriendlyName, QuivoDevice_CreateVideo,
- * QuivoView_SelectVideo.  1, or 0 for a name that is no fault point. */
+ * QuivoGlobal_CreatVideoCap, QuivoGlobal_CreateImage, QuivoGlobal_CreateRect,
+ * QuivoDevice_GetFriendlyName, QuivoDevice_CreateVideo, QuivoVideo_CreateImage,
+ * QuivoView_SelectVideo, QuivoImage_Save (writes nothing).  1, or 0 for a name that is no fault
+ * point. */
 int PLATFORM_STDCALL QuivoSim_FailNext(const char* function, int count);
 
 /* Where QuivoView_SelectVideo raises its view event (QUIVOSIM_ON_WORKER by default). */
@@ -98,7 +138,7 @@ int PLATFORM_STDCALL QuivoSim_IsWorkerThread(void);
 
 /* The call log: one line per SDK call, "Name(arg, ...) = result" (no " = " for calls without a
  * result), in the order the calls were entered; callbacks raised are lines "-> DeviceEvent(kind,
- * index, event)" and "-> ViewEvent(a, b, c, d)".  Numbers and handles are decimal, pointers "null"
+ * index, event)", "-> ViewEvent(a, b, c, d)" and "-> MotionEvent(a, b)".  Numbers and handles are decimal, pointers "null"
  * or "0x" and lower-case hex digits, texts in double quotes (UTF-8) or null. */
 int PLATFORM_STDCALL QuivoSim_CallCount(void);
 /* Copies line index into buffer (size bytes, always terminated when size > 0); the length of the
@@ -113,7 +153,7 @@ int PLATFORM_STDCALL QuivoSim_LiveStrings(void);
 /* What a view shows: its video (0 none, also once that video is released), its text (copied into
  * buffer of size characters; the text's length, or -1 when it shows none or the view is unknown),
  * the text's colour, the frames it painted, the size of the last frame (1, or 0 before the first)
- * and one pixel of it as 0x00RRGGBB (-1 outside). */
+ * and one pixel of it as 0x00RRGGBB (-1 outside).  The last three also take a thumbnail strip. */
 QuivoVideo PLATFORM_STDCALL QuivoSim_ViewVideo(QuivoView view);
 int PLATFORM_STDCALL QuivoSim_ViewText(QuivoView view, wchar_t* buffer, int size);
 uint32_t PLATFORM_STDCALL QuivoSim_ViewTextColor(QuivoView view);
@@ -131,6 +171,24 @@ int PLATFORM_STDCALL QuivoSim_VideoSubtype(QuivoVideo video);
 /* The thumbnail strip's settings: the value of a menu item (-1 never set) and its language (-1). */
 int PLATFORM_STDCALL QuivoSim_ThumbnailMenuItem(QuivoThumbnail thumbnail, int item);
 int PLATFORM_STDCALL QuivoSim_ThumbnailLanguage(QuivoThumbnail thumbnail);
+/* The files listed in the strip: their number (-1 for an unknown strip), and the path of one,
+ * copied into buffer of size characters (the path's length, or -1 outside the list). */
+int PLATFORM_STDCALL QuivoSim_ThumbnailCount(QuivoThumbnail thumbnail);
+int PLATFORM_STDCALL QuivoSim_ThumbnailFile(QuivoThumbnail thumbnail, int index, wchar_t* buffer, int size);
+/* Capture effects the view played. */
+int PLATFORM_STDCALL QuivoSim_CaptureEffects(QuivoView view);
+
+/* Images: what one holds (1, or 0 for a bad handle), one pixel as 0x00RRGGBB (grey repeated; -1
+ * outside), and a pixel set from 0x00RRGGBB (a grey image takes its luma; 1, or 0 outside). */
+int PLATFORM_STDCALL QuivoSim_ImageInfo(QuivoImage image, QuivoSimImageInfo* info);
+int PLATFORM_STDCALL QuivoSim_ImagePixel(QuivoImage image, int x, int y);
+int PLATFORM_STDCALL QuivoSim_SetImagePixel(QuivoImage image, int x, int y, uint32_t rgb);
+/* The last file saved under exactly this path: 1 and its description, or 0 when none was. */
+int PLATFORM_STDCALL QuivoSim_SavedFile(const wchar_t* path, QuivoSimSavedFile* file);
+
+/* Appends a barcode to those the next QuivoGlobal_DiscernBarcode finds (null: one without text);
+ * that recognition uses the script up.  1, or 0 when no memory can be had. */
+int PLATFORM_STDCALL QuivoSim_ScriptBarcode(const wchar_t* text);
 
 /* Property pages shown so far, and the owner window of the last one. */
 int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void);
@@ -142,6 +200,10 @@ void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
   X(QuivoSim_ClearCameras)             \
   X(QuivoSim_DefineCamera)             \
   X(QuivoSim_AddResolution)            \
+  X(QuivoSim_SetCameraDpi)             \
+  X(QuivoSim_ChangePage)               \
+  X(QuivoSim_RaiseMotion)              \
+  X(QuivoSim_MotionEnabled)            \
   X(QuivoSim_SetProperty)              \
   X(QuivoSim_GetProperty)              \
   X(QuivoSim_AttachCamera)             \
@@ -172,6 +234,14 @@ void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
   X(QuivoSim_VideoSubtype)             \
   X(QuivoSim_ThumbnailMenuItem)        \
   X(QuivoSim_ThumbnailLanguage)        \
+  X(QuivoSim_ThumbnailCount)           \
+  X(QuivoSim_ThumbnailFile)            \
+  X(QuivoSim_CaptureEffects)           \
+  X(QuivoSim_ImageInfo)                \
+  X(QuivoSim_ImagePixel)               \
+  X(QuivoSim_SetImagePixel)            \
+  X(QuivoSim_SavedFile)                \
+  X(QuivoSim_ScriptBarcode)            \
   X(QuivoSim_PropertyPagesShown)       \
   X(QuivoSim_LastPropertyPageOwner)
 

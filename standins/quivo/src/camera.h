@@ -1,5 +1,5 @@
-// A virtual camera: what it is called, which video formats and resolutions it offers and the
-// properties it can be driven through.
+// A virtual camera: what it is called, which video formats and resolutions it offers, the
+// properties it can be driven through, the resolution of its stills and the page before it.
 #pragma once
 
 #include <string>
@@ -31,6 +31,7 @@ constexpr int kProcAmpBrightness = 1;
 constexpr int kCameraControlExposure = 1;
 constexpr int kCameraControlFocus = 7;
 constexpr int kFormatCount = 3;  // YUY2, MJPG, UYVY: subtype bits 1, 2, 4
+constexpr int kDefaultStillDpi = 200;
 
 struct Camera {
   int id = 0;
@@ -41,6 +42,9 @@ struct Camera {
   Property procAmp[kPropertyCount];
   Property cameraControl[kPropertyCount];
   bool attached = false;
+  int xdpi = kDefaultStillDpi;
+  int ydpi = kDefaultStillDpi;
+  int page = 0;  // counts the pages laid before it
 
   // The resolutions of one offered format (a single bit); null for anything else.
   const std::vector<Resolution>* ResolutionsOf(int subtype) const;

@@ -55,7 +55,13 @@ PageLayout LayoutPage(int width, int height) {
 
 int LitBlock(uint64_t elapsedMs) { return static_cast<int>((elapsedMs / 1000u) % kBlockCount); }
 
-platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs) {
+int LinePercent(int page, int line) {
+  // Each page starts five lines further into the pattern.
+  const int64_t i = (static_cast<int64_t>(page) * 5 + line) % kLinePattern;
+  return kLinePercent[i < 0 ? i + kLinePattern : i];
+}
+
+platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int page) {
   platform::RgbFrame f = platform::RgbFrame::Blank(width, height);
   if (!f.Valid()) return f;
   Fill(f, {0, 0, width, height}, kDeskColor);
@@ -66,7 +72,7 @@ platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs) {
   const int lineH = l.firstLine.y1 - l.firstLine.y0;
   const int textW = l.firstLine.x1 - l.firstLine.x0;
   for (int i = 0; i < l.lineCount; ++i) {
-    const int percent = kLinePercent[i % kLinePattern];
+    const int percent = LinePercent(page, i);
     Box line = l.firstLine;
     line.y0 += 2 * lineH * i;
     line.y1 += 2 * lineH * i;
@@ -85,19 +91,51 @@ platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs) {
   return f;
 }
 
-platform::RgbFrame RenderEmptyStrip() {
-  constexpr int kWidth = 480, kHeight = 96, kSlots = 5;
-  platform::RgbFrame f = platform::RgbFrame::Blank(kWidth, kHeight);
-  Fill(f, {0, 0, kWidth, kHeight}, kStripColor);
-  const int slotW = kWidth / kSlots;
-  for (int i = 0; i < kSlots; ++i) {
-    const int x0 = i * slotW + 8, x1 = (i + 1) * slotW - 8;
-    Fill(f, {x0, 8, x1, 10}, kSlotColor);
-    Fill(f, {x0, kHeight - 10, x1, kHeight - 8}, kSlotColor);
-    Fill(f, {x0, 8, x0 + 2, kHeight - 8}, kSlotColor);
-    Fill(f, {x1 - 2, 8, x1, kHeight - 8}, kSlotColor);
+namespace {
+
+constexpr int kStripWidth = 480, kStripHeight = 96;
+constexpr int kSlotWidth = kStripWidth / kStripSlots;
+
+// Copies a picture into the frame with its top-left corner at (x0, y0), clipped to the frame.
+void Blit(platform::RgbFrame& f, const platform::RgbFrame& picture, int x0, int y0) {
+  for (int y = std::max(0, -y0); y < picture.height && y0 + y < f.height; ++y) {
+    const int from = std::max(0, -x0), to = std::min(picture.width, f.width - x0);
+    if (from >= to) return;
+    std::copy_n(picture.rgb.data() + (static_cast<size_t>(y) * picture.width + from) * 3u,
+                static_cast<size_t>(to - from) * 3u,
+                f.rgb.data() + (static_cast<size_t>(y0 + y) * f.width + x0 + from) * 3u);
+  }
+}
+
+}  // namespace
+
+Box StripSlotInside(int slot) {
+  const int x0 = slot * kSlotWidth + 8, x1 = (slot + 1) * kSlotWidth - 8;
+  return {x0 + 2, 10, x1 - 2, kStripHeight - 10};
+}
+
+platform::RgbFrame RenderStrip(const std::vector<std::shared_ptr<const platform::RgbFrame>>& pictures) {
+  platform::RgbFrame f = platform::RgbFrame::Blank(kStripWidth, kStripHeight);
+  Fill(f, {0, 0, kStripWidth, kStripHeight}, kStripColor);
+  const size_t first = pictures.size() > kStripSlots ? pictures.size() - kStripSlots : 0;
+  for (int i = 0; i < kStripSlots; ++i) {
+    const Box in = StripSlotInside(i);
+    Fill(f, {in.x0 - 2, in.y0 - 2, in.x1 + 2, in.y0}, kSlotColor);
+    Fill(f, {in.x0 - 2, in.y1, in.x1 + 2, in.y1 + 2}, kSlotColor);
+    Fill(f, {in.x0 - 2, in.y0 - 2, in.x0, in.y1 + 2}, kSlotColor);
+    Fill(f, {in.x1, in.y0 - 2, in.x1 + 2, in.y1 + 2}, kSlotColor);
+    const size_t entry = first + static_cast<size_t>(i);
+    if (entry >= pictures.size()) continue;
+    const platform::RgbFrame* picture = pictures[entry].get();
+    if (!picture || !picture->Valid()) {
+      Fill(f, in, kCardColor);
+      continue;
+    }
+    Blit(f, *picture, in.x0 + (in.x1 - in.x0 - picture->width) / 2, in.y0 + (in.y1 - in.y0 - picture->height) / 2);
   }
   return f;
 }
+
+platform::RgbFrame RenderEmptyStrip() { return RenderStrip({}); }
 
 }  // namespace quivo

@@ -1,8 +1,11 @@
 // The pictures of the virtual cameras: a light page with dark lines of text on a darker desk, and a
-// row of blocks on the page of which one is lit, moving on by one every second.
+// row of blocks on the page of which one is lit, moving on by one every second.  Each new page laid
+// before the camera has lines of other lengths.  And the pictures of the thumbnail strip.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/pixel_window.h"
 
@@ -19,7 +22,9 @@ constexpr Rgb kBlockColor{70, 110, 200};
 constexpr Rgb kLitBlockColor{230, 90, 40};
 constexpr Rgb kStripColor{212, 212, 212};
 constexpr Rgb kSlotColor{180, 180, 180};
+constexpr Rgb kCardColor{245, 245, 245};
 constexpr int kBlockCount = 8;
+constexpr int kStripSlots = 5;
 
 struct Box {
   int x0, y0, x1, y1;  // x1 and y1 exclusive
@@ -37,9 +42,17 @@ struct PageLayout {
 PageLayout LayoutPage(int width, int height);
 // The index of the lit block after elapsedMs of video.
 int LitBlock(uint64_t elapsedMs);
-// The frame of a video of that size after elapsedMs; empty for a size RgbFrame cannot hold.
-platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs);
-// The picture of a thumbnail strip with no entries: a light band of empty slots.
+// The length of text line i of a page in percent of the text width; 0 for a gap.
+int LinePercent(int page, int line);
+// The frame of a video of that size after elapsedMs showing a page; empty for a size RgbFrame
+// cannot hold.
+platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int page = 0);
+// The picture of a thumbnail strip: a light band of slots, the last pictures given shown in them,
+// fitted and centred, and a plain card for each null one.
+platform::RgbFrame RenderStrip(const std::vector<std::shared_ptr<const platform::RgbFrame>>& pictures);
+// The strip with no entries: empty slots.
 platform::RgbFrame RenderEmptyStrip();
+// The inside of a strip slot, where a picture fits.
+Box StripSlotInside(int slot);
 
 }  // namespace quivo

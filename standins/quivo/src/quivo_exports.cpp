@@ -10,6 +10,7 @@ using quivo::PropertyGroup;
 using quivo::Ptr;
 using quivo::Sim;
 using quivo::Text;
+using quivo::TextOf;
 
 namespace {
 
@@ -17,6 +18,7 @@ Sim& S() { return Sim::Instance(); }
 
 Ptr FnPtr(void (PLATFORM_STDCALL* fn)(int, int, int, void*)) { return {reinterpret_cast<const void*>(fn)}; }
 Ptr FnPtr(void (PLATFORM_STDCALL* fn)(int, int, int, int, void*)) { return {reinterpret_cast<const void*>(fn)}; }
+Ptr FnPtr(void (PLATFORM_STDCALL* fn)(int, int, void*)) { return {reinterpret_cast<const void*>(fn)}; }
 
 }  // namespace
 
@@ -49,6 +51,29 @@ QuivoView PLATFORM_STDCALL QuivoGlobal_CreateView(void* host, int reserved1, int
 QuivoThumbnail PLATFORM_STDCALL QuivoGlobal_CreateThumbnail(void* host, int reserved1, int reserved2) {
   return Logged("QuivoGlobal_CreateThumbnail", 0u, [&] { return S().CreateThumbnail(host); }, Ptr{host},
                 reserved1, reserved2);
+}
+
+QuivoImage PLATFORM_STDCALL QuivoGlobal_CreateImage(int width, int height, int channels) {
+  return Logged("QuivoGlobal_CreateImage", 0u, [&] { return S().CreateBlankImage(width, height, channels); },
+                width, height, channels);
+}
+
+QuivoRect PLATFORM_STDCALL QuivoGlobal_CreateRect(int x, int y, int width, int height) {
+  return Logged("QuivoGlobal_CreateRect", 0u, [&] { return S().CreateRect(x, y, width, height); }, x, y, width,
+                height);
+}
+
+int PLATFORM_STDCALL QuivoGlobal_DiscernBarcode(QuivoImage image) {
+  return Logged("QuivoGlobal_DiscernBarcode", 0, [&] { return S().DiscernBarcode(image); }, image);
+}
+
+int PLATFORM_STDCALL QuivoGlobal_GetBarcodeCount(void) {
+  return Logged("QuivoGlobal_GetBarcodeCount", 0, [&] { return S().BarcodeCount(); });
+}
+
+wchar_t* PLATFORM_STDCALL QuivoGlobal_GetBarcodeData(int index) {
+  return Logged("QuivoGlobal_GetBarcodeData", static_cast<wchar_t*>(nullptr), [&] { return S().BarcodeText(index); },
+                index);
 }
 
 int PLATFORM_STDCALL QuivoGlobal_StopOcrDiscern(void) {
@@ -151,6 +176,20 @@ int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video) {
   return Logged("QuivoVideo_GetHeight", 0, [&] { return S().VideoSide(video, true); }, video);
 }
 
+QuivoImage PLATFORM_STDCALL QuivoVideo_CreateImage(QuivoVideo video, int reserved, QuivoView view) {
+  return Logged("QuivoVideo_CreateImage", 0u, [&] { return S().CreateStill(video); }, video, reserved, view);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableMoveDetec(QuivoVideo video, int reserved, QuivoMotionCallback callback,
+                                                void* user) {
+  return Logged("QuivoVideo_EnableMoveDetec", 0, [&] { return S().EnableMotion(video, callback, user); }, video,
+                reserved, FnPtr(callback), Ptr{user});
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableMoveDetec(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableMoveDetec", 0, [&] { return S().DisableMotion(video); }, video);
+}
+
 int PLATFORM_STDCALL QuivoVideo_EnableSmooth(QuivoVideo video, int level) {
   return Logged("QuivoVideo_EnableSmooth", 0, [&] { return S().SetSmooth(video, level < 0 ? 0 : level); },
                 video, level);
@@ -178,6 +217,10 @@ int PLATFORM_STDCALL QuivoView_SetText(QuivoView view, QuivoBstr text, uint32_t 
                 Text{text, text ? platform::BstrLength(text) : 0}, color);
 }
 
+int PLATFORM_STDCALL QuivoView_PlayCaptureEffect(QuivoView view) {
+  return Logged("QuivoView_PlayCaptureEffect", 0, [&] { return S().PlayCaptureEffect(view); }, view);
+}
+
 void PLATFORM_STDCALL QuivoView_Release(QuivoView view) {
   LoggedVoid("QuivoView_Release", [&] { S().Release(view, Family::kView); }, view);
 }
@@ -189,6 +232,11 @@ int PLATFORM_STDCALL QuivoThumbnail_SetMenuItem(QuivoThumbnail thumbnail, int it
                 thumbnail, item, value);
 }
 
+int PLATFORM_STDCALL QuivoThumbnail_Add(QuivoThumbnail thumbnail, const wchar_t* path) {
+  return Logged("QuivoThumbnail_Add", 0, [&] { return S().AddThumbnail(thumbnail, path); }, thumbnail,
+                TextOf(path));
+}
+
 int PLATFORM_STDCALL QuivoThumbnail_SetLanguage(QuivoThumbnail thumbnail, int language) {
   return Logged("QuivoThumbnail_SetLanguage", 0, [&] { return S().SetLanguage(thumbnail, language); },
                 thumbnail, language);
@@ -196,6 +244,47 @@ int PLATFORM_STDCALL QuivoThumbnail_SetLanguage(QuivoThumbnail thumbnail, int la
 
 void PLATFORM_STDCALL QuivoThumbnail_Release(QuivoThumbnail thumbnail) {
   LoggedVoid("QuivoThumbnail_Release", [&] { S().Release(thumbnail, Family::kThumbnail); }, thumbnail);
+}
+
+// ---- QuivoImage_ ------------------------------------------------------------------------------
+
+int PLATFORM_STDCALL QuivoImage_GetWidth(QuivoImage image) {
+  return Logged("QuivoImage_GetWidth", 0, [&] { return S().ImageSide(image, false); }, image);
+}
+
+int PLATFORM_STDCALL QuivoImage_GetHeight(QuivoImage image) {
+  return Logged("QuivoImage_GetHeight", 0, [&] { return S().ImageSide(image, true); }, image);
+}
+
+int PLATFORM_STDCALL QuivoImage_GetXDPI(QuivoImage image) {
+  return Logged("QuivoImage_GetXDPI", 0, [&] { return S().ImageDpi(image, false); }, image);
+}
+
+int PLATFORM_STDCALL QuivoImage_GetYDPI(QuivoImage image) {
+  return Logged("QuivoImage_GetYDPI", 0, [&] { return S().ImageDpi(image, true); }, image);
+}
+
+int PLATFORM_STDCALL QuivoImage_SetXDPI(QuivoImage image, int dpi) {
+  return Logged("QuivoImage_SetXDPI", 0, [&] { return S().SetImageDpi(image, false, dpi); }, image, dpi);
+}
+
+int PLATFORM_STDCALL QuivoImage_SetYDPI(QuivoImage image, int dpi) {
+  return Logged("QuivoImage_SetYDPI", 0, [&] { return S().SetImageDpi(image, true, dpi); }, image, dpi);
+}
+
+int PLATFORM_STDCALL QuivoImage_Resize(QuivoImage image, int width, int height, int mode) {
+  return Logged("QuivoImage_Resize", 0, [&] { return S().ResizeImage(image, width, height); }, image, width,
+                height, mode);
+}
+
+int PLATFORM_STDCALL QuivoImage_Blend(QuivoImage dst, QuivoRect dstRect, QuivoImage src, QuivoRect srcRect,
+                                      int reserved1, int reserved2) {
+  return Logged("QuivoImage_Blend", 0, [&] { return S().BlendImage(dst, dstRect, src, srcRect); }, dst, dstRect,
+                src, srcRect, reserved1, reserved2);
+}
+
+int PLATFORM_STDCALL QuivoImage_Save(QuivoImage image, const wchar_t* path, int reserved) {
+  return Logged("QuivoImage_Save", 0, [&] { return S().SaveImage(image, path); }, image, TextOf(path), reserved);
 }
 
 // ---- release calls of the other families ------------------------------------------------------

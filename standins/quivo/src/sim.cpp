@@ -20,20 +20,17 @@ constexpr uint32_t kIdleWaitMs = 60000;
 // The SDK calls a test can make fail.
 constexpr const char* kFaultPoints[] = {
     "QuivoGlobal_CreateDevice",    "QuivoGlobal_CreateView",      "QuivoGlobal_CreateThumbnail",
-    "QuivoGlobal_CreatVideoCap",   "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",
-    "QuivoView_SelectVideo",
+    "QuivoGlobal_CreatVideoCap",   "QuivoGlobal_CreateImage",     "QuivoGlobal_CreateRect",
+    "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",     "QuivoVideo_CreateImage",
+    "QuivoView_SelectVideo",       "QuivoImage_Save",
 };
-
-bool Showing(const View& v) {
-  return !v.closed && v.video && !v.video->closed && v.video->camera->attached;
-}
-
-uint64_t Elapsed(const Video& v, uint64_t now) { return now >= v.startMs ? now - v.startMs : 0; }
 
 }  // namespace
 
 void Video::Unlink(HandleTable& table) {
   closed = true;
+  motionCallback = nullptr;
+  ++motionTurn;
   table.Release(device, Family::kDevice);
 }
 
@@ -171,10 +168,18 @@ wchar_t* Sim::FriendlyName(uint32_t device) {
   if (TakeFault("QuivoDevice_GetFriendlyName")) return nullptr;
   MutexLock lock(m_);
   auto camera = DeviceCamera(device);
-  if (!camera) return nullptr;
-  auto* copy = new wchar_t[camera->name.size() + 1];
-  std::memcpy(copy, camera->name.c_str(), (camera->name.size() + 1) * sizeof(wchar_t));
-  strings_.insert(copy);
+  return camera ? HandOut(camera->name) : nullptr;
+}
+
+wchar_t* Sim::HandOut(const std::wstring& text) {
+  auto* copy = new wchar_t[text.size() + 1];
+  std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  try {
+    strings_.insert(copy);
+  } catch (...) {
+    delete[] copy;
+    throw;
+  }
   return copy;
 }
 
@@ -346,13 +351,15 @@ int Sim::SelectVideo(uint32_t view, uint32_t video, QuivoViewEventCallback callb
 void Sim::ShowFirstFrame(const std::shared_ptr<View>& view, uint32_t selection) {
   std::shared_ptr<Video> video;
   uint64_t elapsed = 0;
+  int page = 0;
   {
     MutexLock lock(m_);
-    if (view->selection != selection || !Showing(*view)) return;
+    if (view->selection != selection || !view->Showing()) return;
     video = view->video;
-    elapsed = Elapsed(*video, platform::NowMs());
+    elapsed = video->ElapsedMs(platform::NowMs());
+    page = video->camera->page;
   }
-  view->window.Present(RenderPage(video->width, video->height, elapsed));
+  view->window.Present(RenderPage(video->width, video->height, elapsed, page));
   ViewEventTask(view, selection, 1, 0, 0, 0);
 }
 
@@ -372,6 +379,74 @@ void Sim::RaiseViewCallback(QuivoViewEventCallback callback, int a, int b, int c
   if (!callback) return;
   log_.Note(CallText("-> ViewEvent", a, b, c, d));
   callback(a, b, c, d, user);
+}
+
+// ---- motion detection ---------------------------------------------------------------------------
+
+int Sim::EnableMotion(uint32_t video, QuivoMotionCallback callback, void* user) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v || !callback) return 0;
+  v->motionCallback = callback;
+  v->motionUser = user;
+  ++v->motionTurn;
+  return 1;
+}
+
+int Sim::DisableMotion(uint32_t video) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v) return 0;
+  v->motionCallback = nullptr;
+  v->motionUser = nullptr;
+  ++v->motionTurn;
+  return 1;
+}
+
+void Sim::MotionTask(const std::shared_ptr<Video>& video, uint32_t turn) {
+  QuivoMotionCallback callback = nullptr;
+  void* user = nullptr;
+  int page = 0;
+  {
+    MutexLock lock(m_);
+    // Decided under m_, so no event starts once detection is off or the video is gone.
+    if (video->closed || video->motionTurn != turn || !video->camera->attached) return;
+    callback = video->motionCallback;
+    user = video->motionUser;
+    page = video->camera->page;
+  }
+  if (!callback) return;
+  log_.Note(CallText("-> MotionEvent", 1, page));
+  callback(1, page, user);
+}
+
+int Sim::ChangePage(int camera) {
+  MutexLock lock(m_);
+  auto c = FindCamera(camera);
+  if (!c) return 0;
+  ++c->page;
+  // The worker sees the new page and reports it as motion to every video of the camera that
+  // watches for it.
+  for (auto& v : table_.All<Video>(Family::kVideo))
+    if (v->camera == c && v->motionCallback) Queue([this, v, turn = v->motionTurn] { MotionTask(v, turn); });
+  return 1;
+}
+
+int Sim::RaiseMotion(uint32_t video, int thread) {
+  std::shared_ptr<Video> v;
+  uint32_t turn = 0;
+  {
+    MutexLock lock(m_);
+    v = table_.Get<Video>(video, Family::kVideo);
+    if (!v || !v->motionCallback || (thread != kOnCaller && thread != kOnWorker)) return 0;
+    turn = v->motionTurn;
+    if (thread == kOnWorker) {
+      Queue([this, v, turn] { MotionTask(v, turn); });
+      return 1;
+    }
+  }
+  MotionTask(v, turn);
+  return 1;
 }
 
 int Sim::SetText(uint32_t view, QuivoBstr text, uint32_t color) {
@@ -448,7 +523,7 @@ void Sim::Release(uint32_t handle, Family family) {
 
 bool Sim::AnyViewShowing() {
   for (const auto& v : table_.All<View>(Family::kView))
-    if (Showing(*v)) return true;
+    if (v->Showing()) return true;
   return false;
 }
 
@@ -504,6 +579,7 @@ void Sim::RenderDueFrames() {
     std::shared_ptr<View> view;
     std::shared_ptr<Video> video;
     uint64_t elapsed;
+    int page;
   };
   std::vector<Job> jobs;
   {
@@ -514,9 +590,9 @@ void Sim::RenderDueFrames() {
     // the next one stays on the 100 ms grid that began when the first video showed.
     nextFrameMs_ += ((now - nextFrameMs_) / kFrameIntervalMs + 1) * kFrameIntervalMs;
     for (auto& v : table_.All<View>(Family::kView))
-      if (Showing(*v)) jobs.push_back({v, v->video, Elapsed(*v->video, now)});
+      if (v->Showing()) jobs.push_back({v, v->video, v->video->ElapsedMs(now), v->video->camera->page});
   }
-  for (Job& j : jobs) j.view->window.Present(RenderPage(j.video->width, j.video->height, j.elapsed));
+  for (Job& j : jobs) j.view->window.Present(RenderPage(j.video->width, j.video->height, j.elapsed, j.page));
 }
 
 void Sim::StopWorker() {
@@ -564,6 +640,9 @@ void Sim::Reset() {
     for (auto& o : dead) o->Unlink(table_);
     for (wchar_t* s : strings_) delete[] s;
     strings_.clear();
+    barcodeScript_.clear();
+    barcodeResults_.clear();
+    saved_.clear();
     faults_.clear();
     viewEventThread_ = kOnWorker;
     pagesShown_ = 0;
@@ -594,6 +673,15 @@ int Sim::DefineCamera(int type, const wchar_t* name, int subtypes) {
   const int id = nextCameraId_++;
   cameras_[id] = std::make_shared<Camera>(MakeCamera(id, type, name, subtypes));
   return id;
+}
+
+int Sim::SetCameraDpi(int camera, int xdpi, int ydpi) {
+  MutexLock lock(m_);
+  auto c = FindCamera(camera);
+  if (!c || xdpi < 1 || ydpi < 1 || xdpi > kMaxDpi || ydpi > kMaxDpi) return 0;
+  c->xdpi = xdpi;
+  c->ydpi = ydpi;
+  return 1;
 }
 
 int Sim::AddResolution(int camera, int subtype, int width, int height) {

@@ -20,6 +20,8 @@
 #include "call_log.h"
 #include "camera.h"
 #include "handle_table.h"
+#include "image.h"
+#include "image_file.h"
 #include "platform/clock.h"
 #include "platform/pixel_window.h"
 #include "platform/sync.h"
@@ -42,6 +44,10 @@ struct Video : Object {
   uint64_t startMs = 0;
   int smooth = -1;
   bool closed = false;
+  QuivoMotionCallback motionCallback = nullptr;  // null: motion detection off
+  void* motionUser = nullptr;
+  uint32_t motionTurn = 0;  // counts enables and disables, so a late event of an older one is dropped
+  uint64_t ElapsedMs(uint64_t now) const { return now >= startMs ? now - startMs : 0; }
   void Unlink(HandleTable& table) override;
 };
 
@@ -55,7 +61,10 @@ struct View : Object {
   void* user = nullptr;
   std::optional<std::wstring> text;
   uint32_t textColor = 0;
+  int captureEffects = 0;
   bool closed = false;
+  // A running video of an attached camera is selected.
+  bool Showing() const { return !closed && video && !video->closed && video->camera->attached; }
   void Unlink(HandleTable&) override;
   void Close() override { window.Close(); }
 };
@@ -65,7 +74,30 @@ struct Thumbnail : Object {
   platform::PixelWindow window;
   std::map<int, int> menuItems;
   int language = -1;
+  std::vector<std::wstring> files;
+  std::vector<std::shared_ptr<const platform::RgbFrame>> pictures;  // one per file; null: not known
   void Close() override { window.Close(); }
+};
+
+// The picture is shared with a save running outside the lock, so a change to it replaces it
+// while it is shared (see Writable).
+struct Image : Object {
+  std::shared_ptr<Picture> picture;
+  Dpi dpi;
+  Picture& Writable();
+};
+
+struct Rect : Object {
+  PixelRect rect{};
+};
+
+// What the library last wrote under a path.
+struct SavedFile {
+  ImageFormat format = ImageFormat::kJpg;
+  int width = 0, height = 0, channels = 0;
+  Dpi dpi;
+  uint64_t bytes = 0;
+  std::shared_ptr<const platform::RgbFrame> thumbnail;
 };
 
 struct Recorder : Object {
@@ -107,6 +139,24 @@ class Sim {
   int SetText(uint32_t view, QuivoBstr text, uint32_t color);
   int SetMenuItem(uint32_t thumbnail, int item, int value);
   int SetLanguage(uint32_t thumbnail, int language);
+  int AddThumbnail(uint32_t thumbnail, const wchar_t* path);
+  int PlayCaptureEffect(uint32_t view);
+
+  uint32_t CreateStill(uint32_t video);
+  uint32_t CreateBlankImage(int width, int height, int channels);
+  uint32_t CreateRect(int x, int y, int width, int height);
+  int ImageSide(uint32_t image, bool height);
+  int ImageDpi(uint32_t image, bool y);
+  int SetImageDpi(uint32_t image, bool y, int dpi);
+  int ResizeImage(uint32_t image, int width, int height);
+  int BlendImage(uint32_t dst, uint32_t dstRect, uint32_t src, uint32_t srcRect);
+  int SaveImage(uint32_t image, const wchar_t* path);
+  int DiscernBarcode(uint32_t image);
+  int BarcodeCount();
+  wchar_t* BarcodeText(int index);
+
+  int EnableMotion(uint32_t video, QuivoMotionCallback callback, void* user);
+  int DisableMotion(uint32_t video);
 
   void Release(uint32_t handle, Family family);
 
@@ -134,6 +184,11 @@ class Sim {
   int LiveStrings();
   int PropertyPagesShown();
   void* LastPropertyPageOwner();
+  int SetCameraDpi(int camera, int xdpi, int ydpi);
+  int ChangePage(int camera);
+  int RaiseMotion(uint32_t video, int thread);
+  void ScriptBarcode(const wchar_t* text);
+  std::optional<SavedFile> Saved(const std::wstring& path);
 
   // fn(object) under the lock, for a live handle of that family; missing otherwise.
   template <typename T, typename R, typename Fn>
@@ -157,6 +212,9 @@ class Sim {
   void Unplug(const std::shared_ptr<Camera>& camera);
   void RaiseDeviceEvent(QuivoDeviceEventCallback callback, int index, int event, void* user);
   void RaiseViewCallback(QuivoViewEventCallback callback, int a, int b, int c, int d, void* user);
+  void MotionTask(const std::shared_ptr<Video>& video, uint32_t turn);
+  wchar_t* HandOut(const std::wstring& text);  // under m_: a copy for DestroyString
+  uint32_t AddImage(Picture&& picture, Dpi dpi);
   void ShowFirstFrame(const std::shared_ptr<View>& view, uint32_t selection);
   void ViewEventTask(const std::shared_ptr<View>& view, uint32_t selection, int a, int b, int c, int d);
   bool AnyViewShowing();  // under m_
@@ -179,6 +237,9 @@ class Sim {
   void* deviceUser_ = nullptr;
 
   std::unordered_set<wchar_t*> strings_;
+  std::vector<std::optional<std::wstring>> barcodeScript_;   // found by the next recognition
+  std::vector<std::optional<std::wstring>> barcodeResults_;  // of the last one
+  std::map<std::wstring, SavedFile> saved_;
   std::map<std::string, int> faults_;
   int viewEventThread_ = 1;
   int pagesShown_ = 0;

@@ -8,6 +8,7 @@
 #include "sim.h"
 
 using quivo::Family;
+using quivo::Image;
 using quivo::Sim;
 using quivo::Thumbnail;
 using quivo::Video;
@@ -35,12 +36,6 @@ void ShieldedVoid(Body&& body) noexcept {
   }
 }
 
-// The last frame a view showed, or null.
-std::shared_ptr<const platform::RgbFrame> LastFrameOf(QuivoView view) {
-  return S().With<View>(view, Family::kView, std::shared_ptr<const platform::RgbFrame>(),
-                        [](View& v) { return v.window.LastFrame(); });
-}
-
 // fn(window) for a view or a thumbnail strip.
 template <typename R, typename Fn>
 R WithWindow(uint32_t handle, R missing, Fn&& fn) {
@@ -54,6 +49,26 @@ R WithWindow(uint32_t handle, R missing, Fn&& fn) {
                              [&](Thumbnail& t) { return fn(t.window, t.host); });
 }
 
+// The last frame a view or a thumbnail strip showed, or null.
+std::shared_ptr<const platform::RgbFrame> LastFrameOf(uint32_t viewOrThumbnail) {
+  return WithWindow(viewOrThumbnail, std::shared_ptr<const platform::RgbFrame>(),
+                    [](platform::PixelWindow& w, void*) { return w.LastFrame(); });
+}
+
+// Copies text into buffer (size characters, terminated when size > 0); the text's length.
+int CopyOut(const std::wstring& text, wchar_t* buffer, int size) {
+  if (buffer && size > 0) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = L'\0';
+  }
+  return static_cast<int>(text.size());
+}
+
+QuivoSimImageInfo InfoOf(int width, int height, int channels, quivo::Dpi dpi) {
+  return {width, height, channels, dpi.x, dpi.y};
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,6 +79,22 @@ void PLATFORM_STDCALL QuivoSim_ClearCameras(void) { S().ClearCameras(); }
 
 int PLATFORM_STDCALL QuivoSim_DefineCamera(int type, const wchar_t* name, int subtypes) {
   return Shielded(0, [&] { return S().DefineCamera(type, name, subtypes); });
+}
+
+int PLATFORM_STDCALL QuivoSim_SetCameraDpi(int camera, int xdpi, int ydpi) {
+  return S().SetCameraDpi(camera, xdpi, ydpi);
+}
+
+int PLATFORM_STDCALL QuivoSim_ChangePage(int camera) {
+  return Shielded(0, [&] { return S().ChangePage(camera); });
+}
+
+int PLATFORM_STDCALL QuivoSim_RaiseMotion(QuivoVideo video, int thread) {
+  return Shielded(0, [&] { return S().RaiseMotion(video, thread); });
+}
+
+int PLATFORM_STDCALL QuivoSim_MotionEnabled(QuivoVideo video) {
+  return S().With<Video>(video, Family::kVideo, 0, [](Video& v) { return v.motionCallback ? 1 : 0; });
 }
 
 int PLATFORM_STDCALL QuivoSim_AddResolution(int camera, int subtype, int width, int height) {
@@ -135,13 +166,7 @@ QuivoVideo PLATFORM_STDCALL QuivoSim_ViewVideo(QuivoView view) { return S().View
 int PLATFORM_STDCALL QuivoSim_ViewText(QuivoView view, wchar_t* buffer, int size) {
   return Shielded(-1, [&] {
     const auto text = S().ViewText(view, nullptr);
-    if (!text) return -1;
-    if (buffer && size > 0) {
-      const size_t n = std::min(text->size(), static_cast<size_t>(size) - 1);
-      std::copy_n(text->data(), n, buffer);
-      buffer[n] = L'\0';
-    }
-    return static_cast<int>(text->size());
+    return text ? CopyOut(*text, buffer, size) : -1;
   });
 }
 
@@ -154,7 +179,7 @@ uint32_t PLATFORM_STDCALL QuivoSim_ViewTextColor(QuivoView view) {
 }
 
 int PLATFORM_STDCALL QuivoSim_ViewFrames(QuivoView view) {
-  return S().With<View>(view, Family::kView, 0, [](View& v) { return static_cast<int>(v.window.PresentCount()); });
+  return WithWindow(view, 0, [](platform::PixelWindow& w, void*) { return static_cast<int>(w.PresentCount()); });
 }
 
 int PLATFORM_STDCALL QuivoSim_ViewFrameSize(QuivoView view, int* width, int* height) {
@@ -202,6 +227,64 @@ int PLATFORM_STDCALL QuivoSim_ThumbnailMenuItem(QuivoThumbnail thumbnail, int it
 
 int PLATFORM_STDCALL QuivoSim_ThumbnailLanguage(QuivoThumbnail thumbnail) {
   return S().With<Thumbnail>(thumbnail, Family::kThumbnail, -1, [](Thumbnail& t) { return t.language; });
+}
+
+int PLATFORM_STDCALL QuivoSim_ThumbnailCount(QuivoThumbnail thumbnail) {
+  return S().With<Thumbnail>(thumbnail, Family::kThumbnail, -1,
+                             [](Thumbnail& t) { return static_cast<int>(t.files.size()); });
+}
+
+int PLATFORM_STDCALL QuivoSim_ThumbnailFile(QuivoThumbnail thumbnail, int index, wchar_t* buffer, int size) {
+  return Shielded(-1, [&] {
+    return S().With<Thumbnail>(thumbnail, Family::kThumbnail, -1, [&](Thumbnail& t) {
+      if (index < 0 || static_cast<size_t>(index) >= t.files.size()) return -1;
+      return CopyOut(t.files[static_cast<size_t>(index)], buffer, size);
+    });
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_CaptureEffects(QuivoView view) {
+  return S().With<View>(view, Family::kView, 0, [](View& v) { return v.captureEffects; });
+}
+
+int PLATFORM_STDCALL QuivoSim_ImageInfo(QuivoImage image, QuivoSimImageInfo* info) {
+  return S().With<Image>(image, Family::kImage, 0, [&](Image& i) {
+    if (info) *info = InfoOf(i.picture->width, i.picture->height, i.picture->channels, i.dpi);
+    return 1;
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_ImagePixel(QuivoImage image, int x, int y) {
+  return S().With<Image>(image, Family::kImage, -1,
+                         [&](Image& i) { return static_cast<int>(quivo::PixelAt(*i.picture, x, y)); });
+}
+
+int PLATFORM_STDCALL QuivoSim_SetImagePixel(QuivoImage image, int x, int y, uint32_t rgb) {
+  return Shielded(0, [&] {
+    return S().With<Image>(image, Family::kImage, 0,
+                           [&](Image& i) { return quivo::SetPixelAt(i.Writable(), x, y, rgb) ? 1 : 0; });
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_SavedFile(const wchar_t* path, QuivoSimSavedFile* file) {
+  return Shielded(0, [&] {
+    if (!path) return 0;
+    const auto saved = S().Saved(path);
+    if (!saved) return 0;
+    if (file) {
+      file->format = static_cast<int>(saved->format);
+      file->image = InfoOf(saved->width, saved->height, saved->channels, saved->dpi);
+      file->bytes = static_cast<uint32_t>(saved->bytes);
+    }
+    return 1;
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_ScriptBarcode(const wchar_t* text) {
+  return Shielded(0, [&] {
+    S().ScriptBarcode(text);
+    return 1;
+  });
 }
 
 int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void) { return S().PropertyPagesShown(); }

@@ -1,11 +1,13 @@
 // Every export called through a pointer of its declared type, bound by name.  On 32-bit Windows a
 // function built with another calling convention than the pointer's leaves the stack pointer
 // moved after the call, which each call here checks.
+#include <atomic>
 #include <set>
 #include <type_traits>
 
 #include "platform/bstr.h"
 #include "quivo_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ std::set<std::string> g_called;
 #define VIA(name, ...) (g_called.insert(#name), Checked(#name, q().name, ##__VA_ARGS__))
 
 void PLATFORM_STDCALL ViewCallback(int, int, int, int, void* user) { ++*static_cast<int*>(user); }
+void PLATFORM_STDCALL MotionCallback(int, int, void* user) { ++*static_cast<std::atomic<int>*>(user); }
 
 std::set<std::string> AllNames() {
   std::set<std::string> names;
@@ -120,6 +123,58 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   EXPECT_EQ(VIA(QuivoSim_ThumbnailMenuItem, t, 4), 13);
   EXPECT_EQ(VIA(QuivoSim_ThumbnailLanguage, t), 3);
   EXPECT_EQ(VIA(QuivoGlobal_StopOcrDiscern), 0);
+
+  // Stills and blank images, rectangles and blends, files, the strip, barcodes and motion.
+  testing_support::TempFolder folder;
+  const QuivoImage still = VIA(QuivoVideo_CreateImage, v, 0, view);
+  ASSERT_NE(still, 0u);
+  EXPECT_EQ(VIA(QuivoImage_GetWidth, still), 640);
+  EXPECT_EQ(VIA(QuivoImage_GetHeight, still), 480);
+  EXPECT_EQ(VIA(QuivoImage_GetXDPI, still), 200);
+  EXPECT_EQ(VIA(QuivoImage_GetYDPI, still), 200);
+  EXPECT_EQ(VIA(QuivoSim_SetCameraDpi, 1, 300, 300), 1);
+  EXPECT_EQ(VIA(QuivoImage_SetXDPI, still, 300), 1);
+  EXPECT_EQ(VIA(QuivoImage_SetYDPI, still, 150), 1);
+  EXPECT_EQ(VIA(QuivoImage_Resize, still, 320, 240, 0), 1);
+  const QuivoImage merged = VIA(QuivoGlobal_CreateImage, 640, 240, 1);
+  const QuivoRect to = VIA(QuivoGlobal_CreateRect, 320, 0, 320, 240);
+  const QuivoRect from = VIA(QuivoGlobal_CreateRect, 0, 0, 320, 240);
+  EXPECT_EQ(VIA(QuivoImage_Blend, merged, to, still, from, 0, 0), 1);
+  VIA(QuivoRect_Release, to);
+  VIA(QuivoRect_Release, from);
+  EXPECT_EQ(VIA(QuivoSim_SetImagePixel, merged, 0, 0, 0x808080u), 1);
+  EXPECT_EQ(VIA(QuivoSim_ImagePixel, merged, 0, 0), 0x808080);
+  QuivoSimImageInfo info{};
+  EXPECT_EQ(VIA(QuivoSim_ImageInfo, merged, &info), 1);
+  EXPECT_EQ(info.channels, 1);
+  const std::wstring path = folder.AppPath(L"shot.png");
+  EXPECT_NE(VIA(QuivoImage_Save, still, path.c_str(), 0), 0);
+  QuivoSimSavedFile saved{};
+  EXPECT_EQ(VIA(QuivoSim_SavedFile, path.c_str(), &saved), 1);
+  EXPECT_EQ(saved.image.ydpi, 150);
+  EXPECT_EQ(VIA(QuivoView_PlayCaptureEffect, view), 1);
+  EXPECT_EQ(VIA(QuivoSim_CaptureEffects, view), 1);
+  EXPECT_EQ(VIA(QuivoThumbnail_Add, t, path.c_str()), 1);
+  EXPECT_EQ(VIA(QuivoSim_ThumbnailCount, t), 1);
+  wchar_t listed[400] = {};
+  EXPECT_EQ(VIA(QuivoSim_ThumbnailFile, t, 0, listed, 400), static_cast<int>(path.size()));
+  EXPECT_EQ(VIA(QuivoSim_ScriptBarcode, static_cast<const wchar_t*>(L"6901234567892")), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_DiscernBarcode, still), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_GetBarcodeCount), 1);
+  wchar_t* code = VIA(QuivoGlobal_GetBarcodeData, 0);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(std::wstring(code), L"6901234567892");
+  q().QuivoGlobal_DestroyString(code);
+  std::atomic<int> motions{0};
+  EXPECT_EQ(VIA(QuivoVideo_EnableMoveDetec, v, 0, &MotionCallback, static_cast<void*>(&motions)), 1);
+  EXPECT_EQ(VIA(QuivoSim_MotionEnabled, v), 1);
+  EXPECT_EQ(VIA(QuivoSim_RaiseMotion, v, QUIVOSIM_ON_CALLER), 1);
+  EXPECT_EQ(VIA(QuivoSim_ChangePage, 1), 1);
+  EXPECT_EQ(q().QuivoSim_WaitWorkerIdle(), 1);
+  EXPECT_EQ(motions.load(), 2);
+  EXPECT_EQ(VIA(QuivoVideo_DisableMoveDetec, v), 1);
+  VIA(QuivoImage_Release, merged);
+  VIA(QuivoImage_Release, still);
 
   const QuivoRecorder r = VIA(QuivoGlobal_CreatVideoCap);
   ASSERT_NE(r, 0u);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "frames.h"
 
 namespace {
@@ -73,6 +76,53 @@ TEST(Frames, SizesWithoutRoomForAPageGiveDeskOrNothing) {
   const platform::RgbFrame strip = quivo::RenderEmptyStrip();
   ASSERT_TRUE(strip.Valid());
   EXPECT_EQ(At(strip, 0, 0), P(quivo::kStripColor));
+}
+
+TEST(Frames, ANewPageHasOtherLinesAndTheSameLayout) {
+  const platform::RgbFrame first = quivo::RenderPage(640, 480, 0, 0);
+  EXPECT_EQ(quivo::RenderPage(640, 480, 0).rgb, first.rgb);
+  const platform::RgbFrame second = quivo::RenderPage(640, 480, 0, 1);
+  EXPECT_NE(second.rgb, first.rgb);
+  const quivo::PageLayout l = quivo::LayoutPage(640, 480);
+  int differing = 0;
+  for (int i = 0; i < l.lineCount; ++i) differing += quivo::LinePercent(0, i) != quivo::LinePercent(1, i);
+  EXPECT_GT(differing, l.lineCount / 2);
+  EXPECT_EQ(At(second, l.firstBlock.x0, l.firstBlock.y0), P(quivo::kLitBlockColor));  // blocks stay
+  EXPECT_EQ(quivo::LinePercent(1, 0), quivo::LinePercent(0, 5));
+  EXPECT_EQ(quivo::LinePercent(-1, 5), quivo::LinePercent(0, 0));
+}
+
+TEST(Frames, TheStripShowsItsLastFivePicturesCentredInTheSlots) {
+  auto solid = [](int w, int h, Rgb c) {
+    auto f = std::make_shared<platform::RgbFrame>(platform::RgbFrame::Blank(w, h));
+    for (size_t i = 0; i < f->rgb.size(); i += 3) {
+      f->rgb[i] = c.r;
+      f->rgb[i + 1] = c.g;
+      f->rgb[i + 2] = c.b;
+    }
+    return std::shared_ptr<const platform::RgbFrame>(f);
+  };
+  const Rgb red{200, 0, 0}, green{0, 200, 0};
+  std::vector<std::shared_ptr<const platform::RgbFrame>> pictures = {solid(76, 76, green), solid(76, 76, green)};
+  pictures.push_back(solid(40, 10, red));
+  pictures.push_back(nullptr);
+  for (int i = 0; i < 3; ++i) pictures.push_back(solid(76, 76, green));
+  const platform::RgbFrame strip = quivo::RenderStrip(pictures);
+  ASSERT_TRUE(strip.Valid());
+  const quivo::Box first = quivo::StripSlotInside(0);
+  const int cx = (first.x0 + first.x1) / 2, cy = (first.y0 + first.y1) / 2;
+  EXPECT_EQ(At(strip, cx, cy), P(red));  // entries 0 and 1 scrolled out
+  EXPECT_EQ(At(strip, cx - 20, cy - 5), P(red));
+  EXPECT_EQ(At(strip, cx + 19, cy + 4), P(red));
+  EXPECT_EQ(At(strip, cx - 21, cy), P(quivo::kStripColor));
+  EXPECT_EQ(At(strip, cx, cy - 6), P(quivo::kStripColor));
+  const quivo::Box second = quivo::StripSlotInside(1);
+  EXPECT_EQ(At(strip, second.x0, second.y0), P(quivo::kCardColor));  // no picture known
+  const quivo::Box last = quivo::StripSlotInside(quivo::kStripSlots - 1);
+  EXPECT_EQ(At(strip, last.x0, last.y0), P(green));
+  EXPECT_EQ(At(strip, last.x1 - 1, last.y1 - 1), P(green));
+  EXPECT_EQ(At(strip, last.x1, last.y1), P(quivo::kSlotColor));
+  EXPECT_EQ(quivo::RenderStrip({}).rgb, quivo::RenderEmptyStrip().rgb);
 }
 
 }  // namespace
