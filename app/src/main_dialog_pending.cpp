@@ -17,14 +17,6 @@ void CquivoDllDemoDlg::OnBnClickedDenoise() {}
 void CquivoDllDemoDlg::OnBnClickedScanDoc() {}
 void CquivoDllDemoDlg::OnBnClickedScanId() {}
 
-// Capture.
-void CquivoDllDemoDlg::OnBnClickedCapture() {}
-void CquivoDllDemoDlg::OnBnClickedMoveDetect() {}
-void CquivoDllDemoDlg::OnBnClickedTimedCapture() {}
-void CquivoDllDemoDlg::OnBnClickedMerge() {}
-void CquivoDllDemoDlg::OnEnKillfocusScale() {}
-void CquivoDllDemoDlg::OnBnClickedNoOp() {}
-
 // Watermark.
 void CquivoDllDemoDlg::OnBnClickedWatermark() {}
 void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
@@ -53,7 +45,6 @@ void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
 void CquivoDllDemoDlg::OnBnClickedLanguage() {}
 void CquivoDllDemoDlg::ApplyLanguage() {}
 
-void CquivoDllDemoDlg::OnTimer(uintptr_t) {}
 void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
 bool CquivoDllDemoDlg::OnToolTipNeedText(ui::ToolTipRequest&) { return false; }
 

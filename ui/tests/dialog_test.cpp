@@ -238,6 +238,16 @@ TEST_F(HeadlessTest, ModalRunsTheHandlerAndNestedBoxesGetTheQueuedAnswers) {
   ASSERT_EQ(headless::MessageBoxes().size(), 3u);
   EXPECT_EQ(headless::MessageBoxes()[2].owner, nullptr);
 
+  // A box's modal loop runs other work meanwhile: here a second box, which the handler answers.
+  std::vector<std::wstring> seen;
+  headless::SetMessageBoxHandler([&](const headless::MessageBoxRecord& box) {
+    seen.push_back(box.text);
+    if (box.text == L"outer") return ShowMessageBox(nullptr, L"inner", L"q", kMbYesNo) == kIdYes ? kIdNo : kIdYes;
+    return 0;
+  });
+  EXPECT_EQ(ShowMessageBox(nullptr, L"outer", L"q", kMbYesNo), kIdNo);
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"outer", L"inner"}));
+
   headless::SetModalHandler(nullptr);
   TestDialog unattended;
   EXPECT_EQ(unattended.DoModal(), kIdCancel);  // nobody there: closed as by its close box

@@ -94,6 +94,9 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void OnBnClickedEnableDpi();
   void OnEnKillfocusScale();
   void OnBnClickedNoOp();
+  void ApplyDpi(QuivoImage image);
+  void ApplyScale(QuivoImage image);
+  void ShrinkForSave32(QuivoImage image);
   // Watermark.
   void OnBnClickedWatermark();
   void OnBnClickedSetWatermark();
@@ -202,6 +205,10 @@ class CquivoDllDemoDlg : public ui::Dialog {
   bool m_bEnumerating = false;
   // The common release steps of closing and submitting.
   void ReleaseForShutdown();
+  // The two roads of a capture, each releasing every image it was given or made.
+  void CaptureMerged(QuivoImage image, const std::wstring& name);
+  void CaptureSingle(QuivoImage image, const std::wstring& name);
+  void ShowBarcodes(QuivoImage image);
 };
 
 class CAboutDlg : public ui::Dialog {

@@ -13,6 +13,7 @@
 #include "platform/bstr.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
+#include "platform/local_time.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -36,6 +37,15 @@ void SystemSleepMs(uint32_t ms) {
 }
 
 }  // namespace backend
+
+LocalTime LocalTimeNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm parts{};
+  localtime_r(&ts.tv_sec, &parts);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                   parts.tm_min,         parts.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
+}
 
 // ---- mutex ------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "platform/bstr.h"
 #include "platform/clock.h"
 #include "platform/dynlib.h"
+#include "platform/local_time.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -23,6 +24,12 @@ uint64_t SystemNowMs() { return GetTickCount64(); }
 void SystemSleepMs(uint32_t ms) { ::Sleep(ms); }
 
 }  // namespace backend
+
+LocalTime LocalTimeNow() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
 
 // ---- mutex ------------------------------------------------------------------------------------
 

@@ -67,7 +67,10 @@ struct MessageBoxRecord {
 // button of the box).
 std::vector<MessageBoxRecord>& MessageBoxes();
 void QueueAnswer(int answer);
-void Reset();  // forgets boxes, answers and the modal handler
+// Runs while each box is open, as the modal loop of a real one runs timers and callbacks; its result
+// is the answer (0: the queued or default answer).
+void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
+void Reset();  // forgets boxes, answers and the modal and message-box handlers
 
 // Runs the calls other threads sent to the UI thread; the number run.
 int PumpUiCalls();

@@ -39,6 +39,7 @@ struct Globals {
   std::vector<headless::MessageBoxRecord> boxes;
   std::deque<int> answers;
   std::function<void(Dialog&)> modalHandler;
+  std::function<int(const headless::MessageBoxRecord&)> boxHandler;
   std::mutex callMutex;
   std::condition_variable callArrived;
   std::deque<std::function<void()>*> calls;
@@ -327,6 +328,11 @@ std::unique_ptr<DialogImpl> CreateHeadlessDialog(Dialog& owner) { return std::ma
 
 int HeadlessMessageBox(Dialog* owner, const std::wstring& text, const std::wstring& caption, unsigned type) {
   G().boxes.push_back({owner, text, caption, type});
+  if (G().boxHandler) {
+    auto handler = G().boxHandler;  // a box shown inside the handler may replace it
+    const headless::MessageBoxRecord record = G().boxes.back();
+    if (const int answer = handler(record)) return answer;
+  }
   if (!G().answers.empty()) {
     const int a = G().answers.front();
     G().answers.pop_front();
@@ -531,11 +537,13 @@ void* Icon(const Dialog& d, bool big) {
 
 std::vector<MessageBoxRecord>& MessageBoxes() { return G().boxes; }
 void QueueAnswer(int answer) { G().answers.push_back(answer); }
+void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) { G().boxHandler = std::move(handler); }
 
 void Reset() {
   G().boxes.clear();
   G().answers.clear();
   G().modalHandler = nullptr;
+  G().boxHandler = nullptr;
 }
 
 int PumpUiCalls() {

@@ -1,0 +1,59 @@
+// Clicks a control of a running dialog with the mouse, as a user would: finds the top-level window
+// by its title, moves the pointer over the control with the given identifier and presses the left
+// button there.  For demonstrations on a display without a user.
+//
+//   ui_click "window title" control-id [timeout-seconds]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::wstring Widen(const char* text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), n);
+  out.resize(wcslen(out.c_str()));
+  return out;
+}
+
+void Press(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: ui_click \"window title\" control-id [timeout-seconds]\n");
+    return 2;
+  }
+  const std::wstring title = Widen(argv[1]);
+  const int id = std::atoi(argv[2]);
+  const int timeout = argc > 3 ? std::atoi(argv[3]) : 30;
+
+  HWND window = nullptr;
+  for (int waited = 0; !window && waited < timeout * 10; ++waited) {
+    window = FindWindowW(nullptr, title.c_str());
+    if (!window) Sleep(100);
+  }
+  HWND control = window ? GetDlgItem(window, id) : nullptr;
+  if (!control) {
+    std::fprintf(stderr, "ui_click: no control %d in a window titled \"%s\"\n", id, argv[1]);
+    return 1;
+  }
+  RECT r{};
+  GetWindowRect(control, &r);
+  SetForegroundWindow(window);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Sleep(200);
+  Press(MOUSEEVENTF_LEFTDOWN);
+  Sleep(80);
+  Press(MOUSEEVENTF_LEFTUP);
+  return 0;
+}
