@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QuivoDll.h"
+#include "platform/profile.h"
 #include "dialog_fixture.h"
 #include "quivo_sim.h"
 #include "sdk_calls.h"
@@ -96,6 +97,8 @@ TEST_F(DevicesTest, OpeningTheVideoCallsTheSdkWithTheSelectionAndStartsTheTimers
   EXPECT_EQ(QuivoSim_ViewVideo(dlg_.m_hView), dlg_.m_hVideo);
   EXPECT_TRUE(TimerRuns(TIMER_FOCUS_AUTO));
   EXPECT_TRUE(TimerRuns(TIMER_EXPOSURE_AUTO));  // automatic brightness is checked
+  // The resolution chosen is kept, at once, for the next start.
+  EXPECT_EQ(platform::GetIniString(L"SETTING", L"分辨率", L"", 260, settings_.ConfigFile()), L"640 * 480");
 }
 
 TEST_F(DevicesTest, AFailedVideoLeavesNoVideoAndStartsNoTimer) {

@@ -338,6 +338,7 @@ int Sim::SelectVideo(uint32_t view, uint32_t video, QuivoViewEventCallback callb
     v->callback = callback;
     v->user = user;
     selection = ++v->selection;
+    v->selectedAtMs = platform::NowMs();
     if (!shown) return 1;
     if (!wasShowing) nextFrameMs_ = platform::NowMs() + kFrameIntervalMs;
     EnsureWorker();  // it makes the frames from now on
@@ -457,6 +458,7 @@ int Sim::SetText(uint32_t view, QuivoBstr text, uint32_t color) {
   auto v = table_.Get<View>(view, Family::kView);
   if (!v) return 0;
   v->window.SetOverlay(copy.value_or(std::wstring()), color);
+  v->waitTextSelection = copy && v->video && platform::NowMs() - v->selectedAtMs < kOpeningMs ? v->selection : 0;
   v->text = std::move(copy);
   v->textColor = color;
   return 1;
@@ -589,8 +591,16 @@ void Sim::RenderDueFrames() {
     // A late worker makes one frame of the present moment rather than every frame it missed, and
     // the next one stays on the 100 ms grid that began when the first video showed.
     nextFrameMs_ += ((now - nextFrameMs_) / kFrameIntervalMs + 1) * kFrameIntervalMs;
-    for (auto& v : table_.All<View>(Family::kView))
-      if (v->Showing()) jobs.push_back({v, v->video, v->video->ElapsedMs(now), v->video->camera->page});
+    for (auto& v : table_.All<View>(Family::kView)) {
+      if (!v->Showing()) continue;
+      if (v->waitTextSelection == v->selection && now - v->selectedAtMs >= kOpeningMs) {
+        // The video has opened: its wait text goes.
+        v->waitTextSelection = 0;
+        v->text.reset();
+        v->window.SetOverlay(std::wstring(), v->textColor);
+      }
+      jobs.push_back({v, v->video, v->video->ElapsedMs(now), v->video->camera->page});
+    }
   }
   for (Job& j : jobs) j.view->window.Present(RenderPage(j.video->width, j.video->height, j.elapsed, j.page));
 }

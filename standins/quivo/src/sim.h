@@ -30,6 +30,8 @@
 namespace quivo {
 
 constexpr uint32_t kFrameIntervalMs = 100;
+// How long a video takes to open: a text given meanwhile shows until then.
+constexpr uint64_t kOpeningMs = 1000;
 
 struct Device : Object {
   std::shared_ptr<Camera> camera;
@@ -61,6 +63,9 @@ struct View : Object {
   void* user = nullptr;
   std::optional<std::wstring> text;
   uint32_t textColor = 0;
+  // A text given while a video opens is shown only for as long as it opens.
+  uint64_t selectedAtMs = 0;
+  uint32_t waitTextSelection = 0;
   int captureEffects = 0;
   bool closed = false;
   // A running video of an attached camera is selected.

@@ -183,4 +183,17 @@ TEST_F(LiveView, TextIsShownInItsColourAndTheBstrIsTakenOver) {
   EXPECT_EQ(q().QuivoSim_ViewText(view_, nullptr, 0), 3);
 }
 
+TEST_F(LiveView, AWaitTextGivenWhileTheVideoOpensGoesOnceItHasOpened) {
+  Open(QUIVOSIM_ON_WORKER);
+  ASSERT_EQ(q().QuivoView_SetText(view_, platform::AllocBstr(L"wait"), 16777215u), 1);
+  Tick(500);
+  EXPECT_EQ(ViewText(q(), view_), L"wait");
+  Tick(600);
+  EXPECT_EQ(ViewText(q(), view_), L"<none>");
+  // A text given once the video shows stays.
+  ASSERT_EQ(q().QuivoView_SetText(view_, platform::AllocBstr(L"note"), 255u), 1);
+  Tick(3000);
+  EXPECT_EQ(ViewText(q(), view_), L"note");
+}
+
 }  // namespace

@@ -1,8 +1,8 @@
-// Clicks a control of a running dialog with the mouse, as a user would: finds the top-level window
-// by its title, moves the pointer over the control with the given identifier and presses the left
-// button there.  For demonstrations on a display without a user.
+// Points the mouse at a control of a running dialog: finds the top-level window by its title and
+// moves the pointer to the middle of the control with the given identifier, where a demonstration
+// on a display without a user then presses the button of the display's own pointer.
 //
-//   ui_click "window title" control-id [timeout-seconds]
+//   ui_point "window title" control-id [timeout-seconds]
 #include <windows.h>
 
 #include <cstdio>
@@ -19,18 +19,11 @@ std::wstring Widen(const char* text) {
   return out;
 }
 
-void Press(DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
-  SendInput(1, &input, sizeof input);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: ui_click \"window title\" control-id [timeout-seconds]\n");
+    std::fprintf(stderr, "usage: ui_point \"window title\" control-id [timeout-seconds]\n");
     return 2;
   }
   const std::wstring title = Widen(argv[1]);
@@ -44,16 +37,11 @@ int main(int argc, char** argv) {
   }
   HWND control = window ? GetDlgItem(window, id) : nullptr;
   if (!control) {
-    std::fprintf(stderr, "ui_click: no control %d in a window titled \"%s\"\n", id, argv[1]);
+    std::fprintf(stderr, "ui_point: no control %d in a window titled \"%s\"\n", id, argv[1]);
     return 1;
   }
   RECT r{};
   GetWindowRect(control, &r);
-  SetForegroundWindow(window);
   SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  Sleep(200);
-  Press(MOUSEEVENTF_LEFTDOWN);
-  Sleep(80);
-  Press(MOUSEEVENTF_LEFTUP);
   return 0;
 }
