@@ -228,6 +228,54 @@ TEST(Nistcom, EveryAllocationFailureIsReportedAndCleanedUp) {
   EXPECT_GT(failures, 10);
 }
 
+TEST(Nistcom, AllocationFailuresOfTheListOperations) {
+  struct Case {
+    int allowed;
+    int code;
+    const char* message;
+  };
+  const Case alloc[] = {{0, -2, "ERROR : allocfet_ret : malloc : fet\n"},
+                        {1, -3, "ERROR : allocfet_ret : calloc : fet->names\n"},
+                        {2, -4, "ERROR : allocfet_ret : calloc : fet->values\n"}};
+  for (const Case& c : alloc) {
+    FetList* fet = nullptr;
+    CapturedMessages messages;
+    fpalgo::FailAllocationsAfter(c.allowed);
+    EXPECT_EQ(allocfet_ret(&fet, 6), c.code);
+    fpalgo::FailAllocationsAfter(-1);
+    EXPECT_EQ(fet, nullptr);
+    EXPECT_EQ(messages.text(), c.message);
+  }
+  FetListOwner full(Parse("A 1"));
+  for (int i = 1; i < 100; ++i) ASSERT_EQ(updatefet_ret(("N" + std::to_string(i)).c_str(), "v", full.get()), 0);
+  const Case grow[] = {{0, -2, "ERROR : reallocfet_ret : realloc : fet->names\n"},
+                       {1, -3, "ERROR : reallocfet_ret : realloc : fet->values"},
+                       {2, -3, "ERROR : updatefet_ret : strdup : fet->names[]\n"}};
+  for (const Case& c : grow) {
+    CapturedMessages messages;
+    fpalgo::FailAllocationsAfter(c.allowed);
+    EXPECT_EQ(updatefet_ret("NEW", "v", full.get()), c.code) << c.message;
+    fpalgo::FailAllocationsAfter(-1);
+    EXPECT_EQ(messages.text(), c.message);
+    EXPECT_EQ(full.get()->num, 100);
+  }
+  CapturedMessages messages;
+  fpalgo::FailAllocationsAfter(1);
+  EXPECT_EQ(updatefet_ret("NEW", "v", full.get()), -4);
+  fpalgo::FailAllocationsAfter(0);
+  EXPECT_EQ(updatefet_ret("A", "2", full.get()), -2);
+  char* value = nullptr;
+  EXPECT_EQ(lookupfet(&value, "A", full.get()), -2);
+  EXPECT_EQ(extractfet_ret(&value, "A", full.get()), -3);
+  EXPECT_EQ(fet2string(&value, full.get()), -2);
+  fpalgo::FailAllocationsAfter(-1);
+  EXPECT_EQ(messages.text(),
+            "ERROR : updatefet_ret : strdup : fet->values[]\nERROR : updatefet_ret : strdup : fet->values[]\n"
+            "ERROR : lookupfet : strdup : value\nERROR : extractfet_ret : strdup : value\n"
+            "ERROR : fet2string : malloc : str\n");
+  EXPECT_STREQ(full.get()->values[0], "1");
+}
+
 TEST(Diagnostics, NumbersIgnoreTheLocale) {
   const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252", "de-DE"};
   const char* chosen = nullptr;

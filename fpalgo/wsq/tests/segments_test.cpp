@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -196,6 +197,27 @@ TEST(QuantizationTable, HeaderBinCentreAndZeroSubbands) {
   EXPECT_EQ(tables->dqt.q[60], 0.0f);
 }
 
+TEST(QuantizationTable, RandomWidthsRoundTripWithinTheirPrecision) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> dist(0.01f, 60000.0f);
+  float q[64], z[64];
+  for (int k = 0; k < 64; ++k) {
+    q[k] = rng() % 5 == 0 ? 0.0f : dist(rng);
+    z[k] = std::min(1.2f * q[k], 65000.0f);
+  }
+  Writer w;
+  ASSERT_EQ(putc_quantization_table(q, z, w.out), 0);
+  const Bytes b = w.bytes();
+  InputCursor in = MakeCursor(b.data() + 2, b.size() - 2);
+  auto tables = EmptyTables();
+  ASSERT_EQ(getc_quantization_table(tables->dqt, in), 0);
+  for (int k = 0; k < 64; ++k) {
+    const float wantQ = k < 60 ? q[k] : 0.0f, wantZ = k < 60 && q[k] != 0.0f ? z[k] : 0.0f;
+    EXPECT_NEAR(tables->dqt.q[k], wantQ, wantQ * 1e-4) << k;
+    EXPECT_NEAR(tables->dqt.z[k], wantZ, wantZ * 1e-4) << k;
+  }
+}
+
 TEST(QuantizationTable, WidthsTooLargeAreRefused) {
   float q[64] = {}, z[64] = {};
   q[3] = 70000.0f;
@@ -318,6 +340,11 @@ TEST(BlockHeaderAndComment, RoundTrip) {
   EXPECT_EQ(in.cur, in.end);
 
   CapturedMessages messages;
+  InputCursor again = MakeCursor(b.data() + 7, b.size() - 7);
+  fpalgo::FailAllocationsAfter(0);
+  EXPECT_EQ(getc_comment(comment, again), -2);
+  fpalgo::FailAllocationsAfter(-1);
+  EXPECT_EQ(messages.text(), "ERROR : getc_comment : malloc : comment\n");
   std::vector<char> huge(70000, 'x');
   Writer w2;
   EXPECT_EQ(putc_comment(COM_WSQ, huge.data(), 65534, w2.out), -2);
