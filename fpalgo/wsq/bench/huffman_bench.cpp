@@ -24,15 +24,17 @@ std::vector<int16_t> SeededCoefficients() {
   return c;
 }
 
+bool OwnTable(const std::vector<int16_t>& c, EncoderHuffTable& table) {
+  const int16_t* blocks[1] = {c.data()};
+  const int sizes[1] = {static_cast<int>(c.size())};
+  return make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun) == 0;
+}
+
 void BM_BuildTable(benchmark::State& state) {
   const std::vector<int16_t> c = SeededCoefficients();
-  const int16_t* blocks[1] = {c.data()};
-  const int sizes[1] = {kCoefficients};
   EncoderHuffTable table;
   for (auto _ : state) {
-    if (make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun) != 0) {
-      return state.SkipWithError("table generation failed");
-    }
+    if (!OwnTable(c, table)) return state.SkipWithError("table generation failed");
     benchmark::DoNotOptimize(table.bits);
   }
 }
@@ -40,12 +42,8 @@ BENCHMARK(BM_BuildTable)->Unit(benchmark::kMicrosecond);
 
 void BM_CompressBlock(benchmark::State& state) {
   const std::vector<int16_t> c = SeededCoefficients();
-  const int16_t* blocks[1] = {c.data()};
-  const int sizes[1] = {kCoefficients};
   EncoderHuffTable table;
-  if (make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun) != 0) {
-    return state.SkipWithError("table generation failed");
-  }
+  if (!OwnTable(c, table)) return state.SkipWithError("table generation failed");
   std::vector<uint8_t> scratch(256 * 360);
   for (auto _ : state) {
     const int n = compress_block(scratch.data(), static_cast<int>(scratch.size()), c.data(), kCoefficients,
@@ -58,12 +56,8 @@ BENCHMARK(BM_CompressBlock)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeSymbols(benchmark::State& state) {
   const std::vector<int16_t> c = SeededCoefficients();
-  const int16_t* blocks[1] = {c.data()};
-  const int sizes[1] = {kCoefficients};
   EncoderHuffTable table;
-  if (make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun) != 0) {
-    return state.SkipWithError("table generation failed");
-  }
+  if (!OwnTable(c, table)) return state.SkipWithError("table generation failed");
   std::vector<uint8_t> data(256 * 360 + 2);
   const int n = compress_block(data.data(), static_cast<int>(data.size()) - 2, c.data(), kCoefficients,
                                kMaxHuffCoeff, kMaxHuffZeroRun, table.codes);

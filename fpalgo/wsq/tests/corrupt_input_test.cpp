@@ -23,11 +23,7 @@ using Coeffs = std::vector<int16_t>;
 
 constexpr size_t kMaxCoefficients = 256 * 360;
 
-struct Writer {
-  Bytes block = Bytes(1 << 18);
-  OutputBuffer out{block.data(), static_cast<int>(block.size()), 0};
-  Bytes bytes() const { return Bytes(block.begin(), block.begin() + out.length); }
-};
+using wsq_test::Writer;
 
 Coeffs SomeCoefficients(std::mt19937& rng, int n) {
   Coeffs c(static_cast<size_t>(n));

@@ -11,6 +11,7 @@
 #include "wsq/diagnostics.h"
 #include "wsq/nistcom.h"
 #include "wsq/segments.h"
+#include "wsq_fixtures.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ const char kRatio10Text[] =
     "NIST_COM 9\nPIX_WIDTH 256\nPIX_HEIGHT 360\nPIX_DEPTH 8\nPPI 500\nLOSSY 1\nCOLORSPACE GRAY\n"
     "COMPRESSION WSQ\nWSQ_BITRATE 1.125000";
 
-struct Writer {
-  Bytes block = Bytes(8192);
-  OutputBuffer out{block.data(), static_cast<int>(block.size()), 0};
-  Bytes bytes() const { return Bytes(block.begin(), block.begin() + out.length); }
-};
+using wsq_test::Writer;
 
 std::vector<std::pair<std::string, std::string>> Entries(const FetList* fet) {
   std::vector<std::pair<std::string, std::string>> e;

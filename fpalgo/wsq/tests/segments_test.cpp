@@ -18,12 +18,7 @@ namespace {
 using namespace fpalgo::wsq;
 using Bytes = std::vector<uint8_t>;
 
-// A roomy output buffer.
-struct Writer {
-  Bytes block = Bytes(4096);
-  OutputBuffer out{block.data(), static_cast<int>(block.size()), 0};
-  Bytes bytes() const { return Bytes(block.begin(), block.begin() + out.length); }
-};
+using wsq_test::Writer;
 
 void AppendU16(Bytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
