@@ -298,9 +298,11 @@ TEST(CorruptInput, NistcomTextEndsAtAnEmbeddedNul) {
 
 TEST(CorruptInput, SeededMutationsOfValidStreamsStayInBounds) {
   std::mt19937 rng(20261231);
+  std::vector<Bytes> valid;
+  for (uint32_t seed = 1; seed <= 5; ++seed) valid.push_back(ValidStream(seed));
   int parsed = 0, failed = 0;
   for (int round = 0; round < 3000; ++round) {
-    Bytes s = ValidStream(1 + static_cast<uint32_t>(round % 5));
+    Bytes s = valid[static_cast<size_t>(round) % valid.size()];
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !s.empty(); ++e) {
       const size_t at = rng() % s.size();
@@ -320,6 +322,51 @@ TEST(CorruptInput, SeededMutationsOfValidStreamsStayInBounds) {
     EXPECT_LE(getc_nistcom(fet.out(), s.data(), s.size()), 0);
   }
   EXPECT_GT(failed, 100);
+  EXPECT_GT(parsed, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CorruptInput, EveryReaderStaysInsideRandomBuffers) {
+  std::mt19937 rng(3107);
+  std::unique_ptr<DecoderTables, void (*)(DecoderTables*)> tables(fpalgo::AllocateObject<DecoderTables>(),
+                                                                  fpalgo::ReleaseObject<DecoderTables>);
+  for (int round = 0; round < 4000; ++round) {
+    Bytes data(rng() % 64);
+    for (auto& b : data) b = static_cast<uint8_t>(rng() % 4 == 0 ? 0xFF : rng());
+    if (data.size() >= 2 && rng() % 2) {
+      data[0] = 0;
+      data[1] = static_cast<uint8_t>(rng() % 70);  // plausible segment lengths
+    }
+    CapturedMessages messages;
+    for (int reader = 0; reader < 9; ++reader) {
+      InputCursor in = MakeCursor(data.data(), data.size());
+      int ret = 0;
+      FrameHeader header;
+      Text text;
+      int id = 0;
+      uint16_t marker = 0;
+      switch (reader) {
+        case 0: ret = getc_transform_table(tables->dtt, in); break;
+        case 1: ret = getc_quantization_table(tables->dqt, in); break;
+        case 2: ret = getc_dht_tables(tables->dht, in); break;
+        case 3: ret = getc_frame_header(header, in); break;
+        case 4: ret = getc_block_header(&id, in); break;
+        case 5: ret = getc_comment(text, in); break;
+        case 6: ret = getc_skip_marker_segment(COM_WSQ, in); break;
+        case 7: ret = getc_marker_wsq(&marker, MarkerSet::kAny, in); break;
+        default: {
+          int ppi = 0;
+          ret = getc_ppi(&ppi, data.data(), data.size());
+        }
+      }
+      ASSERT_LE(ret, 0) << reader;
+      ASSERT_TRUE(in.cur >= data.data() && in.cur <= data.data() + data.size()) << reader;
+    }
+    std::memset(tables->dht, 0, sizeof tables->dht);
+  }
 }
 
 }  // namespace
