@@ -1,0 +1,312 @@
+#include "wsq/huffman.h"
+
+#include <cstring>
+
+#include "wsq/diagnostics.h"
+
+namespace fpalgo {
+namespace wsq {
+namespace {
+
+constexpr int kMaxCodeSize = kMaxHuffCounts;  // a tree of 257 leaves is at most 256 deep
+
+// The walk shared by counting and coding: emit(symbol, extra bits value, number of extra bits).
+template <typename Emit>
+void WalkBlock(const int16_t* coeffs, int n, int maxCoeff, int maxZeroRun, Emit emit) {
+  bool inRun = false;
+  int run = 0;
+  auto emitRun = [&]() {
+    if (run <= maxZeroRun) {
+      emit(run, 0, 0);
+    } else if (run <= 255) {
+      emit(105, run, 8);
+    } else {
+      emit(106, run, 16);
+    }
+  };
+  auto emitCoeff = [&](int c) {
+    if (c > maxCoeff) {
+      if (c > 255) {
+        emit(103, c, 16);
+      } else {
+        emit(101, c, 8);
+      }
+    } else if (c < -(maxCoeff - 1)) {
+      if (c < -255) {
+        emit(104, -c, 16);
+      } else {
+        emit(102, -c, 8);
+      }
+    } else {
+      emit(c + 180, 0, 0);
+    }
+  };
+  for (int i = 0; i < n; ++i) {
+    const int c = coeffs[i];
+    if (!inRun) {
+      if (c == 0) {
+        inRun = true;
+        run = 1;
+      } else {
+        emitCoeff(c);
+      }
+      continue;
+    }
+    if (c == 0 && run < 65535) {
+      ++run;
+      continue;
+    }
+    emitRun();
+    if (c != 0) {
+      emitCoeff(c);
+      inRun = false;
+    } else {
+      run = 1;
+    }
+  }
+  if (inRun) emitRun();
+}
+
+void PrintAllOnesWarning() {
+  Report("WARNING: A code in the hufftable contains an all 1's code.\n         This image may still be "
+         "decodable.\n         It is not compliant with the WSQ specification.\n");
+}
+
+}  // namespace
+
+void count_block(SymbolCounts& counts, const int16_t* coeffs, int n, int maxCoeff, int maxZeroRun) {
+  WalkBlock(coeffs, n, maxCoeff, maxZeroRun, [&](int symbol, int, int) { ++counts.count[symbol]; });
+  counts.count[kReservedCodePoint] = 1;
+}
+
+void find_huff_sizes(int* codesize, const int* counts, int n) {
+  int freq[kMaxHuffCounts];
+  int others[kMaxHuffCounts];
+  for (int i = 0; i < n; ++i) {
+    freq[i] = counts[i];
+    others[i] = -1;
+    codesize[i] = 0;
+  }
+  for (;;) {
+    // Least and next-least non-zero counts; on equal counts the larger symbol is the lesser.
+    int v1 = -1, v2 = -1;
+    for (int i = 0; i < n; ++i) {
+      if (freq[i] > 0 && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (i != v1 && freq[i] > 0 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
+    }
+    if (v2 < 0) break;
+    freq[v1] += freq[v2];
+    freq[v2] = 0;
+    ++codesize[v1];
+    while (others[v1] >= 0) {
+      v1 = others[v1];
+      ++codesize[v1];
+    }
+    others[v1] = v2;
+    ++codesize[v2];
+    while (others[v2] >= 0) {
+      v2 = others[v2];
+      ++codesize[v2];
+    }
+  }
+}
+
+bool find_num_huff_sizes(int* bits, const int* codesize, int n) {
+  bool adjust = false;
+  for (int i = 0; i <= kMaxCodeSize; ++i) bits[i] = 0;
+  for (int i = 0; i < n; ++i) {
+    if (codesize[i] == 0) continue;
+    ++bits[codesize[i]];
+    if (codesize[i] > kMaxHuffBits) adjust = true;
+  }
+  return adjust;
+}
+
+void sort_huffbits(int* bits, int maxLength) {
+  for (int i = maxLength; i > kMaxHuffBits; --i) {
+    while (bits[i] > 0) {
+      int j = i - 2;
+      while (j > 0 && bits[j] == 0) --j;
+      bits[i] -= 2;
+      bits[i - 1] += 1;
+      bits[j + 1] += 2;
+      bits[j] -= 1;
+    }
+  }
+  // The reserved code point leaves the longest length, so no code is made of 1-bits only.
+  int i = kMaxHuffBits;
+  while (i > 0 && bits[i] == 0) --i;
+  if (i > 0) --bits[i];
+}
+
+int sort_code_sizes(uint8_t* values, const int* codesize, int maxLength) {
+  int k = 0;
+  for (int size = 1; size <= maxLength; ++size) {
+    for (int s = 0; s < kReservedCodePoint; ++s) {
+      if (codesize[s] == size) values[k++] = static_cast<uint8_t>(s);
+    }
+  }
+  return k;
+}
+
+int build_huffsizes(HuffCode* table, const uint8_t* bits) {
+  int k = 0;
+  for (int length = 1; length <= kMaxHuffBits; ++length) {
+    for (int i = 0; i < bits[length - 1] && k < kMaxHuffCounts; ++i) {
+      table[k].size = length;
+      table[k].code = 0;
+      ++k;
+    }
+  }
+  table[k].size = 0;
+  table[k].code = 0;
+  return k;
+}
+
+void assign_huffcodes(HuffCode* table) {
+  if (table[0].size == 0) return;
+  int k = 0;
+  uint32_t code = 0;
+  int size = table[0].size;
+  for (;;) {
+    while (table[k].size == size) table[k++].code = code++;
+    if (table[k].size == 0) return;
+    do {
+      code <<= 1;
+      ++size;
+    } while (table[k].size != size);
+  }
+}
+
+int check_hufftable(const HuffCode* table, int count) {
+  for (int i = 0; i < count; ++i) {
+    const uint32_t ones = (1u << table[i].size) - 1u;
+    if (table[i].code == ones) {
+      PrintAllOnesWarning();
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int table_from_counts(EncoderHuffTable& table, const SymbolCounts& counts) {
+  int codesize[kMaxHuffCounts];
+  find_huff_sizes(codesize, counts.count, kMaxHuffCounts);
+  int bits[kMaxCodeSize + 1];
+  find_num_huff_sizes(bits, codesize, kMaxHuffCounts);
+  sort_huffbits(bits, kMaxCodeSize);
+  std::memset(&table, 0, sizeof table);
+  table.valueCount = sort_code_sizes(table.values, codesize, kMaxCodeSize);
+  for (int i = 0; i < kMaxHuffBits; ++i) table.bits[i] = static_cast<uint8_t>(bits[i + 1]);
+
+  HuffCode ordered[kMaxHuffCounts + 1];
+  const int n = build_huffsizes(ordered, table.bits);
+  assign_huffcodes(ordered);
+  if (check_hufftable(ordered, n) != 0) {
+    Report("ERROR: This huffcode warning is an error for the encoder.\n");
+    return -1;
+  }
+  for (int i = 0; i < n; ++i) table.codes[table.values[i]] = ordered[i];
+  return 0;
+}
+
+int make_hufftable(EncoderHuffTable& table, const int16_t* const* blocks, const int* sizes,
+                   int blockCount, int maxCoeff, int maxZeroRun) {
+  SymbolCounts counts;
+  std::memset(&counts, 0, sizeof counts);
+  for (int b = 0; b < blockCount; ++b) count_block(counts, blocks[b], sizes[b], maxCoeff, maxZeroRun);
+  counts.count[kReservedCodePoint] = 1;
+  return table_from_counts(table, counts);
+}
+
+int compress_block(uint8_t* out, int capacity, const int16_t* coeffs, int n, int maxCoeff,
+                   int maxZeroRun, const HuffCode* codes) {
+  BitWriter w(out, capacity);
+  int uncoded = -1;
+  WalkBlock(coeffs, n, maxCoeff, maxZeroRun, [&](int symbol, int extra, int extraBits) {
+    if (codes[symbol].size == 0) {
+      if (uncoded < 0) uncoded = symbol;
+      return;
+    }
+    put_bits(w, static_cast<uint16_t>(codes[symbol].code), codes[symbol].size);
+    if (extraBits) put_bits(w, static_cast<uint16_t>(extra), extraBits);
+  });
+  flush_bits(w);
+  if (uncoded >= 0) {
+    Report("ERROR : compress_block : no code for symbol %d\n", uncoded);
+    return -1;
+  }
+  if (w.overflow) {
+    Report("ERROR : compress_block : buffer overlow : alloc = %d, request = %d\n", capacity, w.count);
+    return -33;
+  }
+  return w.count;
+}
+
+void build_decode_tables(DecodeTables& dt, const HuffCode* table) {
+  int p = 0;
+  for (int l = 1; l <= kMaxHuffBits; ++l) {
+    dt.valptr[l] = p;
+    dt.mincode[l] = 0;
+    dt.maxcode[l] = -1;
+    if (table[p].size == l) {
+      dt.mincode[l] = static_cast<int>(table[p].code);
+      while (table[p].size == l) ++p;
+      dt.maxcode[l] = static_cast<int>(table[p - 1].code);
+    }
+  }
+  dt.valptr[0] = dt.mincode[0] = 0;
+  dt.maxcode[0] = -1;
+}
+
+int prepare_decode_table(DecodeTables& dt, const HuffmanTable* slots, int tableId) {
+  if (tableId < 0 || tableId >= kMaxHuffTables || !slots[tableId].defined) {
+    Report("ERROR : huffman_decode_data_mem : huffman table {%d} undefined.\n", tableId);
+    return -51;
+  }
+  HuffCode ordered[kMaxHuffCounts + 1];
+  const int n = build_huffsizes(ordered, slots[tableId].bits);
+  assign_huffcodes(ordered);
+  if (check_hufftable(ordered, n) != 0) Report("         hufftable_id = %d\n", tableId);
+  build_decode_tables(dt, ordered);
+  return 0;
+}
+
+int decode_huffman_code(int* symbol, uint16_t* marker, const DecodeTables& dt,
+                        const HuffmanTable& table, BitReader& reader, InputCursor& in) {
+  uint16_t bit = 0, m = 0;
+  if (int ret = getc_nextbits_wsq(&bit, &m, reader, in, 1)) return ret;
+  if (m) {
+    *marker = m;
+    *symbol = -1;
+    return 0;
+  }
+  int code = bit;
+  int l = 1;
+  while (code > dt.maxcode[l]) {
+    if (l == kMaxHuffBits) {
+      Report("ERROR : decode_huffman_code : no code matches within %d bits\n", kMaxHuffBits);
+      return -52;
+    }
+    if (int ret = getc_nextbits_wsq(&bit, &m, reader, in, 1)) return ret;
+    if (m) {
+      *marker = m;
+      *symbol = -1;
+      return 0;
+    }
+    code = (code << 1) | bit;
+    ++l;
+  }
+  const int index = dt.valptr[l] + code - dt.mincode[l];
+  if (code < dt.mincode[l] || index < 0 || index >= table.valueCount) {
+    Report("ERROR : decode_huffman_code : no code matches within %d bits\n", kMaxHuffBits);
+    return -52;
+  }
+  *symbol = table.values[index];
+  return 0;
+}
+
+}  // namespace wsq
+}  // namespace fpalgo

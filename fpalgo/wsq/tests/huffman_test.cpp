@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "block_decoder.h"
+#include "messages.h"
+#include "wsq/huffman.h"
+
+namespace {
+
+using namespace fpalgo::wsq;
+using Bytes = std::vector<uint8_t>;
+using Coeffs = std::vector<int16_t>;
+
+// Every symbol coded as its own 8-bit value, so the coded bytes show the symbol stream.
+std::vector<HuffCode> IdentityCodes() {
+  std::vector<HuffCode> codes(kMaxHuffCounts);
+  for (int s = 1; s < 255; ++s) codes[s] = HuffCode{8, static_cast<uint32_t>(s)};
+  return codes;
+}
+
+Bytes Compress(const Coeffs& block, const HuffCode* codes) {
+  Bytes out(block.size() * 4 + 16);
+  const int n = compress_block(out.data(), static_cast<int>(out.size()), block.data(),
+                               static_cast<int>(block.size()), kMaxHuffCoeff, kMaxHuffZeroRun, codes);
+  EXPECT_GE(n, 0);
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+
+Coeffs Zeros(int n) { return Coeffs(static_cast<size_t>(n), 0); }
+Coeffs Join(Coeffs a, const Coeffs& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(SymbolWalk, RunsValuesAndEscapes) {
+  struct Case {
+    const char* name;
+    Coeffs block;
+    Bytes symbols;  // with their extra bits, 0xFF stuffed
+  };
+  const Case cases[] = {
+      {"telling block", Join({0, 0, 5, -80, 300}, Zeros(120)),
+       {2, 185, 102, 80, 103, 0x01, 0x2C, 105, 120}},
+      {"65,536 zeros", Zeros(65536), {106, 0xFF, 0x00, 0xFF, 0x00, 1}},
+      {"largest direct", {74, -73}, {254, 107}},
+      {"smallest escapes", {75, -74}, {101, 75, 102, 74}},
+      {"8-bit limits", {255, -255}, {101, 0xFF, 0x00, 102, 0xFF, 0x00}},
+      {"16-bit escapes", {256, -256, 32767, -32768},
+       {103, 0x01, 0x00, 104, 0x01, 0x00, 103, 0x7F, 0xFF, 0x00, 104, 0x80, 0x00}},
+      {"run of 100", Zeros(100), {100}},
+      {"run of 101", Join(Zeros(101), {1}), {105, 101, 181}},
+      {"run of 255", Zeros(255), {105, 0xFF, 0x00}},
+      {"run of 256", Zeros(256), {106, 0x01, 0x00}},
+      {"run between values", {-1, 0, 0, 0, 1}, {179, 3, 181}},
+      {"empty", {}, {}},
+  };
+  const std::vector<HuffCode> codes = IdentityCodes();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Compress(c.block, codes.data()), c.symbols) << c.name;
+  }
+}
+
+TEST(SymbolWalk, CountsSymbolsNotExtraBits) {
+  SymbolCounts counts;
+  std::memset(&counts, 0, sizeof counts);
+  const Coeffs block = Join({0, 0, 5, -80, 300}, Zeros(120));
+  count_block(counts, block.data(), static_cast<int>(block.size()), kMaxHuffCoeff, kMaxHuffZeroRun);
+  count_block(counts, block.data(), 3, kMaxHuffCoeff, kMaxHuffZeroRun);
+  int total = 0;
+  for (int s = 0; s < 256; ++s) total += counts.count[s];
+  EXPECT_EQ(total, 7);
+  EXPECT_EQ(counts.count[2], 2);
+  EXPECT_EQ(counts.count[185], 2);
+  EXPECT_EQ(counts.count[102], 1);
+  EXPECT_EQ(counts.count[103], 1);
+  EXPECT_EQ(counts.count[105], 1);
+  EXPECT_EQ(counts.count[kReservedCodePoint], 1);
+}
+
+TEST(TableBuilding, EqualCountsMergeTheLargerSymbolsFirst) {
+  const int counts[4] = {1, 1, 1, 5};
+  int sizes[4];
+  find_huff_sizes(sizes, counts, 4);
+  // 2 and 1 merge first, then 0 with that pair, then 3.
+  EXPECT_EQ(std::vector<int>(sizes, sizes + 4), (std::vector<int>{2, 3, 3, 1}));
+}
+
+TEST(TableBuilding, NoSymbolsGiveNoCodes) {
+  EncoderHuffTable table;
+  const int16_t* blocks[1] = {nullptr};
+  const int sizes[1] = {0};
+  ASSERT_EQ(make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun), 0);
+  EXPECT_EQ(table.valueCount, 0);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(table.bits[i], 0);
+  Bytes out(4, 0xEE);
+  EXPECT_EQ(compress_block(out.data(), 4, nullptr, 0, kMaxHuffCoeff, kMaxHuffZeroRun, table.codes), 0);
+  EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST(TableBuilding, OneSymbolGetsTheOneBitCodeZero) {
+  const Coeffs block(50, 3);
+  const int16_t* blocks[1] = {block.data()};
+  const int sizes[1] = {50};
+  EncoderHuffTable table;
+  ASSERT_EQ(make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun), 0);
+  EXPECT_EQ(table.bits[0], 1);
+  EXPECT_EQ(table.valueCount, 1);
+  EXPECT_EQ(table.values[0], 183);
+  EXPECT_EQ(table.codes[183].size, 1);
+  EXPECT_EQ(table.codes[183].code, 0u);
+  EXPECT_EQ(table.codes[kReservedCodePoint].size, 0);
+}
+
+// Lengths within 16, every counted symbol coded, a prefix-free canonical code with room left
+// for the reserved code point.
+void ExpectSoundTable(const EncoderHuffTable& table, const SymbolCounts& counts) {
+  long long kraft = 0;  // in units of 2^-16
+  for (int s = 0; s < 256; ++s) {
+    const HuffCode& c = table.codes[s];
+    if (counts.count[s] == 0) {
+      EXPECT_EQ(c.size, 0) << s;
+      continue;
+    }
+    ASSERT_GE(c.size, 1) << s;
+    ASSERT_LE(c.size, 16) << s;
+    EXPECT_NE(c.code, (1u << c.size) - 1u) << s;
+    kraft += 1LL << (16 - c.size);
+    for (int t = 0; t < s; ++t) {
+      const HuffCode& d = table.codes[t];
+      if (d.size == 0) continue;
+      const HuffCode& shorter = d.size <= c.size ? d : c;
+      const HuffCode& longer = d.size <= c.size ? c : d;
+      EXPECT_NE(longer.code >> (longer.size - shorter.size), shorter.code) << s << " " << t;
+    }
+  }
+  EXPECT_LT(kraft, 1LL << 16);
+}
+
+TEST(TableBuilding, DeepTreesAreLimitedTo16Bits) {
+  SymbolCounts counts;
+  std::memset(&counts, 0, sizeof counts);
+  int a = 1, b = 1;
+  for (int s = 1; s <= 40; ++s) {
+    counts.count[s * 5] = a;
+    const int next = a + b;
+    a = b;
+    b = next;
+  }
+  counts.count[kReservedCodePoint] = 1;
+  int sizes[kMaxHuffCounts];
+  find_huff_sizes(sizes, counts.count, kMaxHuffCounts);
+  int bits[kMaxHuffCounts + 1];
+  EXPECT_TRUE(find_num_huff_sizes(bits, sizes, kMaxHuffCounts));
+
+  EncoderHuffTable table;
+  ASSERT_EQ(table_from_counts(table, counts), 0);
+  EXPECT_EQ(table.valueCount, 40);
+  ExpectSoundTable(table, counts);
+}
+
+Coeffs RandomBlock(std::mt19937& rng, int n) {
+  Coeffs block;
+  std::geometric_distribution<int> run(0.05);
+  std::geometric_distribution<int> small(0.3);
+  while (static_cast<int>(block.size()) < n) {
+    const int kind = static_cast<int>(rng() % 100);
+    if (kind < 40) {
+      block.insert(block.end(), static_cast<size_t>(1 + run(rng)), 0);
+    } else if (kind < 95) {
+      const int v = 1 + small(rng);
+      block.push_back(static_cast<int16_t>(rng() % 2 ? v : -v));
+    } else if (kind < 98) {
+      block.push_back(static_cast<int16_t>(static_cast<int>(rng() % 601) - 300));
+    } else if (kind < 99) {
+      block.push_back(static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768));
+    } else {
+      block.insert(block.end(), static_cast<size_t>(rng() % 70000), 0);
+    }
+  }
+  block.resize(static_cast<size_t>(n));
+  return block;
+}
+
+TEST(HuffmanRoundTrip, RandomBlocksThroughTheirOwnTablesAndBack) {
+  for (uint32_t seed = 1; seed <= 25; ++seed) {
+    std::mt19937 rng(seed);
+    const Coeffs b1 = RandomBlock(rng, 1000 + static_cast<int>(rng() % 20000));
+    const Coeffs b2 = RandomBlock(rng, 10 + static_cast<int>(rng() % 5000));
+    const int16_t* blocks[2] = {b1.data(), b2.data()};
+    const int sizes[2] = {static_cast<int>(b1.size()), static_cast<int>(b2.size())};
+    EncoderHuffTable table;
+    ASSERT_EQ(make_hufftable(table, blocks, sizes, 2, kMaxHuffCoeff, kMaxHuffZeroRun), 0) << seed;
+    SymbolCounts counts;
+    std::memset(&counts, 0, sizeof counts);
+    count_block(counts, b1.data(), sizes[0], kMaxHuffCoeff, kMaxHuffZeroRun);
+    count_block(counts, b2.data(), sizes[1], kMaxHuffCoeff, kMaxHuffZeroRun);
+    ExpectSoundTable(table, counts);
+
+    // The table travels as its DHT contents: counts and values only.
+    HuffmanTable slots[kMaxHuffTables] = {};
+    slots[3].defined = true;
+    std::memcpy(slots[3].bits, table.bits, sizeof table.bits);
+    std::memcpy(slots[3].values, table.values, sizeof table.values);
+    slots[3].valueCount = table.valueCount;
+    for (const Coeffs* block : {&b1, &b2}) {
+      Bytes data = Compress(*block, table.codes);
+      data.push_back(0xFF);
+      data.push_back(0xA3);
+      InputCursor in = MakeCursor(data.data(), data.size());
+      Coeffs decoded;
+      uint16_t marker = 0;
+      ASSERT_EQ(wsq_test::DecodeBlock(decoded, &marker, slots, 3, in, block->size()), 0) << seed;
+      EXPECT_EQ(marker, 0xFFA3);
+      EXPECT_EQ(in.cur, in.end);
+      ASSERT_EQ(decoded, *block) << seed;
+    }
+  }
+}
+
+TEST(HuffmanCoding, BlockLargerThanTheScratchBufferFails) {
+  std::mt19937 rng(3);
+  const Coeffs block = RandomBlock(rng, 2000);
+  const int16_t* blocks[1] = {block.data()};
+  const int sizes[1] = {2000};
+  EncoderHuffTable table;
+  ASSERT_EQ(make_hufftable(table, blocks, sizes, 1, kMaxHuffCoeff, kMaxHuffZeroRun), 0);
+  const Bytes whole = Compress(block, table.codes);
+  const int need = static_cast<int>(whole.size());
+  Bytes out(static_cast<size_t>(need) + 1, 0xEE);
+  CapturedMessages messages;
+  EXPECT_EQ(compress_block(out.data(), need - 1, block.data(), 2000, kMaxHuffCoeff, kMaxHuffZeroRun,
+                           table.codes),
+            -33);
+  EXPECT_EQ(out[static_cast<size_t>(need) - 1], 0xEE);
+  EXPECT_NE(messages.text().find("alloc = " + std::to_string(need - 1) + ", request = " +
+                                 std::to_string(need)),
+            std::string::npos);
+  EXPECT_EQ(compress_block(out.data(), need, block.data(), 2000, kMaxHuffCoeff, kMaxHuffZeroRun,
+                           table.codes),
+            need);
+}
+
+TEST(HuffmanDecoding, TableNumbersOutsideTheDefinedSlotsFail) {
+  HuffmanTable slots[kMaxHuffTables] = {};
+  slots[0].defined = true;
+  slots[0].bits[0] = 1;
+  slots[0].valueCount = 1;
+  for (int id : {5, 8, 255, -1}) {
+    DecodeTables dt;
+    CapturedMessages messages;
+    EXPECT_EQ(prepare_decode_table(dt, slots, id), -51) << id;
+    EXPECT_EQ(messages.text(),
+              "ERROR : huffman_decode_data_mem : huffman table {" + std::to_string(id) + "} undefined.\n");
+  }
+}
+
+TEST(HuffmanDecoding, AllOnesCodeFromAStreamIsOnlyAWarning) {
+  HuffmanTable slots[kMaxHuffTables] = {};
+  slots[3].defined = true;
+  slots[3].bits[0] = 2;
+  slots[3].values[0] = 181;
+  slots[3].values[1] = 182;
+  slots[3].valueCount = 2;
+  DecodeTables dt;
+  CapturedMessages messages;
+  ASSERT_EQ(prepare_decode_table(dt, slots, 3), 0);
+  EXPECT_EQ(messages.text(),
+            "WARNING: A code in the hufftable contains an all 1's code.\n         This image may still be "
+            "decodable.\n         It is not compliant with the WSQ specification.\n"
+            "         hufftable_id = 3\n");
+  const Bytes data = {0x40, 0xFF, 0xA1};  // 0 1 0 0 0 ...: 181, 182, 181 ...
+  InputCursor in = MakeCursor(data.data(), data.size());
+  BitReader reader;
+  uint16_t marker = 0;
+  int symbol = 0;
+  ASSERT_EQ(decode_huffman_code(&symbol, &marker, dt, slots[3], reader, in), 0);
+  EXPECT_EQ(symbol, 181);
+  ASSERT_EQ(decode_huffman_code(&symbol, &marker, dt, slots[3], reader, in), 0);
+  EXPECT_EQ(symbol, 182);
+}
+
+TEST(HuffmanDecoding, CodesLongerThan16BitsFail) {
+  HuffmanTable slots[kMaxHuffTables] = {};
+  slots[0].defined = true;
+  slots[0].bits[0] = 1;  // the only code is 0
+  slots[0].values[0] = 181;
+  slots[0].valueCount = 1;
+  const Bytes data = {0xFE, 0xFE, 0xFE, 0xFF, 0xA1};
+  InputCursor in = MakeCursor(data.data(), data.size());
+  Coeffs out;
+  uint16_t marker = 0;
+  CapturedMessages messages;
+  EXPECT_EQ(wsq_test::DecodeBlock(out, &marker, slots, 0, in, 100), -52);
+  EXPECT_EQ(messages.text(), "ERROR : decode_huffman_code : no code matches within 16 bits\n");
+  EXPECT_EQ(in.cur, data.data() + 2);
+}
+
+TEST(HuffmanDecoding, OversubscribedCountsStayInsideTheTables) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 200; ++round) {
+    HuffmanTable slots[kMaxHuffTables] = {};
+    slots[1].defined = true;
+    int total = 0;
+    for (int l = 0; l < 16 && total < kMaxHuffCounts; ++l) {
+      const int n = std::min(static_cast<int>(rng() % 40), kMaxHuffCounts - total);
+      slots[1].bits[l] = static_cast<uint8_t>(n);
+      total += n;
+    }
+    slots[1].valueCount = total;
+    for (int i = 0; i < total; ++i) slots[1].values[i] = static_cast<uint8_t>(rng());
+    Bytes data(64);
+    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    InputCursor in = MakeCursor(data.data(), data.size());
+    Coeffs out;
+    uint16_t marker = 0;
+    CapturedMessages messages;
+    const int ret = wsq_test::DecodeBlock(out, &marker, slots, 1, in, 1u << 20);
+    EXPECT_TRUE(ret == 0 || ret == -39 || ret == -41 || ret == -52) << ret;
+  }
+}
+
+}  // namespace
