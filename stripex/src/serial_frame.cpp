@@ -72,7 +72,8 @@ int OpenComPort(int n, uint32_t baud, uint8_t byteSize, uint8_t parity) {
   port->SetupQueues(kComQueueBytes, kComQueueBytes);
   slot = std::move(port);
   // A port whose settings cannot be read stays open in its slot; one that refuses the new
-  // settings is closed.  SetLine does both steps, so both failures close it here.
+  // settings is closed.
+  if (!slot->ReadLine()) return -1;
   if (!slot->SetLine(baud, byteSize, parity)) {
     slot.reset();
     return -1;

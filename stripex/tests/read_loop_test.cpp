@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/thread.h"
 #include "stripex/commands.h"
 #include "stripex_fixture.h"
 
@@ -187,6 +188,21 @@ TEST_F(Answers, UnpluggedBetweenTwoOperations) {
   bus_.Remove(reader_);
   EXPECT_EQ(stripex::RedLedOn(), stripex::kNotFound);
   EXPECT_EQ(bus_.Written(reader_).size(), 1u);
+}
+
+TEST_F(Answers, TwoThreadsRunTwoIndependentExchanges) {
+  std::vector<uint8_t> results(400, 0xEE);
+  platform::Thread a, b;
+  ASSERT_TRUE(a.Start([&] {
+    for (int i = 0; i < 200; ++i) results[i] = stripex::RedLedOn();
+  }));
+  ASSERT_TRUE(b.Start([&] {
+    for (int i = 0; i < 200; ++i) results[200 + i] = stripex::SetLock();
+  }));
+  a.Join();
+  b.Join();
+  EXPECT_TRUE(std::all_of(results.begin(), results.end(), [](uint8_t r) { return r == stripex::kOk; }));
+  EXPECT_EQ(bus_.TimesOpened(reader_), 400);
 }
 
 TEST_F(Answers, NullBuffersAreRefusedBeforeTheReaderIsOpened) {

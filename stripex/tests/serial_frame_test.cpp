@@ -197,6 +197,16 @@ TEST_F(PtyPort, OpeningAnOpenPortClosesTheOldHandleFirst) {
   EXPECT_EQ(stripex::OpenComPort(kPort, 12345, 8, 0), -1);  // a rate the line cannot take
   EXPECT_FALSE(stripex::ComPortOpen(kPort));
 }
+
+TEST_F(PtyPort, APortWithoutLineSettingsStaysOpenInItsSlot) {
+  // Not a terminal: it opens, but has no line settings to read.
+  platform::SetSerialPortDevice(kPort + 1, "/dev/null");
+  EXPECT_EQ(stripex::OpenComPort(kPort + 1, 9600, 8, 0), -1);
+  EXPECT_TRUE(stripex::ComPortOpen(kPort + 1));
+  stripex::CloseComPort(kPort + 1);
+  EXPECT_FALSE(stripex::ComPortOpen(kPort + 1));
+  platform::SetSerialPortDevice(kPort + 1, "");
+}
 #endif
 
 }  // namespace

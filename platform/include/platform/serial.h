@@ -42,6 +42,8 @@ class SerialPort {
   bool Close();
 
   bool SetupQueues(uint32_t inputBytes, uint32_t outputBytes);
+  // True when the current line settings can be read.
+  bool ReadLine();
   // The settings kept apart from the four below: one stop bit, no CTS/DSR output flow control,
   // DTR on, binary mode and parity checking.  False when they cannot be read or set.
   bool SetLine(uint32_t baud, uint8_t byteSize, uint8_t parity);

@@ -92,6 +92,11 @@ bool SerialPort::Close() {
 // The kernel's queues have fixed sizes; asking for them only needs an open port.
 bool SerialPort::SetupQueues(uint32_t, uint32_t) { return impl_->fd >= 0; }
 
+bool SerialPort::ReadLine() {
+  termios t{};
+  return impl_->fd >= 0 && tcgetattr(impl_->fd, &t) == 0;
+}
+
 bool SerialPort::SetLine(uint32_t baud, uint8_t byteSize, uint8_t parity) {
   termios t{};
   if (impl_->fd < 0 || tcgetattr(impl_->fd, &t) != 0) return false;

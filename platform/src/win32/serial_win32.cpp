@@ -37,6 +37,12 @@ bool SerialPort::SetupQueues(uint32_t inputBytes, uint32_t outputBytes) {
   return SetupComm(impl_->h, inputBytes, outputBytes) != FALSE;
 }
 
+bool SerialPort::ReadLine() {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  return GetCommState(impl_->h, &dcb) != FALSE;
+}
+
 bool SerialPort::SetLine(uint32_t baud, uint8_t byteSize, uint8_t parity) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
