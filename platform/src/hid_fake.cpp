@@ -15,7 +15,11 @@ struct FakeDeviceState {
   int writes = 0;
   int reads = 0;
   int opened = 0;
-  std::deque<HidReport> input;
+  struct Pending {
+    HidReport report;
+    uint64_t readyAtMs;
+  };
+  std::deque<Pending> input;
   std::vector<FakeHidTransfer> transfers;
 };
 
@@ -74,7 +78,8 @@ class FakeDevice : public HidDevice {
         if (n == d.faults.stallWrite) waitMs = state_->lateCompletionMs;
         result = HidIo::kDone;
         if (d.spec.peer && !d.faults.noAnswer) {
-          for (HidReport& r : d.spec.peer->OnOutputReport(t.bytes)) d.input.push_back(std::move(r));
+          const uint64_t ready = NowMs() + waitMs + d.faults.answerDelayMs;
+          for (HidReport& r : d.spec.peer->OnOutputReport(t.bytes)) d.input.push_back({std::move(r), ready});
         }
       }
       t.result = result;
@@ -95,13 +100,16 @@ class FakeDevice : public HidDevice {
       FakeHidTransfer t{FakeHidTransfer::kRead, NowMs(), timeoutMs, length, {}, HidIo::kDone};
       if (!open_ || !d.present || n == d.faults.failRead || length != d.spec.caps.inputReportLength) {
         result = HidIo::kFailed;
-      } else if (d.input.empty()) {
-        // Nothing will come: the wait runs out (a read without limit is given up after the
-        // late-completion time, so a test always ends).
+      } else if (d.input.empty() ||
+                 (timeoutMs != kHidWaitForever && d.input.front().readyAtMs > t.atMs + timeoutMs)) {
+        // Nothing comes in time: the wait runs out, and an answer that comes later stays queued
+        // for the next read (a read without limit is given up after the late-completion time,
+        // so a test always ends).
         result = timeoutMs == kHidWaitForever ? HidIo::kFailed : HidIo::kTimedOut;
         waitMs = timeoutMs == kHidWaitForever ? state_->lateCompletionMs : timeoutMs;
       } else {
-        HidReport r = std::move(d.input.front());
+        if (d.input.front().readyAtMs > t.atMs) waitMs = static_cast<uint32_t>(d.input.front().readyAtMs - t.atMs);
+        HidReport r = std::move(d.input.front().report);
         d.input.pop_front();
         r.resize(length, 0);
         std::memcpy(report, r.data(), length);

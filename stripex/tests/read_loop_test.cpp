@@ -137,6 +137,46 @@ TEST_F(Answers, VersionIsCopiedOnlyOnSuccess) {
   EXPECT_EQ(v[0], 0xEE);
 }
 
+// An answer that comes 1 ms inside its time-out is taken; 1 ms outside it fails the operation,
+// and the late answer stays with the device instead of landing in a buffer already freed.
+TEST_F(Answers, AnswersJustInsideAndJustOutsideTheirTimeOut) {
+  struct Case {
+    const char* name;
+    uint8_t (*call)();
+    uint32_t timeoutMs;
+  };
+  static uint8_t version[8];
+  const Case kCases[] = {
+      {"getVersion", [] { return stripex::GetVersion(version); }, 550},
+      {"setWorkMode", [] { return stripex::SetWorkMode(2); }, 350},
+      {"setLock", [] { return stripex::SetLock(); }, 350},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    platform::FakeHidFaults f;
+    f.answerDelayMs = c.timeoutMs - 1;
+    bus_.SetFaults(reader_, f);
+    uint64_t t0 = clock_.NowMs();
+    EXPECT_EQ(c.call(), stripex::kOk);
+    EXPECT_EQ(clock_.NowMs() - t0, c.timeoutMs - 1);
+
+    f.answerDelayMs = c.timeoutMs + 1;
+    bus_.SetFaults(reader_, f);
+    t0 = clock_.NowMs();
+    EXPECT_EQ(c.call(), stripex::kReadFailed);
+    EXPECT_EQ(clock_.NowMs() - t0, c.timeoutMs);
+    EXPECT_EQ(stripex::LiveBuffers(), 0);
+    EXPECT_EQ(bus_.PendingInput(reader_), 1u);
+    // The stale answer is what the next exchange reads first: the protocol has no way to tell.
+    bus_.SetFaults(reader_, {});
+    EXPECT_EQ(c.call(), stripex::kOk);
+    EXPECT_EQ(bus_.PendingInput(reader_), 1u);
+    uint8_t drain[9];
+    auto d = stripex::OpenHidDevice(stripex::kReaderVendorId, stripex::kReaderProductId);
+    EXPECT_TRUE(stripex::HidReadTimed(*d, drain, 9, nullptr, 0));
+  }
+}
+
 TEST_F(Answers, DukptStatusIsPayloadByte2AndStatusCommandsByte0) {
   // A key and serial number whose bytes XOR to zero: the check byte is 0.
   uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8};

@@ -34,6 +34,7 @@ struct FakeHidFaults {
   int failWrite = 0;   // this write completes with an error
   int failRead = 0;    // this read completes with an error
   bool noAnswer = false;  // the device takes the reports but never answers
+  uint32_t answerDelayMs = 0;  // each answer is there only this long after the report that asked
 };
 
 struct FakeHidTransfer {
