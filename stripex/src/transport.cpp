@@ -2,10 +2,15 @@
 
 #include <vector>
 
+#include "platform/last_error.h"
+
 namespace stripex {
 
 std::unique_ptr<platform::HidDevice> OpenHidDeviceByIndex(uint16_t vendorId, uint16_t productId, uint16_t n) {
-  if (n == 0) return nullptr;
+  if (n == 0) {
+    platform::SetLastSystemError(platform::kErrorInvalidParameter);
+    return nullptr;
+  }
   platform::HidBus& bus = platform::CurrentHidBus();
   std::vector<platform::HidInterface> interfaces;
   if (!bus.Enumerate(interfaces)) return nullptr;

@@ -1,6 +1,7 @@
 // Finding the reader among the interfaces, and the report transfers with their time-outs.
 #include <gtest/gtest.h>
 
+#include "platform/last_error.h"
 #include "stripex/transport.h"
 #include "stripex_fixture.h"
 
@@ -14,7 +15,9 @@ class Search : public StripexBus {
 };
 
 TEST_F(Search, IndexCountsOnlyMatchingInterfacesAndZeroFindsNothing) {
+  platform::SetLastSystemError(0);
   EXPECT_EQ(stripex::OpenHidDeviceByIndex(stripex::kReaderVendorId, stripex::kReaderProductId, 0), nullptr);
+  EXPECT_EQ(platform::LastSystemError(), platform::kErrorInvalidParameter);
   EXPECT_EQ(bus_.TimesOpened(reader_), 0);
   EXPECT_EQ(stripex::OpenHidDeviceByIndex(stripex::kReaderVendorId, stripex::kReaderProductId, 2), nullptr);
   // Same vendor, other product; then a second reader.

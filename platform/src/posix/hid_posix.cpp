@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/hid.h"
+#include "platform/last_error.h"
 
 namespace platform {
 namespace {
@@ -131,6 +132,14 @@ class PosixHidBus : public HidBus {
 };
 
 }  // namespace
+
+namespace {
+thread_local uint32_t t_lastError = 0;
+}
+
+void SetLastSystemError(uint32_t code) { t_lastError = code; }
+
+uint32_t LastSystemError() { return t_lastError; }
 
 HidBus& SystemHidBus() {
   static PosixHidBus bus;

@@ -11,6 +11,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/hid.h"
+#include "platform/last_error.h"
 
 namespace platform {
 namespace {
@@ -135,6 +136,10 @@ class Win32HidBus : public HidBus {
 };
 
 }  // namespace
+
+void SetLastSystemError(uint32_t code) { SetLastError(code); }
+
+uint32_t LastSystemError() { return GetLastError(); }
 
 HidBus& SystemHidBus() {
   static Win32HidBus bus;

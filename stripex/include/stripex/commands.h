@@ -28,7 +28,7 @@ constexpr uint32_t kPauseAfterReportMs = 17;
 constexpr uint32_t kPauseAfterAnswerMs = 20;
 
 constexpr size_t kConfigBlockBytes = 64;
-// The output configuration block; offDisabled sets byte 24 to 0x80.
+// The output configuration block; outputOff sets byte 24 to 0x80.
 void BuildConfigBlock(uint8_t block[kConfigBlockBytes], bool outputOff);
 
 uint8_t GetVersion(uint8_t* version /* 8 */);

@@ -14,7 +14,7 @@ constexpr uint16_t kReaderProductId = 0x0005;
 constexpr uint32_t kInfinite = platform::kHidWaitForever;
 
 // The n-th (from 1) present interface whose attributes can be read and carry both identifiers;
-// nullptr when there is none or n is 0.  Interfaces that cannot be queried or opened are skipped,
+// nullptr when there is none or n is 0 (then with the thread's last error 87, invalid parameter).  Interfaces that cannot be queried or opened are skipped,
 // and every interface opened on the way and not taken is closed.
 std::unique_ptr<platform::HidDevice> OpenHidDeviceByIndex(uint16_t vendorId, uint16_t productId, uint16_t n);
 std::unique_ptr<platform::HidDevice> OpenHidDevice(uint16_t vendorId, uint16_t productId);
