@@ -9,7 +9,7 @@
 namespace platform {
 
 struct FakeDeviceState {
-  FakeHidBus::Spec spec;
+  FakeHidBus::Device desc;
   FakeHidFaults faults;
   bool present = true;
   int writes = 0;
@@ -44,8 +44,8 @@ class FakeDevice : public HidDevice {
     MutexLock lock(state_->m);
     const FakeDeviceState& d = state_->devices[index_];
     if (!open_ || !d.present || d.faults.attributesFail) return false;
-    out.vendorId = d.spec.vendorId;
-    out.productId = d.spec.productId;
+    out.vendorId = d.desc.vendorId;
+    out.productId = d.desc.productId;
     out.version = 0x0100;
     return true;
   }
@@ -54,7 +54,7 @@ class FakeDevice : public HidDevice {
     MutexLock lock(state_->m);
     const FakeDeviceState& d = state_->devices[index_];
     if (!open_ || !d.present || d.faults.capsFail) return false;
-    out = d.spec.caps;
+    out = d.desc.caps;
     return true;
   }
 
@@ -68,7 +68,7 @@ class FakeDevice : public HidDevice {
       const int n = ++d.writes;
       FakeHidTransfer t{FakeHidTransfer::kWrite, NowMs(), timeoutMs, length,
                         HidReport(report, report + length), HidIo::kDone};
-      if (!open_ || !d.present || n == d.faults.failWrite || length != d.spec.caps.outputReportLength) {
+      if (!open_ || !d.present || n == d.faults.failWrite || length != d.desc.caps.outputReportLength) {
         result = HidIo::kFailed;
       } else if (n == d.faults.stallWrite && timeoutMs != kHidWaitForever) {
         result = HidIo::kTimedOut;
@@ -77,9 +77,9 @@ class FakeDevice : public HidDevice {
         // A stall without a time-out is a late completion: the write ends, only later.
         if (n == d.faults.stallWrite) waitMs = state_->lateCompletionMs;
         result = HidIo::kDone;
-        if (d.spec.peer && !d.faults.noAnswer) {
+        if (d.desc.peer && !d.faults.noAnswer) {
           const uint64_t ready = NowMs() + waitMs + d.faults.answerDelayMs;
-          for (HidReport& r : d.spec.peer->OnOutputReport(t.bytes)) d.input.push_back({std::move(r), ready});
+          for (HidReport& r : d.desc.peer->OnOutputReport(t.bytes)) d.input.push_back({std::move(r), ready});
         }
       }
       t.result = result;
@@ -98,7 +98,7 @@ class FakeDevice : public HidDevice {
       FakeDeviceState& d = state_->devices[index_];
       const int n = ++d.reads;
       FakeHidTransfer t{FakeHidTransfer::kRead, NowMs(), timeoutMs, length, {}, HidIo::kDone};
-      if (!open_ || !d.present || n == d.faults.failRead || length != d.spec.caps.inputReportLength) {
+      if (!open_ || !d.present || n == d.faults.failRead || length != d.desc.caps.inputReportLength) {
         result = HidIo::kFailed;
       } else if (d.input.empty() ||
                  (timeoutMs != kHidWaitForever && d.input.front().readyAtMs > t.atMs + timeoutMs)) {
@@ -142,10 +142,10 @@ class FakeDevice : public HidDevice {
 FakeHidBus::FakeHidBus() : state_(std::make_shared<State>()) {}
 FakeHidBus::~FakeHidBus() = default;
 
-int FakeHidBus::Add(const Spec& spec) {
+int FakeHidBus::Add(const Device& device) {
   MutexLock lock(state_->m);
   FakeDeviceState d;
-  d.spec = spec;
+  d.desc = device;
   state_->devices.push_back(std::move(d));
   return static_cast<int>(state_->devices.size()) - 1;
 }
@@ -209,7 +209,7 @@ bool FakeHidBus::Enumerate(std::vector<HidInterface>& out) {
   if (state_->enumerationFails) return false;
   for (const auto& d : state_->devices) {
     if (!d.present) continue;
-    out.push_back(HidInterface{d.faults.detailUnreadable ? std::string() : d.spec.path,
+    out.push_back(HidInterface{d.faults.detailUnreadable ? std::string() : d.desc.path,
                                !d.faults.detailUnreadable});
   }
   return true;
@@ -219,7 +219,7 @@ std::unique_ptr<HidDevice> FakeHidBus::Open(const std::string& path) {
   MutexLock lock(state_->m);
   for (size_t i = 0; i < state_->devices.size(); ++i) {
     FakeDeviceState& d = state_->devices[i];
-    if (!d.present || d.spec.path != path) continue;
+    if (!d.present || d.desc.path != path) continue;
     if (d.faults.openFails || d.faults.detailUnreadable) return nullptr;
     ++d.opened;
     ++state_->openHandles;

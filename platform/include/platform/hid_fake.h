@@ -48,7 +48,7 @@ struct FakeHidTransfer {
 
 class FakeHidBus : public HidBus {
  public:
-  struct Spec {
+  struct Device {
     std::string path;
     uint16_t vendorId = 0;
     uint16_t productId = 0;
@@ -60,7 +60,7 @@ class FakeHidBus : public HidBus {
   ~FakeHidBus() override;
 
   // Adds an interface at the end of the enumeration; returns its number for the calls below.
-  int Add(const Spec& spec);
+  int Add(const Device& device);
   // Unplugs it: it leaves the enumeration, and handles still open fail every transfer.
   void Remove(int device);
   void SetFaults(int device, const FakeHidFaults& faults);
