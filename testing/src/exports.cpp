@@ -28,7 +28,7 @@ bool ReadCString(const Bytes& b, uint64_t off, std::string& s) {
   return true;
 }
 
-std::optional<std::vector<std::string>> ReadPe(const Bytes& b) {
+std::optional<std::vector<std::pair<uint32_t, std::string>>> ReadPeOrdinals(const Bytes& b) {
   uint64_t peOff, sig, nSections, optSize, magic;
   if (!Read(b, 0x3C, 4, peOff) || !Read(b, peOff, 4, sig) || sig != 0x00004550) return std::nullopt;
   const uint64_t coff = peOff + 4;
@@ -38,7 +38,7 @@ std::optional<std::vector<std::string>> ReadPe(const Bytes& b) {
   const uint64_t dirs = opt + (magic == 0x20b ? 112 : 96);
   uint64_t exportRva, exportSize;
   if (!Read(b, dirs, 4, exportRva) || !Read(b, dirs + 4, 4, exportSize)) return std::nullopt;
-  std::vector<std::string> names;
+  std::vector<std::pair<uint32_t, std::string>> names;
   if (exportRva == 0) return names;
 
   const uint64_t sections = opt + optSize;
@@ -58,19 +58,29 @@ std::optional<std::vector<std::string>> ReadPe(const Bytes& b) {
     return false;
   };
 
-  uint64_t dir, nNames, namesRva, namesOff;
-  if (!toOffset(exportRva, dir) || !Read(b, dir + 24, 4, nNames) || !Read(b, dir + 32, 4, namesRva))
+  uint64_t dir, base, nNames, namesRva, namesOff, ordinalsRva, ordinalsOff;
+  if (!toOffset(exportRva, dir) || !Read(b, dir + 16, 4, base) || !Read(b, dir + 24, 4, nNames) ||
+      !Read(b, dir + 32, 4, namesRva) || !Read(b, dir + 36, 4, ordinalsRva))
     return std::nullopt;
   if (nNames == 0) return names;
-  if (!toOffset(namesRva, namesOff)) return std::nullopt;
+  if (!toOffset(namesRva, namesOff) || !toOffset(ordinalsRva, ordinalsOff)) return std::nullopt;
   for (uint64_t i = 0; i < nNames; ++i) {
-    uint64_t nameRva, nameOff;
+    uint64_t nameRva, nameOff, index;
     std::string name;
     if (!Read(b, namesOff + 4 * i, 4, nameRva) || !toOffset(nameRva, nameOff) ||
-        !ReadCString(b, nameOff, name))
+        !ReadCString(b, nameOff, name) || !Read(b, ordinalsOff + 2 * i, 2, index))
       return std::nullopt;
-    names.push_back(name);
+    names.emplace_back(static_cast<uint32_t>(base + index), name);
   }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::optional<std::vector<std::string>> ReadPe(const Bytes& b) {
+  auto withOrdinals = ReadPeOrdinals(b);
+  if (!withOrdinals) return std::nullopt;
+  std::vector<std::string> names;
+  for (auto& e : *withOrdinals) names.push_back(std::move(e.second));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -119,12 +129,26 @@ std::optional<std::vector<std::string>> ReadElf(const Bytes& b) {
   return names;
 }
 
+Bytes ReadFile(const std::filesystem::path& file, bool& ok) {
+  std::ifstream in(file, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
+std::optional<std::vector<std::pair<uint32_t, std::string>>> ReadExportOrdinals(const std::filesystem::path& file) {
+  bool ok;
+  const Bytes b = ReadFile(file, ok);
+  if (!ok || b.size() < 2 || b[0] != 'M' || b[1] != 'Z') return std::nullopt;
+  return ReadPeOrdinals(b);
+}
+
 std::optional<std::vector<std::string>> ReadExportedNames(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool ok;
+  const Bytes b = ReadFile(file, ok);
+  if (!ok) return std::nullopt;
   if (b.size() >= 2 && b[0] == 'M' && b[1] == 'Z') return ReadPe(b);
   if (b.size() >= 4 && b[0] == 0x7F && b[1] == 'E' && b[2] == 'L' && b[3] == 'F') return ReadElf(b);
   return std::nullopt;

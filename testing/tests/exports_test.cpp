@@ -48,6 +48,10 @@ const Library kLibraries[] = {
       "QuivoVideo_EnableSmooth", "QuivoVideo_GetDevice", "QuivoVideo_GetHeight", "QuivoVideo_GetWidth",
       "QuivoVideo_Release", "QuivoView_PlayCaptureEffect", "QuivoView_Release", "QuivoView_SelectVideo",
       "QuivoView_SetText"}},
+    {"Stripex",
+     {"getData", "getDukptData", "getDukpt_HSMData", "getPlainData", "getVersion", "redLedOff", "redLedOn",
+      "setLock", "setMaxSpeed", "setOutputOff", "setOutputOn", "setUnLock", "setWorkMode", "turnBeepOff",
+      "turnBeepOn", "write3DESKey", "writeDUKPTKey"}},
 };
 
 TEST(Exports, EachLibraryExportsExactlyItsNames) {
@@ -59,6 +63,21 @@ TEST(Exports, EachLibraryExportsExactlyItsNames) {
     ASSERT_TRUE(names.has_value()) << path.string();
     EXPECT_EQ(*names, lib.exports) << lib.baseName;
   }
+}
+
+// Hosts of the stripe reader library bind its operations by ordinal as well as by name.
+TEST(Exports, StripexOperationsSitAtTheirOrdinals) {
+  static int anchor;
+  const auto path = platform::ModulePathOf(&anchor).parent_path() / platform::SharedLibraryFileName("Stripex");
+  const auto ordinals = testing_support::ReadExportOrdinals(path);
+  if (!ordinals) GTEST_SKIP() << "ordinals exist only in the Windows DLL";
+  const std::vector<std::pair<uint32_t, std::string>> expected = {
+      {1, "getVersion"},     {2, "getData"},       {3, "write3DESKey"},      {4, "redLedOn"},
+      {5, "redLedOff"},      {6, "turnBeepOn"},    {7, "turnBeepOff"},       {8, "setOutputOn"},
+      {9, "setOutputOff"},   {10, "writeDUKPTKey"}, {11, "getDukptData"},    {12, "getDukpt_HSMData"},
+      {13, "setWorkMode"},   {14, "setLock"},      {15, "setUnLock"},        {16, "setMaxSpeed"},
+      {17, "getPlainData"}};
+  EXPECT_EQ(*ordinals, expected);
 }
 
 }  // namespace
