@@ -5,6 +5,7 @@
 
 #include "fpalgo/feature_record.h"
 #include "fpalgo/library.h"
+#include "fpalgo/matcher.h"
 #include "platform/library_main.h"
 
 namespace {
@@ -25,6 +26,10 @@ int PLATFORM_STDCALL FP_GetVersion(unsigned char* version) {
 int PLATFORM_STDCALL FP_Begin(void) { return fpalgo::Begin(); }
 
 int PLATFORM_STDCALL FP_End(void) { return fpalgo::End(); }
+
+int PLATFORM_STDCALL FP_FeatureMatch(const unsigned char* first, const unsigned char* second, float* similarity) {
+  return fpalgo::FeatureMatch(first, second, similarity);
+}
 
 int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned char header5,
                                              unsigned char* record) {

@@ -21,6 +21,10 @@ int PLATFORM_STDCALL FP_GetVersion(unsigned char* version);
 int PLATFORM_STDCALL FP_Begin(void);
 /* Turns them off again; call last. */
 int PLATFORM_STDCALL FP_End(void);
+/* Writes the similarity of two feature records, 0.03 to 0.48 or 1.0 (0.03 when either record
+ * holds no minutiae).  -1 for a null pointer, nothing written; -2 when working memory runs out,
+ * with the similarity 0.03 written. */
+int PLATFORM_STDCALL FP_FeatureMatch(const unsigned char* first, const unsigned char* second, float* similarity);
 /* An empty record of type 2 with the two header bytes given. */
 int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned char header5,
                                              unsigned char* record);
@@ -31,6 +35,7 @@ int PLATFORM_STDCALL FP_GenFeatureFromEmpty2(unsigned char header5, unsigned cha
 typedef int(PLATFORM_STDCALL* FP_GetVersion_Fn)(unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_Begin_Fn)(void);
 typedef int(PLATFORM_STDCALL* FP_End_Fn)(void);
+typedef int(PLATFORM_STDCALL* FP_FeatureMatch_Fn)(const unsigned char*, const unsigned char*, float*);
 typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty1_Fn)(unsigned char, unsigned char, unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty2_Fn)(unsigned char, unsigned char*);
 

@@ -23,6 +23,11 @@ void* AllocateZeroed(size_t size) {
   return std::calloc(1, size == 0 ? 1 : size);
 }
 
+void* AllocateUninitialized(size_t size) {
+  if (InjectedFailure()) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 void Release(void* block) { std::free(block); }
 
 void FailAllocationsAfter(int successes) { g_successesLeft.store(successes < 0 ? -1 : successes); }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "fpalgo/alloc.h"
+#include "fpalgo/match_workspace.h"
 
 namespace fpalgo {
 namespace {
@@ -195,8 +196,9 @@ AlgorithmParams* BuildCallParams() {
 
 void DestroyCallParams(AlgorithmParams* p) {
   if (!p) return;
-  // The record owns its MatchWorkspace: p->workspace is released here, before the record, once the
-  // matcher makes one (until then it is always null).
+  // The record owns the matcher's workspace of its call.
+  FreeMatchWorkspace(p->workspace);
+  p->workspace = nullptr;
   ReleaseObject(p);
 }
 

@@ -7,6 +7,7 @@
 
 #include "dactalg.h"
 #include "fpalgo/crc8.h"
+#include "fpalgo_testing/minutiae_records.h"
 #include "platform/dynlib.h"
 #include "platform/module.h"
 
@@ -21,6 +22,7 @@ class DactalgDll : public ::testing::Test {
     ASSERT_TRUE(lib_.Bind("FP_GetVersion", getVersion_));
     ASSERT_TRUE(lib_.Bind("FP_Begin", begin_));
     ASSERT_TRUE(lib_.Bind("FP_End", end_));
+    ASSERT_TRUE(lib_.Bind("FP_FeatureMatch", featureMatch_));
     ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty1", empty1_));
     ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty2", empty2_));
   }
@@ -29,6 +31,7 @@ class DactalgDll : public ::testing::Test {
   std::remove_pointer_t<FP_GetVersion_Fn>* getVersion_ = nullptr;
   std::remove_pointer_t<FP_Begin_Fn>* begin_ = nullptr;
   std::remove_pointer_t<FP_End_Fn>* end_ = nullptr;
+  std::remove_pointer_t<FP_FeatureMatch_Fn>* featureMatch_ = nullptr;
   std::remove_pointer_t<FP_GenFeatureFromEmpty1_Fn>* empty1_ = nullptr;
   std::remove_pointer_t<FP_GenFeatureFromEmpty2_Fn>* empty2_ = nullptr;
 };
@@ -67,6 +70,40 @@ TEST_F(DactalgDll, EmptyRecords) {
 
   EXPECT_EQ(empty1_(1, 2, nullptr), -1);
   EXPECT_EQ(empty2_(1, nullptr), -1);
+}
+
+TEST_F(DactalgDll, FeatureMatchWritesTheMappedSimilarity) {
+  using fpalgo_testing::MakeRecord;
+  const auto base = fpalgo_testing::RandomMinutiae(21, 120);
+  const auto genuine = MakeRecord(base);
+  const auto again = MakeRecord(fpalgo_testing::GenuineLike(base, 5, 12, 7, -9, 10, 10));
+  const auto other = MakeRecord(fpalgo_testing::RandomMinutiae(3, 30));
+  std::array<unsigned char, 512> empty;
+  ASSERT_EQ(empty1_(7, 99, empty.data()), 1);
+
+  const struct {
+    const char* what;
+    const unsigned char* a;
+    const unsigned char* b;
+    float similarity;
+  } cases[] = {
+      {"two impressions of one finger", genuine.data(), again.data(), 1.0f},
+      {"a record and itself", other.data(), other.data(), 1.0f},
+      {"unrelated records: raw 1 or 2", genuine.data(), other.data(), 0.0399999991f},
+      {"an empty record first", empty.data(), genuine.data(), 0.0299999993f},
+      {"an empty record second", genuine.data(), empty.data(), 0.0299999993f},
+  };
+  for (const auto& c : cases) {
+    float similarity = -1;
+    EXPECT_EQ(featureMatch_(c.a, c.b, &similarity), 1) << c.what;
+    EXPECT_EQ(similarity, c.similarity) << c.what;
+  }
+
+  float untouched = -1;
+  EXPECT_EQ(featureMatch_(nullptr, genuine.data(), &untouched), -1);
+  EXPECT_EQ(featureMatch_(genuine.data(), nullptr, &untouched), -1);
+  EXPECT_EQ(featureMatch_(genuine.data(), genuine.data(), nullptr), -1);
+  EXPECT_EQ(untouched, -1);
 }
 
 }  // namespace

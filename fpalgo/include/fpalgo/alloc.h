@@ -9,6 +9,9 @@ namespace fpalgo {
 
 // Zero-filled block of size bytes, or nullptr.  Free with Release.
 void* AllocateZeroed(size_t size);
+// Block of size bytes with undefined contents, or nullptr: for working memory that is always
+// written before it is read, so that nothing is cleared for nothing.  Free with Release.
+void* AllocateUninitialized(size_t size);
 void Release(void* block);
 
 // Test control: the next `successes` allocations succeed and every one after them fails;

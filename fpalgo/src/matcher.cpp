@@ -1,0 +1,438 @@
+#include "fpalgo/matcher.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fpalgo/geometry.h"
+#include "fpalgo/match_clusters.h"
+#include "match_geometry.h"
+
+namespace fpalgo {
+namespace {
+
+constexpr int kHalfTurn = kDirections / 2;
+constexpr int32_t kVoteLimit = 1024;  // displacements of this size or more cast no vote
+
+// Cyclic difference of two directions 0..239, and of two line directions 0..119.
+int32_t AngleDifference(int32_t a, int32_t b) {
+  const int32_t d = std::abs(a - b);
+  return d >= kHalfTurn ? kDirections - d : d;
+}
+
+int32_t LineDifference(int32_t a, int32_t b) {
+  const int32_t d = std::abs(a - b);
+  return d >= kHalfTurn / 2 ? kHalfTurn - d : d;
+}
+
+// max(range − a, 0) × max(range − b, 0) × f / norm: how far two distances or reliabilities may
+// differ before a match loses its weight.  A zero norm leaves the weight as it is.
+int32_t Attenuate(int32_t f, int32_t range, int32_t a, int32_t b, int32_t norm) {
+  if (norm == 0) return f;
+  const int64_t ka = std::max<int64_t>(int64_t{range} - a, 0);
+  const int64_t kb = std::max<int64_t>(int64_t{range} - b, 0);
+  return static_cast<int32_t>(ka * kb * f / norm);
+}
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Appends a match, growing the store by doubling while it may hold more; matches beyond the
+// store's last possible place are counted but not kept.  False when the store cannot grow.
+bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
+  ++ws.matchesFound;
+  if (ws.matchCount == ws.store.room) {
+    if (ws.store.room >= kMaxStoredMatches) return true;
+    if (!GrowMatchStore(ws, 2 * ws.store.room)) return false;
+  }
+  ws.store.matches[ws.matchCount++] = match;
+  return true;
+}
+
+struct Endpoints {
+  int32_t x1, y1, x2, y2;  // of the pair entry's first and second minutiae
+};
+
+Endpoints EndpointsOf(const TemplateSlot& slot, const MinutiaPair& e) {
+  const SlotTemplate& t = slot.tmpl;
+  return {t.x[e.first], t.y[e.first], t.x[e.second], t.y[e.second]};
+}
+
+// The sum, over runs of matches of one first-template entry, of each run's best weight.
+class BestPerFirstEntry {
+ public:
+  explicit BestPerFirstEntry(int32_t current) : current_(current) {}
+  void Add(const PairMatch& match) {
+    if (match.firstEntry != current_) {
+      sum_ += best_;
+      best_ = 0;
+      current_ = match.firstEntry;
+    }
+    best_ = std::max<int32_t>(best_, match.weight);
+  }
+  int64_t Sum() const { return sum_ + best_; }
+
+ private:
+  int32_t current_;
+  int32_t best_ = 0;
+  int64_t sum_ = 0;
+};
+
+void ClearMatches(MatchWorkspace& ws) {
+  ws.matchesFound = 0;
+  ws.matchCount = 0;
+  ws.keptCount = 0;
+}
+
+}  // namespace
+
+int32_t PairScore(const AlgorithmParams& params, int32_t entryCount, int64_t sum) {
+  const bool normalise = entryCount > params.scoreEntryBase && entryCount > 0;
+  const int64_t e = normalise ? sum * params.scoreEntryScale / entryCount : 2 * sum;
+  return ClampToInt32((e * params.scoreSlope + params.scoreIntercept + 500) / 1000);
+}
+
+namespace {
+
+// The pair matching of one direction.  The scan over the second template's bins only compares
+// lengths and angles; the few candidates that pass are weighed and recorded out of line.
+class PairMatching {
+ public:
+  PairMatching(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params)
+      : first_(first), second_(second), params_(params), ws_(*params.workspace),
+        tolA_(params.angleTolerance), tolD_(params.distanceTolerance),
+        top_(static_cast<int32_t>((int64_t{tolA_} + tolD_) * 600 / 1000)),
+        coreTerm_(first.hasCore && second.hasCore) {}
+
+  std::optional<int64_t> Run() {
+    std::fill_n(ws_.rotationHistogram, kAngleBins, int64_t{0});
+    ClearMatches(ws_);
+    int64_t sum = 0;
+    for (int32_t b = 0; b < kAngleBins; ++b) {
+      if (first_.binStart[b] == first_.binStart[b + 1]) continue;
+      const int32_t runs = WindowRuns(b);
+      for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
+        const int32_t s = first_.binEntries[i].entry;
+        const MinutiaPair& fs = first_.entries[s];
+        int32_t best = 0;
+        for (int32_t run = 0; run < runs; ++run)
+          for (int32_t k = runStart_[run]; k < runEnd_[run]; ++k) {
+            const BinnedEntry& e = second_.binEntries[k];
+            const int32_t da1 = AngleDifference(fs.angleAtFirst, e.angleAtFirst);
+            const int32_t dd = std::abs(fs.length - e.length);
+            const int32_t da2 = AngleDifference(fs.angleAtSecond, e.angleAtSecond);
+            // One test of all three, rarely passed, rather than three branches the data decides.
+            if (!((da1 < tolA_) & (dd < tolD_) & (da2 < tolA_))) continue;
+            const int32_t f = Weigh(fs, second_.entries[e.entry], dd, da1, da2);
+            if (f <= 0) continue;
+            if (!Record(s, fs, e.entry, f)) return std::nullopt;
+            best = std::max(best, f);
+          }
+        sum += best;
+      }
+    }
+    return sum;
+  }
+
+ private:
+  // The second template's bins b − tolA … b + tolA − 1 (modulo 240), in that order, as runs of
+  // consecutive bins, each of which is one stretch of the bin references.
+  int32_t WindowRuns(int32_t b) {
+    int32_t runs = 0;
+    for (int32_t c = b - tolA_; c < b + tolA_ && runs < kMaxRuns;) {
+      const int32_t bin = Mod240(c);
+      const int32_t n = std::min(b + tolA_ - c, kAngleBins - bin);
+      runStart_[runs] = second_.binStart[bin];
+      runEnd_[runs++] = second_.binStart[bin + n];
+      c += n;
+    }
+    return runs;
+  }
+
+  int32_t Weigh(const MinutiaPair& fs, const MinutiaPair& sr, int32_t dd, int32_t da1, int32_t da2) const {
+    int32_t f = std::max(top_ - WeightDistance(dd, da1, da2), 0);
+    if (f > 0 && coreTerm_) {
+      const int32_t slack = params_.coreDistanceSlack;
+      const int32_t* fc = first_.coreDistance;
+      const int32_t* sc = second_.coreDistance;
+      const int32_t c1 = std::max(std::abs(fc[fs.first] - sc[sr.first]) - slack, 0);
+      const int32_t c2 = std::max(std::abs(fc[fs.second] - sc[sr.second]) - slack, 0);
+      f = Attenuate(f, params_.coreWeightRange, c2, c1, params_.coreWeightNorm);
+    }
+    if (f > 0 && params_.reliabilityWeighting) {
+      const int32_t rf1 = first_.tmpl.reliability[fs.first], rf2 = first_.tmpl.reliability[fs.second];
+      const int32_t rs1 = second_.tmpl.reliability[sr.first], rs2 = second_.tmpl.reliability[sr.second];
+      if (rf1 != -1 && rf2 != -1 && rs1 != -1 && rs2 != -1)
+        f = Attenuate(f, params_.reliabilityWeightRange, std::abs(rf1 - rs1), std::abs(rf2 - rs2),
+                      params_.reliabilityWeightNorm);
+    }
+    return f;
+  }
+
+  // Appends the match and votes its weight for the rotation of each of its two minutiae.
+  bool Record(int32_t s, const MinutiaPair& fs, int32_t r, int32_t f) {
+    const PairMatch match{static_cast<uint16_t>(r), static_cast<uint16_t>(s),
+                          static_cast<uint8_t>(std::min(f, 255))};
+    if (!AppendMatch(ws_, match)) return false;
+    const MinutiaPair& sr = second_.entries[r];
+    const int32_t* fd = first_.tmpl.direction;
+    const int32_t* sd = second_.tmpl.direction;
+    ws_.rotationHistogram[Wrap240(fd[fs.first] - sd[sr.first])] += f;
+    ws_.rotationHistogram[Wrap240(fd[fs.second] - sd[sr.second])] += f;
+    return true;
+  }
+
+  const TemplateSlot& first_;
+  const TemplateSlot& second_;
+  const AlgorithmParams& params_;
+  MatchWorkspace& ws_;
+  const int32_t tolA_;
+  const int32_t tolD_;
+  const int32_t top_;  // the weight of a perfect match plus one
+  const bool coreTerm_;
+  // Tolerances above 120 steps wrap the window over more than one turn; 32 runs cover any up to
+  // 15 turns, far beyond any preset's.
+  static constexpr int32_t kMaxRuns = 32;
+  int32_t runStart_[kMaxRuns];
+  int32_t runEnd_[kMaxRuns];
+};
+
+}  // namespace
+
+std::optional<int64_t> CollectPairMatches(const TemplateSlot& first, const TemplateSlot& second,
+                                          const AlgorithmParams& params) {
+  return PairMatching(first, second, params).Run();
+}
+
+int32_t EstimateRotation(int64_t* histogram, const uint8_t* mask) {
+  int64_t smoothed[kAngleBins];
+  for (int32_t i = 0; i < kAngleBins; ++i) {
+    int64_t v = 0;
+    for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(i + k)];
+    smoothed[i] = v;
+  }
+  std::copy_n(smoothed, kAngleBins, histogram);
+
+  int32_t peak = 0;
+  int64_t max = 0;
+  for (int32_t i = 0; i < kAngleBins; ++i)
+    if (mask[i] && histogram[i] > max) {
+      max = histogram[i];
+      peak = i;
+    }
+
+  // Centroid of the bins around the peak that stand clear of half of it, at unwrapped positions.
+  const int64_t half = max / 2;
+  int64_t weight = 0, weighted = 0;
+  for (int32_t j = 0; j <= 20; ++j) {
+    const int64_t v = histogram[Wrap240(peak - 10 + j)];
+    if (v > half && v > 20) {
+      weight += v - half;
+      weighted += (v - half) * (peak + j);
+    }
+  }
+  if (weight == 0) return peak;
+  const auto centre = static_cast<int32_t>((weighted * 100 / weight + 50) / 100);
+  return Wrap240(centre - 10);
+}
+
+void TurnTemplate(TemplateSlot& slot, int32_t rotation) {
+  const int32_t k = Mod240(kDirections - rotation);
+  const int64_t sn = SinTable[k];
+  const int64_t cs = CosTable[k];
+  SlotTemplate& t = slot.tmpl;
+  for (int32_t i = 0; i < t.count; ++i) {
+    const int64_t dx = t.x[i] - slot.centreX;
+    const int64_t dy = t.y[i] - slot.centreY;
+    t.x[i] = slot.centreX + static_cast<int32_t>(DivRound10000(dx * cs + dy * sn));
+    t.y[i] = slot.centreY + static_cast<int32_t>(DivRound10000(dy * cs - dx * sn));
+    t.direction[i] = Wrap240(t.direction[i] + rotation);
+  }
+  for (int32_t i = 0; i < slot.entryCount; ++i) {
+    int32_t& line = slot.entries[i].lineDirection;
+    line = Wrap240(line + rotation);
+    if (line >= kHalfTurn) line -= kHalfTurn;
+  }
+}
+
+int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
+  MatchWorkspace& ws = *params.workspace;
+  std::fill_n(ws.translationX, kTranslationBins, 0);
+  std::fill_n(ws.translationY, kTranslationBins, 0);
+  ws.keptCount = 0;
+
+  const int32_t tolA = params.angleTolerance;
+  const int32_t tolD = params.distanceTolerance;
+  // The list is grouped by first entry, so each group adds its best weight once.
+  BestPerFirstEntry sum(ws.matchCount > 0 ? ws.store.matches[0].firstEntry : -1);
+  for (int32_t m = 0; m < ws.matchCount; ++m) {
+    const PairMatch& match = ws.store.matches[m];
+    const MinutiaPair& fs = first.entries[match.firstEntry];
+    const MinutiaPair& sr = second.entries[match.secondEntry];
+    if (LineDifference(fs.lineDirection, sr.lineDirection) >= tolA) continue;
+
+    const Endpoints f = EndpointsOf(first, fs);
+    const Endpoints s = EndpointsOf(second, sr);
+    const int32_t dx1 = f.x1 - s.x1, dx2 = f.x2 - s.x2;
+    const int32_t dy1 = f.y1 - s.y1, dy2 = f.y2 - s.y2;
+    if (std::abs(dx1 - dx2) < tolD && std::abs(dy1 - dy2) < tolD && std::abs(dx1) < kVoteLimit &&
+        std::abs(dx2) < kVoteLimit && std::abs(dy1) < kVoteLimit && std::abs(dy2) < kVoteLimit) {
+      ws.translationX[(dx1 + dx2) / 2 + kTranslationBins / 2] += match.weight;
+      ws.translationY[(dy1 + dy2) / 2 + kTranslationBins / 2] += match.weight;
+    }
+    ws.store.kept[ws.keptCount++] = static_cast<uint16_t>(m);
+    sum.Add(match);
+  }
+  return sum.Sum();
+}
+
+int32_t FindTranslationPeak(int32_t* histogram, int32_t* smooth) {
+  constexpr int32_t n = kTranslationBins;
+  // Ten bins from 5 before to 4 after; the five bins at either end have no full window.
+  std::fill_n(smooth, 5, 0);
+  std::fill_n(smooth + n - 5, 5, 0);
+  int32_t window = 0;
+  for (int32_t i = 0; i < 10; ++i) window += histogram[i];
+  for (int32_t i = 5; i <= n - 6; ++i) {
+    smooth[i] = window;
+    if (i + 5 < n) window += histogram[i + 5] - histogram[i - 5];
+  }
+  std::copy_n(smooth, n, histogram);
+
+  int32_t peak = 0, max = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (histogram[i] > max) {
+      max = histogram[i];
+      peak = i;
+    }
+  const int64_t threshold = 2 * int64_t{max} / 3;
+  int64_t weight = 0, weighted = 0;
+  for (int32_t i = std::max(peak - 10, 0); i < std::min(peak + 10, n - 1); ++i)
+    if (histogram[i] > threshold) {
+      weight += histogram[i];
+      weighted += int64_t{histogram[i]} * i;
+    }
+  return weight > 0 ? static_cast<int32_t>(weighted / weight - n / 2) : 0;
+}
+
+void ShiftTemplate(TemplateSlot& slot, int32_t dx, int32_t dy) {
+  SlotTemplate& t = slot.tmpl;
+  for (int32_t i = 0; i < t.count; ++i) {
+    t.x[i] += dx;
+    t.y[i] += dy;
+  }
+}
+
+int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
+  MatchWorkspace& ws = *params.workspace;
+  const int32_t tolD = params.distanceTolerance;
+  const auto near = [tolD](int32_t a, int32_t b) { return std::abs(a - b) < tolD; };
+  int32_t aligned = 0;
+  for (int32_t i = 0; i < ws.keptCount; ++i) {
+    const uint16_t m = ws.store.kept[i];
+    const PairMatch& match = ws.store.matches[m];
+    const Endpoints f = EndpointsOf(first, first.entries[match.firstEntry]);
+    const Endpoints s = EndpointsOf(second, second.entries[match.secondEntry]);
+    if (near(f.x1, s.x1) && near(f.y1, s.y1) && near(f.x2, s.x2) && near(f.y2, s.y2)) ws.store.kept[aligned++] = m;
+  }
+  ws.keptCount = aligned;
+
+  if (!params.clusterScoring) {
+    // Without clusters: every first entry's best aligned weight, as the votes count them.
+    BestPerFirstEntry sum(-1);
+    for (int32_t i = 0; i < aligned; ++i) sum.Add(ws.store.matches[ws.store.kept[i]]);
+    return sum.Sum();
+  }
+  const AlignedMatches list{ws.store.matches, ws.store.kept, aligned, first.entryCount, second.entryCount};
+  return ScoreClusters(list, ws.store.positionState, ws.store.entryPositions, ws.clusters);
+}
+
+std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int32_t earlyExitScore,
+                                  AlgorithmParams& params, DirectionTrace* trace) {
+  DirectionTrace local;
+  DirectionTrace& t = trace ? *trace : local;
+  t = DirectionTrace{};
+  MatchWorkspace& ws = *params.workspace;
+  const int32_t entries = first.entryCount;
+
+  const std::optional<int64_t> pairSum = CollectPairMatches(first, second, params);
+  if (!pairSum) return std::nullopt;
+  t.stagesRun = 1;
+  t.matchesFound = ws.matchesFound;
+  t.matchesStored = ws.matchCount;
+  t.score = t.early = PairScore(params, entries, *pairSum);
+  if (t.early < earlyExitScore) return t.score;
+
+  t.rotation = EstimateRotation(ws.rotationHistogram, ws.rotationMask);
+  TurnTemplate(second, t.rotation);
+  const int64_t voteSum = VoteTranslations(first, second, params);
+  t.stagesRun = 3;
+  t.kept = ws.keptCount;
+  t.score = t.second = PairScore(params, entries, voteSum);
+  if (t.second < earlyExitScore) return t.score;
+
+  t.shiftX = FindTranslationPeak(ws.translationX, ws.translationSmooth);
+  t.shiftY = FindTranslationPeak(ws.translationY, ws.translationSmooth);
+  ShiftTemplate(second, t.shiftX, t.shiftY);
+  const int64_t clusterSum = ScoreAlignedMatches(first, second, params);
+  t.stagesRun = 5;
+  t.aligned = ws.keptCount;
+  t.score = t.final = std::max(PairScore(params, entries, clusterSum), 0);
+  return t.score;
+}
+
+int32_t MatchRecords(AlgorithmParams& params, const uint8_t* first, const uint8_t* second, MatchTrace* trace) {
+  MatchTrace local;
+  MatchTrace& t = trace ? *trace : local;
+  t = MatchTrace{};
+  if (!params.workspace) params.workspace = AllocMatchWorkspace(params);
+  if (!params.workspace) return kMatchOutOfMemory;
+  MatchWorkspace& ws = *params.workspace;
+  SetRotationMask(ws.rotationMask, params.rotationWindow);
+
+  if (!LoadRecord(ws.slotA, first)) return 0;
+  PrepareFirstTemplate(params, ws.slotA);
+  if (!LoadRecord(ws.slotB, second)) return 0;
+  CopyTemplate(ws.slotC, ws.slotB);
+  PrepareSecondTemplate(params, ws.slotC, ws.slotA.longest, ws.slotA.hasCore);
+  const std::optional<int32_t> forward = MatchPairs(ws.slotA, ws.slotC, params.earlyExitScore, params, &t.forward);
+  if (!forward) return kMatchOutOfMemory;
+  if (*forward < params.twoWayLow || *forward > params.twoWayHigh) return std::max(*forward, 0);
+
+  t.reverseRun = true;
+  PrepareFirstTemplate(params, ws.slotB);
+  CopyTemplate(ws.slotC, ws.slotA);
+  PrepareSecondTemplate(params, ws.slotC, ws.slotB.longest, ws.slotB.hasCore);
+  const std::optional<int32_t> reverse = MatchPairs(ws.slotB, ws.slotC, params.earlyExitScore, params, &t.reverse);
+  if (!reverse) return kMatchOutOfMemory;
+  return std::max(ClampToInt32((int64_t{*forward} + *reverse) / 2), 0);
+}
+
+int32_t MatchTemplates(const uint8_t* first, const uint8_t* second) {
+  AlgorithmParams* params = BuildCallParams();
+  if (!params) return kMatchOutOfMemory;
+  const int32_t raw = MatchRecords(*params, first, second);
+  DestroyCallParams(params);
+  return raw;
+}
+
+float SimilarityMapping(int32_t raw) {
+  const int32_t s = std::clamp(raw, 0, kRawScoreClamp) + 4;
+  const int32_t v = s > 60 ? 100 : 8 * s / 10;
+  // The single-precision 0.01 times a small integer is exact in double, so converting the
+  // product rounds exactly once, whatever precision the compiler evaluates floats in.
+  return static_cast<float>(static_cast<double>(v) * static_cast<double>(0.01f));
+}
+
+int FeatureMatch(const uint8_t* first, const uint8_t* second, float* similarity) {
+  if (!first || !second || !similarity) return -1;
+  const int32_t raw = MatchTemplates(first, second);
+  if (raw == kMatchOutOfMemory) {
+    *similarity = SimilarityMapping(0);
+    return -2;
+  }
+  *similarity = SimilarityMapping(raw);
+  return 1;
+}
+
+}  // namespace fpalgo

@@ -1,0 +1,199 @@
+// The pair tables of the matcher's slots.
+#include <algorithm>
+#include <cstdlib>
+
+#include "fpalgo/match_workspace.h"
+#include "match_geometry.h"
+
+namespace fpalgo {
+namespace {
+
+// A pair with a component of upper or more is at least upper long, so its length is not needed.
+bool MayBeShorter(int32_t dx, int32_t dy, int32_t upper) { return dx < upper && dy < upper; }
+
+// Groups the entries in use by angle at first; within a bin they stay in entry order, which is
+// the order in which they were appended.
+void BuildAngleBins(TemplateSlot& slot) {
+  std::fill(slot.binStart, slot.binStart + kAngleBins + 1, 0);
+  for (int i = 0; i < slot.entryCount; ++i) ++slot.binStart[slot.entries[i].angleAtFirst + 1];
+  for (int b = 0; b < kAngleBins; ++b) slot.binStart[b + 1] += slot.binStart[b];
+  int32_t next[kAngleBins];
+  std::copy(slot.binStart, slot.binStart + kAngleBins, next);
+  for (int i = 0; i < slot.entryCount; ++i) {
+    const MinutiaPair& e = slot.entries[i];
+    slot.binEntries[next[e.angleAtFirst]++] = {static_cast<uint16_t>(i), static_cast<int16_t>(e.length),
+                                               static_cast<int16_t>(e.angleAtFirst),
+                                               static_cast<int16_t>(e.angleAtSecond)};
+  }
+}
+
+// The only core of the template: the one singular point of core type, when there is exactly one.
+bool OnlyCore(const SlotTemplate& t, int32_t& x, int32_t& y) {
+  int cores = 0;
+  for (int i = 0; i < t.singularCount; ++i) {
+    if (t.singularType[i] != kCore) continue;
+    if (++cores > 1) return false;
+    x = t.singularX[i];
+    y = t.singularY[i];
+  }
+  return cores == 1;
+}
+
+void SetCoreDistances(TemplateSlot& slot) {
+  slot.hasCore = false;
+  int32_t cx, cy;
+  if (!OnlyCore(slot.tmpl, cx, cy)) return;
+  slot.hasCore = true;
+  const SlotTemplate& t = slot.tmpl;
+  for (int i = 0; i < t.count; ++i) slot.coreDistance[i] = PairLength(std::abs(cx - t.x[i]), std::abs(cy - t.y[i]));
+}
+
+bool InSlotRange(int32_t v, int32_t limit) { return v >= 0 && v < limit; }
+
+// The defined minutiae and singular points of a slot's or an extraction's template (their fields
+// share names); types are left out, as nothing in the matcher reads them.
+template <typename Source>
+void CopyMinutiae(SlotTemplate& d, const Source& s) {
+  const auto n = static_cast<size_t>(s.count);
+  d.count = s.count;
+  std::copy_n(s.x, n, d.x);
+  std::copy_n(s.y, n, d.y);
+  std::copy_n(s.direction, n, d.direction);
+  std::copy_n(s.reliability, n, d.reliability);
+  const auto m = static_cast<size_t>(s.singularCount);
+  d.singularCount = s.singularCount;
+  std::copy_n(s.singularX, m, d.singularX);
+  std::copy_n(s.singularY, m, d.singularY);
+  std::copy_n(s.singularType, m, d.singularType);
+}
+
+}  // namespace
+
+void PairGeometry(MinutiaPair& entry, const int32_t* x, const int32_t* y, const int32_t* direction) {
+  const int i = entry.first;
+  const int k = entry.second;
+  const int32_t a = IntAtan2(x[i], y[i], x[k], y[k]);
+  const int32_t back = a < 120 ? a + 120 : a - 120;  // from the second minutia to the first
+  entry.lineDirection = a >= 120 ? a - 120 : a;
+  entry.angleAtFirst = Wrap240(a - direction[i]);
+  entry.angleAtSecond = Wrap240(back - direction[k]);
+}
+
+int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, int upper, int lower) {
+  const int keep = std::min(std::clamp(entryLimit, 0, slot.entryRoom) / 2, list.chosenRoom);
+  upper = std::min(upper, list.histogramRoom);
+  slot.longest = 0;
+
+  const SlotTemplate& t = slot.tmpl;
+  list.count = 0;
+  for (int j = 0; j < t.count; ++j)
+    for (int k = j + 1; k < t.count; ++k) {
+      const int32_t dx = std::abs(t.x[j] - t.x[k]);
+      const int32_t dy = std::abs(t.y[j] - t.y[k]);
+      if (!MayBeShorter(dx, dy, upper)) continue;
+      const int32_t d = PairLength(dx, dy);
+      if (d < lower || d >= upper) continue;
+      list.candidates[list.count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k)};
+    }
+
+  // Fewer candidates than wanted are all used as found; otherwise the shortest, by a counting sort
+  // that places each candidate at the top free place of its length's block, so that equal lengths
+  // come out in the reverse of the order found.
+  int used;
+  if (list.count < keep) {
+    used = list.count;
+    for (int i = 0; i < used; ++i) list.chosen[i] = static_cast<uint16_t>(i);
+  } else {
+    used = keep;
+    int32_t* total = list.lengthHistogram;
+    std::fill(total, total + std::max(upper, 0), 0);
+    for (int i = 0; i < list.count; ++i) ++total[list.candidates[i].length];
+    for (int d = 1; d < upper; ++d) total[d] += total[d - 1];
+    for (int i = 0; i < list.count; ++i) {
+      const int32_t at = --total[list.candidates[i].length];
+      if (at < keep) list.chosen[at] = static_cast<uint16_t>(i);
+    }
+  }
+
+  int n = 0;
+  for (int i = 0; i < used; ++i) {
+    const PairCandidate& c = list.candidates[list.chosen[i]];
+    MinutiaPair& there = slot.entries[n++];
+    there = {c.length, 0, 0, 0, c.first, c.second};
+    PairGeometry(there, t.x, t.y, t.direction);
+    slot.entries[n++] = {c.length, there.lineDirection, there.angleAtSecond, there.angleAtFirst, c.second, c.first};
+    if (c.length > slot.longest) slot.longest = c.length + 1;
+  }
+  slot.entryCount = n;
+  BuildAngleBins(slot);
+  return n;
+}
+
+int BuildPairBins(TemplateSlot& slot, int pairLimit, int upper, int lower) {
+  const int limit = std::clamp(pairLimit, 0, slot.entryRoom);
+  const SlotTemplate& t = slot.tmpl;
+  int n = 0;
+  for (int j = 0; j < t.count && n < limit; ++j)
+    for (int k = j + 1; k < t.count && n < limit; ++k) {
+      const int32_t dx = std::abs(t.x[j] - t.x[k]);
+      const int32_t dy = std::abs(t.y[j] - t.y[k]);
+      if (!MayBeShorter(dx, dy, upper)) continue;
+      const int32_t d = PairLength(dx, dy);
+      if (d <= lower || d >= upper) continue;
+      MinutiaPair& e = slot.entries[n++];
+      e = {d, 0, 0, 0, j, k};
+      PairGeometry(e, t.x, t.y, t.direction);
+    }
+  slot.entryCount = n;
+  BuildAngleBins(slot);
+  return n;
+}
+
+void PrepareFirstTemplate(const AlgorithmParams& params, TemplateSlot& slot) {
+  slot.entryCount = BuildPairList(slot, params.workspace->candidates, params.firstPairEntries,
+                                  params.maxPairDistance, params.minPairDistance);
+  slot.hasCore = false;
+  if (params.coreWeighting) SetCoreDistances(slot);
+}
+
+void PrepareSecondTemplate(const AlgorithmParams& params, TemplateSlot& slot, int upper, bool coreWanted) {
+  slot.entryCount = BuildPairBins(slot, params.secondPairLimit, upper, params.minPairDistance);
+  slot.hasCore = false;
+  if (coreWanted) SetCoreDistances(slot);
+
+  const SlotTemplate& t = slot.tmpl;
+  int32_t minX = 10000, maxX = 0, minY = 10000, maxY = 0;
+  for (int i = 0; i < t.count; ++i) {
+    minX = std::min(minX, t.x[i]);
+    maxX = std::max(maxX, t.x[i]);
+    minY = std::min(minY, t.y[i]);
+    maxY = std::max(maxY, t.y[i]);
+  }
+  slot.centreX = (maxX + minX) / 2;
+  slot.centreY = (maxY + minY) / 2;
+}
+
+void CopyTemplate(TemplateSlot& destination, const TemplateSlot& source) {
+  CopyMinutiae(destination.tmpl, source.tmpl);
+}
+
+bool LoadTemplate(TemplateSlot& slot, const MinutiaeTemplate& tmpl) {
+  if (!InSlotRange(tmpl.count, kSlotMaxMinutiae + 1) || !InSlotRange(tmpl.singularCount, kSlotMaxSingular + 1))
+    return false;
+  for (int i = 0; i < tmpl.count; ++i)
+    if (!InSlotRange(tmpl.x[i], kSlotCoordinateLimit) || !InSlotRange(tmpl.y[i], kSlotCoordinateLimit) ||
+        !InSlotRange(tmpl.direction[i], kDirections))
+      return false;
+  CopyMinutiae(slot.tmpl, tmpl);
+  return true;
+}
+
+bool LoadRecord(TemplateSlot& slot, const uint8_t* record) {
+  // The parser fills a full template, kept on the stack for the call: it writes only the entries
+  // it defines, so none of it needs clearing.
+  MinutiaeTemplate tmpl;
+  if (!record || ParseFeatureRecord(record, tmpl) != 1) return false;
+  return LoadTemplate(slot, tmpl);
+}
+
+}  // namespace fpalgo

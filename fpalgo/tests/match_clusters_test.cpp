@@ -1,0 +1,135 @@
+// The cluster scoring of aligned matches, against the passes written out literally.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "fpalgo/match_clusters.h"
+#include "matcher_fixture.h"
+
+namespace {
+
+struct M {
+  int first, second, weight;
+};
+
+// The clustering as it reads: for each unconsumed match in order a cluster, grown by passes over
+// every match until a pass adds nothing, checking each candidate against every member.
+int64_t LiteralClusters(const std::vector<M>& m) {
+  const size_t n = m.size();
+  std::vector<bool> consumed(n, false);
+  int64_t total = 0;
+  for (size_t seed = 0; seed < n; ++seed) {
+    if (consumed[seed]) continue;
+    std::vector<size_t> cluster{seed};
+    bool full = false;
+    for (bool added = true; added && !full;) {
+      added = false;
+      for (size_t p = 0; p < n && !full; ++p) {
+        if (p == seed || consumed[p]) continue;
+        const bool shares = std::any_of(cluster.begin(), cluster.end(), [&](size_t c) {
+          return m[c].first == m[p].first || m[c].second == m[p].second;
+        });
+        if (!shares) continue;
+        cluster.push_back(p);
+        if (cluster.size() == fpalgo::kMaxClusterSize) {
+          full = true;
+          break;
+        }
+        consumed[p] = true;
+        added = true;
+      }
+    }
+    int best = 0;
+    for (size_t c : cluster) best = std::max(best, m[c].weight);
+    if (cluster.size() <= 3) {
+      total += best;
+      continue;
+    }
+    std::set<int> firsts, seconds;
+    for (size_t c : cluster) {
+      firsts.insert(m[c].first);
+      seconds.insert(m[c].second);
+    }
+    const bool bySecond = firsts.size() > seconds.size();
+    for (int part : bySecond ? seconds : firsts) {
+      int partBest = 0;
+      for (size_t c : cluster)
+        if ((bySecond ? m[c].second : m[c].first) == part) partBest = std::max(partBest, m[c].weight);
+      total += partBest;
+    }
+  }
+  return total;
+}
+
+class Clusters : public matcher_test::MatcherFixture {
+ protected:
+  // Scores the matches as the aligned matches of the workspace's store, all of them in order.
+  int64_t Score(const std::vector<M>& m, int firstEntries, int secondEntries) {
+    fpalgo::MatchStore& store = ws().store;
+    EXPECT_TRUE(fpalgo::GrowMatchStore(ws(), static_cast<int32_t>(m.size())));
+    for (size_t i = 0; i < m.size(); ++i) {
+      store.matches[i] = {static_cast<uint16_t>(m[i].second), static_cast<uint16_t>(m[i].first),
+                          static_cast<uint8_t>(m[i].weight)};
+      store.kept[i] = static_cast<uint16_t>(i);
+    }
+    const fpalgo::AlignedMatches aligned{store.matches, store.kept, static_cast<int32_t>(m.size()), firstEntries,
+                                         secondEntries};
+    return fpalgo::ScoreClusters(aligned, store.positionState, store.entryPositions, ws().clusters);
+  }
+};
+
+TEST_F(Clusters, SmallClustersAddTheirBestLargerOnesTheirPartsBest) {
+  const struct {
+    const char* what;
+    std::vector<M> matches;  // first entry, second entry, weight
+    int64_t score;
+  } cases[] = {
+      {"nothing shared", {{0, 0, 5}, {1, 1, 7}, {2, 2, 3}}, 15},
+      {"three in a chain add their best once", {{0, 0, 5}, {0, 1, 7}, {1, 1, 3}}, 7},
+      // Two distinct first entries against three second ones: one part per first entry.
+      {"four divided by first entry", {{0, 0, 5}, {0, 1, 7}, {0, 2, 3}, {1, 0, 9}}, 7 + 9},
+      // Three first entries against two second ones: one part per second entry.
+      {"four divided by second entry", {{0, 0, 5}, {1, 0, 7}, {2, 0, 3}, {0, 1, 9}}, 7 + 9},
+      {"equal counts divide by first entry", {{0, 0, 5}, {0, 1, 7}, {1, 0, 3}, {1, 1, 9}}, 7 + 9},
+      // Matches ahead of the one that links them to the cluster join in the next pass.
+      {"joined in a later pass", {{0, 0, 2}, {5, 5, 4}, {5, 6, 8}, {0, 5, 1}, {6, 6, 3}}, 2 + 8 + 3},
+      {"two clusters", {{0, 0, 5}, {3, 3, 1}, {0, 1, 6}, {3, 4, 2}}, 6 + 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Score(c.matches, 8, 8), c.score) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(LiteralClusters(c.matches), c.score) << c.what;
+}
+
+TEST_F(Clusters, AFullClusterLeavesItsLastMatchAndItsSeedForLaterClusters) {
+  // 300 matches on one first entry, each with a second entry of its own: the first cluster takes
+  // 255 and stops; the 255th and the seed remain, and the next clusters start from there.
+  std::vector<M> m;
+  for (int i = 0; i < 300; ++i) m.push_back({0, i, 1 + i % 11});
+  EXPECT_EQ(Score(m, 1, 300), LiteralClusters(m));
+  // The same entries shared both ways round.
+  std::vector<M> grid;
+  for (int i = 0; i < 30; ++i)
+    for (int k = 0; k < 20; ++k) grid.push_back({i, k, 1 + (i * 7 + k) % 11});
+  EXPECT_EQ(Score(grid, 30, 20), LiteralClusters(grid));
+}
+
+TEST_F(Clusters, AgreeWithTheLiteralPassesOnSeededMatchSets) {
+  std::mt19937 gen(2106);
+  for (int round = 0; round < 300; ++round) {
+    const int firsts = 1 + static_cast<int>(gen() % 40);
+    const int seconds = 1 + static_cast<int>(gen() % 60);
+    const int count = 1 + static_cast<int>(gen() % (round < 250 ? 120 : 900));
+    std::vector<M> m;
+    for (int i = 0; i < count; ++i)
+      m.push_back({static_cast<int>(gen() % firsts), static_cast<int>(gen() % seconds),
+                   1 + static_cast<int>(gen() % 11)});
+    // Matches of one first entry come together, as the pair matching makes them.
+    if (round % 2) std::stable_sort(m.begin(), m.end(), [](const M& a, const M& b) { return a.first < b.first; });
+    ASSERT_EQ(Score(m, firsts, seconds), LiteralClusters(m)) << "round " << round;
+  }
+}
+
+}  // namespace

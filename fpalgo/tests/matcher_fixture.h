@@ -1,0 +1,58 @@
+// A call's parameters with a workspace, for tests that drive the matcher's parts one by one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "fpalgo/match_workspace.h"
+#include "fpalgo/params.h"
+#include "fpalgo_testing/minutiae_records.h"
+
+namespace matcher_test {
+
+using fpalgo_testing::Minutiae;
+using fpalgo_testing::Record;
+
+struct ParamsDeleter {
+  void operator()(fpalgo::AlgorithmParams* p) const { fpalgo::DestroyCallParams(p); }
+};
+using ParamsPtr = std::unique_ptr<fpalgo::AlgorithmParams, ParamsDeleter>;
+
+// The per-call parameters, with a workspace when asked for.
+inline ParamsPtr CallParams(bool withWorkspace = true) {
+  ParamsPtr p(fpalgo::BuildCallParams());
+  if (p && withWorkspace) p->workspace = fpalgo::AllocMatchWorkspace(*p);
+  return p;
+}
+
+class MatcherFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    params_ = CallParams();
+    ASSERT_TRUE(params_ && params_->workspace);
+  }
+
+  fpalgo::AlgorithmParams& params() { return *params_; }
+  fpalgo::MatchWorkspace& ws() { return *params_->workspace; }
+
+  // Loads the minutiae into a slot as a record would carry them.
+  void Load(fpalgo::TemplateSlot& slot, const Minutiae& m) {
+    const Record r = fpalgo_testing::MakeRecord(m);
+    ASSERT_TRUE(fpalgo::LoadRecord(slot, r.data()));
+  }
+
+  // Slot A as the first template and slot C as the second, as the forward direction has them.
+  void PrepareForward(const Minutiae& first, const Minutiae& second) {
+    Load(ws().slotA, first);
+    Load(ws().slotB, second);
+    fpalgo::PrepareFirstTemplate(params(), ws().slotA);
+    fpalgo::CopyTemplate(ws().slotC, ws().slotB);
+    fpalgo::PrepareSecondTemplate(params(), ws().slotC, ws().slotA.longest, ws().slotA.hasCore);
+  }
+
+  ParamsPtr params_;
+};
+
+}  // namespace matcher_test

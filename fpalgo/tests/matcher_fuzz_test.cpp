@@ -1,0 +1,90 @@
+// Seeded random and mutated record pairs: every comparison ends with a raw score of 0 or more and
+// a similarity the mapping can give, and (under the sanitizers) touches nothing it should not.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <utility>
+
+#include "fpalgo/matcher.h"
+#include "fpalgo_testing/minutiae_records.h"
+
+namespace {
+
+using fpalgo_testing::Record;
+
+std::set<float> MappedSimilarities() {
+  std::set<float> values;
+  for (int32_t raw = 0; raw <= 1000; ++raw) values.insert(fpalgo::SimilarityMapping(raw));
+  return values;
+}
+
+int Below(std::mt19937& gen, int n) { return static_cast<int>(gen() % static_cast<uint32_t>(n)); }
+
+// A record of random minutiae, or a random mutation of it: bytes anywhere, the count byte, rows
+// and angles with their ninth bits set, cores in the slots, or a whole record of noise.
+Record Fuzzed(std::mt19937& gen) {
+  const int n = 1 + Below(gen, 120);
+  Record r = fpalgo_testing::MakeRecord(
+      fpalgo_testing::RandomMinutiae(gen(), n, 0, 0, 255, Below(gen, 2) ? 359 : 40));
+  switch (Below(gen, 6)) {
+    case 0:
+      break;
+    case 1:
+      for (int i = Below(gen, 40); i >= 0; --i) r[Below(gen, fpalgo::kFeatureRecordSize)] = static_cast<uint8_t>(gen());
+      break;
+    case 2:
+      r[fpalgo::record_offset::kCount] = static_cast<uint8_t>(gen());
+      break;
+    case 3:
+      for (int i = 0; i < 120; ++i) r[fpalgo::record_offset::kMinutiae + 4 * i + 3] |= static_cast<uint8_t>(gen() & 3);
+      break;
+    case 4:
+      for (int i = 0; i < 9; ++i) r[fpalgo::record_offset::kSlots + i] = static_cast<uint8_t>(gen());
+      break;
+    default:
+      for (uint8_t& b : r) b = static_cast<uint8_t>(gen());
+      r[fpalgo::record_offset::kType] = 1;
+      break;
+  }
+  return r;
+}
+
+TEST(MatcherFuzz, RandomAndMutatedPairsGiveMappedSimilarities) {
+  const std::set<float> mapped = MappedSimilarities();
+  std::mt19937 gen(20106);
+  for (int round = 0; round < 400; ++round) {
+    Record a = Fuzzed(gen);
+    // Half the pairs are two impressions of one set of minutiae, so that the later stages run.
+    Record b;
+    if (round % 2) {
+      b = Fuzzed(gen);
+    } else {
+      const auto base = fpalgo_testing::RandomMinutiae(gen(), 20 + Below(gen, 100));
+      b = fpalgo_testing::MakeRecord(fpalgo_testing::GenuineLike(base, gen(), Below(gen, 240), Below(gen, 41) - 20,
+                                                                 Below(gen, 41) - 20, Below(gen, 20), Below(gen, 20)));
+      if (Below(gen, 2)) std::swap(a, b);
+    }
+    const int32_t raw = fpalgo::MatchTemplates(a.data(), b.data());
+    ASSERT_GE(raw, 0) << "round " << round;
+    float similarity = -1;
+    ASSERT_EQ(fpalgo::FeatureMatch(a.data(), b.data(), &similarity), 1) << "round " << round;
+    ASSERT_EQ(mapped.count(similarity), 1u) << "round " << round << ": " << similarity;
+    ASSERT_EQ(similarity, fpalgo::SimilarityMapping(raw)) << "round " << round;
+  }
+}
+
+TEST(MatcherFuzz, TightGroupsInEveryPlace) {
+  // Crowded records of one direction: the largest match lists and clusters a record can cause.
+  std::mt19937 gen(2105);
+  for (int round = 0; round < 6; ++round) {
+    const auto a = fpalgo_testing::TwoTightClusters(60, 30 + Below(gen, 150), Below(gen, 240));
+    const auto b = fpalgo_testing::TwoTightClusters(60, 30 + Below(gen, 150), Below(gen, 240));
+    const Record ra = fpalgo_testing::MakeRecord(a), rb = fpalgo_testing::MakeRecord(b);
+    const int32_t raw = fpalgo::MatchTemplates(ra.data(), rb.data());
+    EXPECT_GE(raw, 0) << round;
+  }
+}
+
+}  // namespace
