@@ -162,18 +162,6 @@ bool Thread::Joinable() const { return impl_->joinable; }
 
 // ---- dynamic library --------------------------------------------------------------------------
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, nullptr);
-    error_ = std::move(other.error_);
-  }
-  return *this;
-}
-
 bool DynamicLibrary::Open(const std::filesystem::path& path) {
   Close();
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -109,18 +109,6 @@ bool Thread::Joinable() const { return impl_->thread != nullptr; }
 
 // ---- dynamic library --------------------------------------------------------------------------
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, nullptr);
-    error_ = std::move(other.error_);
-  }
-  return *this;
-}
-
 bool DynamicLibrary::Open(const std::filesystem::path& path) {
   Close();
   handle_ = reinterpret_cast<void*>(LoadLibraryW(path.c_str()));
