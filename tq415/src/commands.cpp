@@ -127,17 +127,19 @@ void Append(Params& p, const uint8_t* bytes, size_t n) { p.insert(p.end(), bytes
 uint8_t MifareClass(bool s70) { return s70 ? '3' : '2'; }
 uint8_t TypeClass(bool typeB) { return typeB ? 'H' : '5'; }
 
+bool AbsoluteBlock(bool s70, int sector, int block, uint8_t* a) {
+  if (s70) return S70Block(sector, block, a);
+  *a = S50Block(sector, block);
+  return true;
+}
+
 // The block commands of both Mifare cards: the absolute block, then the block's data.
 int MifareBlockCommand(int32_t h, bool s70, uint8_t command, int sector, int block, const uint8_t* data,
                        size_t dataBytes, bool valueImage) {
   uint8_t a = 0;
-  if (s70) {
-    if (!S70Block(sector, block, &a)) return kOutsideCard;
-  } else {
-    a = S50Block(sector, block);
-  }
+  if (!AbsoluteBlock(s70, sector, block, &a)) return kOutsideCard;
   if (dataBytes && !data) return kClassMismatch;
-  Params p;
+  Params p{a};
   if (valueImage) {
     for (int i = 0; i < 4; ++i) p.push_back(data[i]);
     for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(~data[i]));
@@ -145,7 +147,6 @@ int MifareBlockCommand(int32_t h, bool s70, uint8_t command, int sector, int blo
     const uint8_t na = static_cast<uint8_t>(~a);
     p.insert(p.end(), {a, na, a, na});
   } else {
-    p.push_back(a);
     Append(p, data, dataBytes);
   }
   return Run(Status(MifareClass(s70), command), h, 0, p, {});
@@ -239,11 +240,7 @@ int MifareLoadSecKey(int32_t h, bool s70, int p1, int p2, const uint8_t* key) {
 }
 int MifareReadBlock(int32_t h, bool s70, int sector, int block, uint8_t* out) {
   uint8_t a = 0;
-  if (s70) {
-    if (!S70Block(sector, block, &a)) return kOutsideCard;
-  } else {
-    a = S50Block(sector, block);
-  }
+  if (!AbsoluteBlock(s70, sector, block, &a)) return kOutsideCard;
   Outputs o;
   o.out = out;
   return Run(Data(MifareClass(s70), '3'), h, 0, {a}, o);

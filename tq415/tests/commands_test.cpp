@@ -78,7 +78,7 @@ std::vector<Row> Rows() {
     add("Write", [s70](int32_t h, Outs&) { return tq415::MifareWriteBlock(h, s70, 5, 2, kBlock); },
         Frame(c, '4', Cat({0x16}, kBlock, 16)), kNone);
     add("InitValue", [s70](int32_t h, Outs&) { return tq415::MifareInitValue(h, s70, 5, 2, kValue); },
-        Frame(c, '5', {0x30, 0x31, 0x32, 0x33, 0xCF, 0xCE, 0xCD, 0xCC, 0x30, 0x31, 0x32, 0x33, 0x16, 0xE9, 0x16, 0xE9}),
+        Frame(c, '5', {0x16, 0x30, 0x31, 0x32, 0x33, 0xCF, 0xCE, 0xCD, 0xCC, 0x30, 0x31, 0x32, 0x33, 0x16, 0xE9, 0x16, 0xE9}),
         kNone);
     add("Increment", [s70](int32_t h, Outs&) { return tq415::MifareIncrement(h, s70, 5, 2, kValue); },
         Frame(c, '6', Cat({0x16}, kValue, 4)), kNone);

@@ -177,10 +177,8 @@ std::vector<uint8_t> CardReader::FromModels(const std::vector<uint8_t>& request)
         mifare_[a].assign(p.begin() + 1, p.end());
         return Ok();
       }
-      if (cmd == '5' && p.size() == 16) {
-        const int target = p[12];
-        if (target >= 64) return Err(3);
-        mifare_[target] = p;
+      if (cmd == '5' && p.size() == 17) {
+        mifare_[a].assign(p.begin() + 1, p.end());
         return Ok();
       }
       if ((cmd == '6' || cmd == '7') && p.size() == 5) {
