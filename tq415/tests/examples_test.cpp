@@ -157,7 +157,44 @@ TEST_F(Examples, VicinityErrorResults) {
   EXPECT_EQ(tq415::ULHalt(handle_), 1);
 }
 
+struct Released {
+  int buffers = 0;
+  int dirty = 0;
+};
+
+TEST_F(Examples, BuffersThatCarriedAKeyAreWipedBeforeRelease) {
+  Open();
+  Released seen;
+  tq415::SetReleaseObserver(
+      [](const uint8_t* d, size_t n, void* c) {
+        auto* r = static_cast<Released*>(c);
+        ++r->buffers;
+        for (size_t i = 0; i < n; ++i) r->dirty += d[i] != 0 ? 1 : 0;
+      },
+      &seen);
+  const uint8_t key[6] = {0x4B, 0x45, 0x59, 0x4B, 0x45, 0x59};
+  const int r = tq415::MifareLoadSecKey(handle_, false, 0x60, 0, key);
+  tq415::SetReleaseObserver(nullptr, nullptr);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(sim_.LoadedKey(), Bytes(key, key + 6));
+  EXPECT_GE(seen.buffers, 3) << "request frame, output report, input report, answer area";
+  EXPECT_EQ(seen.dirty, 0);
+}
+
 using CardModels = CardReaderBus;
+
+TEST_F(CardModels, ProcessorCardsAnswerApdusWithTheirStatusWord) {
+  Open();
+  const uint8_t select[7] = {0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00};
+  for (bool typeB : {false, true}) {
+    uint8_t out[8] = {0};
+    int32_t len = -5;
+    ASSERT_EQ(tq415::TypeAPDU(handle_, typeB, 0, select, 7, out, &len), 0);
+    EXPECT_EQ(len, 2);
+    EXPECT_EQ(out[0], 0x90);
+    EXPECT_EQ(out[1], 0x00);
+  }
+}
 
 TEST_F(CardModels, MifareValueBlockCountsUpAndDown) {
   Open();

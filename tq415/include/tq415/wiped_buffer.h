@@ -25,4 +25,8 @@ class WipedBuffer {
 
 int LiveBuffers();
 
+// Called with each buffer as it is released, after the wipe (tests see what is left in it).
+using ReleaseObserver = void (*)(const uint8_t* data, size_t size, void* context);
+void SetReleaseObserver(ReleaseObserver observer, void* context);
+
 }  // namespace tq415
