@@ -159,7 +159,8 @@ int ExchangeFrame(int32_t handle, const uint8_t* request, size_t requestSize, ui
   // to be taken for the next answer.
   size_t have = kPayloadBytes;
   while (have < answerTotal) {
-    if (int r = ReadReport(*device, in)) return r;
+    // A length that cannot be kept is the fault to report, even when its rest never comes.
+    if (int r = ReadReport(*device, in)) return fits ? r : kBadAnswerLength;
     const size_t take = answerTotal - have < kPayloadBytes ? answerTotal - have : kPayloadBytes;
     if (fits) std::memcpy(answer + have, in.data() + 1, take);
     have += take;

@@ -189,8 +189,10 @@ TEST_F(Exchange, AStaleReportSpoilsOnlyTheNextAnswerNotMemory) {
   sim_.SetFaults(f);
   EXPECT_EQ(tq415::ULDetectCard(handle_), 0);
   sim_.SetFaults({});
-  // The stale report announces a length far beyond any answer area; it is refused, not stored.
-  EXPECT_NE(tq415::ULDetectCard(handle_), 0);
+  // The stale report announces a length far beyond any answer area; it is refused, not stored,
+  // and what is left of its length is read until nothing more comes.
+  EXPECT_EQ(tq415::ULDetectCard(handle_), tq415::kBadAnswerLength);
+  EXPECT_EQ(bus_.PendingInput(reader_), 0u);
   EXPECT_EQ(tq415::ULDetectCard(handle_), 0);
 }
 
