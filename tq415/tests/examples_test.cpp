@@ -214,6 +214,21 @@ TEST_F(CardModels, MifareValueBlockCountsUpAndDown) {
   EXPECT_EQ(tq415::MifareIncrement(handle_, false, 2, 0, seven), 4);
 }
 
+TEST_F(CardModels, S70BlocksOfTheLargeSectorsReachTheirAbsoluteNumbers) {
+  Open();
+  uint8_t data[16];
+  for (int i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(0xC0 + i);
+  ASSERT_EQ(tq415::MifareWriteBlock(handle_, true, 39, 15, data), 0);
+  ASSERT_EQ(tq415::MifareWriteBlock(handle_, true, 32, 0, data), 0);
+  EXPECT_EQ(sim_.MifareBlock(0xFF), Bytes(data, data + 16));
+  EXPECT_EQ(sim_.MifareBlock(0x80), Bytes(data, data + 16));
+  uint8_t out[16] = {0};
+  ASSERT_EQ(tq415::MifareReadBlock(handle_, true, 295, 15, out), 0) << "sector 295 is sector 39";
+  EXPECT_EQ(Bytes(out, out + 16), Bytes(data, data + 16));
+  // The S50 card has 64 blocks: block 0x80 is refused by the card, not by the library.
+  EXPECT_EQ(tq415::MifareReadBlock(handle_, false, 32, 0, out), 3);
+}
+
 TEST_F(CardModels, VicinityCardKeepsBlocksAndLocks) {
   Open();
   const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -39,7 +39,7 @@ bool ValueBlock(const std::vector<uint8_t>& b) {
 }  // namespace
 
 CardReader::CardReader()
-    : mifare_(64, std::vector<uint8_t>(16, 0)), vicinity_(28, std::vector<uint8_t>(4, 0)), vicinityLocked_(28) {}
+    : mifare_(256, std::vector<uint8_t>(16, 0)), vicinity_(28, std::vector<uint8_t>(4, 0)), vicinityLocked_(28) {}
 
 void CardReader::Script(uint8_t status, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> s{status};
@@ -162,8 +162,10 @@ std::vector<uint8_t> CardReader::FromModels(const std::vector<uint8_t>& request)
     case 'I':  // the second-generation ID card
       if (cmd == '0' || cmd == '1') return Ok({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
       return Ok();
-    case '2': {  // Mifare S50
+    case '2':
+    case '3': {  // Mifare S50 (64 blocks) and S70 (256 blocks) share one card store
       const int a = p.empty() ? 0 : p[0];
+      const int blocks = cls == '2' ? 64 : 256;
       if (cmd == '0' || cmd == '8') return Ok();
       if (cmd == '1') return Ok({0xA1, 0xB2, 0xC3, 0xD4});
       if (cmd == '2') {
@@ -171,7 +173,7 @@ std::vector<uint8_t> CardReader::FromModels(const std::vector<uint8_t>& request)
         key_.assign(p.begin() + 2, p.end());
         return Ok();
       }
-      if (a >= 64) return Err(3);
+      if (a >= blocks) return Err(3);
       if (cmd == '3') return Ok(mifare_[a]);
       if (cmd == '4' && p.size() == 17) {
         mifare_[a].assign(p.begin() + 1, p.end());

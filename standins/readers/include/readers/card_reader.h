@@ -1,7 +1,7 @@
 // A simulated smart-card reader behind the fake HID bus.  It gathers the request frame from the
 // output reports (report number 0, 64 payload bytes), checks its framing, padding and the pauses
 // between full reports, and answers with a frame split over input reports: from a queue of
-// scripted answers, or else from small card models (a Mifare S50 card with value blocks, an
+// scripted answers, or else from small card models (a Mifare S50 or S70 card with value blocks, an
 // ISO 15693 card with block locks, Type A and Type B cards taking APDUs).  Fault switches spoil
 // the next answers in the ways a real link can.
 #pragma once
