@@ -20,7 +20,8 @@ constexpr int32_t kFirstHandle = 0x4150;
 
 struct HandleTable {
   platform::Mutex mutex;
-  std::unique_ptr<platform::HidDevice> devices[kSlots];
+  // Shared, so a close from another thread cannot free a device in the middle of an exchange.
+  std::shared_ptr<platform::HidDevice> devices[kSlots];
 };
 
 HandleTable& Table() {
@@ -33,12 +34,12 @@ int SlotOf(int32_t handle) {
   return slot >= 0 && slot < kSlots ? static_cast<int>(slot) : -1;
 }
 
-platform::HidDevice* DeviceOf(int32_t handle) {
+std::shared_ptr<platform::HidDevice> DeviceOf(int32_t handle) {
   const int slot = SlotOf(handle);
   if (slot < 0) return nullptr;
   HandleTable& t = Table();
   platform::MutexLock lock(t.mutex);
-  return t.devices[slot].get();
+  return t.devices[slot];
 }
 
 int32_t Keep(std::unique_ptr<platform::HidDevice> device) {
@@ -97,7 +98,7 @@ int OpenReader(int32_t* handle, uint16_t vendorId, uint16_t productId) {
 int CloseReader(int32_t* handle) {
   if (*handle == kNoReader) return kOk;
   const int slot = SlotOf(*handle);
-  std::unique_ptr<platform::HidDevice> device;
+  std::shared_ptr<platform::HidDevice> device;
   {
     HandleTable& t = Table();
     platform::MutexLock lock(t.mutex);
@@ -125,7 +126,7 @@ int OpenReaderHandles() {
 int ExchangeFrame(int32_t handle, const uint8_t* request, size_t requestSize, uint8_t* answer,
                   size_t answerSize) {
   if (handle == 0) return kNullHandle;
-  platform::HidDevice* device = DeviceOf(handle);
+  const std::shared_ptr<platform::HidDevice> device = DeviceOf(handle);
   platform::HidCaps caps;
   if (!device || !device->Caps(caps)) return kNoCaps;
   if (caps.outputReportLength < kMinReportLength || caps.inputReportLength < kMinReportLength) return kNoCaps;
