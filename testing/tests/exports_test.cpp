@@ -53,6 +53,8 @@ const Library kLibraries[] = {
      {"getData", "getDukptData", "getDukpt_HSMData", "getPlainData", "getVersion", "redLedOff", "redLedOn",
       "setLock", "setMaxSpeed", "setOutputOff", "setOutputOn", "setUnLock", "setWorkMode", "turnBeepOff",
       "turnBeepOn", "write3DESKey", "writeDUKPTKey"}},
+    {"TQ415_DLL",
+     {"TQ415_15693ChooseCard", "TQ415_15693GetMessage", "TQ415_15693GetUid", "TQ415_15693LockAFI", "TQ415_15693LockBlock", "TQ415_15693LockDSFID", "TQ415_15693ReadData", "TQ415_15693ReadSafeBit", "TQ415_15693WriteAFI", "TQ415_15693WriteDSFID", "TQ415_15693WriteData", "TQ415_2ndCardCode", "TQ415_2ndCardHalt", "TQ415_2ndCardUid", "TQ415_AutoTestICCard", "TQ415_CloseRU", "TQ415_IcCardPowerOff", "TQ415_IcCardPowerOn", "TQ415_Led1Control", "TQ415_Led2Control", "TQ415_OpenRU", "TQ415_Reset", "TQ415_S50Decrement", "TQ415_S50DetectCard", "TQ415_S50GetCardID", "TQ415_S50Halt", "TQ415_S50Increment", "TQ415_S50InitValue", "TQ415_S50LoadSecKey", "TQ415_S50ReadBlock", "TQ415_S50WriteBlock", "TQ415_S70Decrement", "TQ415_S70DetectCard", "TQ415_S70GetCardID", "TQ415_S70Halt", "TQ415_S70Increment", "TQ415_S70InitValue", "TQ415_S70LoadSecKey", "TQ415_S70ReadBlock", "TQ415_S70WriteBlock", "TQ415_TypeA_APDU", "TQ415_TypeA_Activate", "TQ415_TypeA_Deselect", "TQ415_TypeA_Halt", "TQ415_TypeA_PPSRequest", "TQ415_TypeA_ReadATR", "TQ415_TypeB_APDU", "TQ415_TypeB_Activate", "TQ415_TypeB_Deselect", "TQ415_TypeB_Halt", "TQ415_TypeB_PPSRequest", "TQ415_TypeB_ReadATR", "TQ415_ULDetectCard", "TQ415_ULGetCardID", "TQ415_ULHalt", "TQ415_ULReadBlock", "TQ415_ULWriteBlock"}},
 };
 
 TEST(Exports, EachLibraryExportsExactlyItsNames) {

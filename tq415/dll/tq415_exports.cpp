@@ -1,0 +1,76 @@
+// The exported operations: one line each around the core, which throws nothing.
+#include "tq415.h"
+
+#include <cstdint>
+
+#include "platform/library_main.h"
+#include "tq415/commands.h"
+
+namespace {
+bool Attach() { return true; }
+void Detach() {}
+}  // namespace
+
+PLATFORM_LIBRARY_MAIN(Attach, Detach)
+
+extern "C" {
+
+int PLATFORM_STDCALL TQ415_OpenRU(int* handle) { return tq415::OpenRU(reinterpret_cast<int32_t*>(handle)); }
+int PLATFORM_STDCALL TQ415_CloseRU(int* handle) { return tq415::CloseRU(reinterpret_cast<int32_t*>(handle)); }
+int PLATFORM_STDCALL TQ415_Reset(int h, int code, unsigned char* out) { return tq415::Reset(h, code, out); }
+int PLATFORM_STDCALL TQ415_Led1Control(int h, int state) { return tq415::Led1Control(h, state); }
+int PLATFORM_STDCALL TQ415_Led2Control(int h, int state) { return tq415::Led2Control(h, state); }
+int PLATFORM_STDCALL TQ415_IcCardPowerOn(int h) { return tq415::IcCardPowerOn(h); }
+int PLATFORM_STDCALL TQ415_IcCardPowerOff(int h) { return tq415::IcCardPowerOff(h); }
+int PLATFORM_STDCALL TQ415_AutoTestICCard(int h, unsigned char* out) { return tq415::AutoTestICCard(h, out); }
+int PLATFORM_STDCALL TQ415_ULDetectCard(int h) { return tq415::ULDetectCard(h); }
+int PLATFORM_STDCALL TQ415_ULGetCardID(int h, unsigned char* out) { return tq415::ULGetCardID(h, out); }
+int PLATFORM_STDCALL TQ415_ULReadBlock(int h, int page, unsigned char* out) { return tq415::ULReadBlock(h, page, out); }
+int PLATFORM_STDCALL TQ415_ULWriteBlock(int h, int page, const unsigned char* data) { return tq415::ULWriteBlock(h, page, data); }
+int PLATFORM_STDCALL TQ415_ULHalt(int h) { return tq415::ULHalt(h); }
+int PLATFORM_STDCALL TQ415_S50DetectCard(int h) { return tq415::MifareDetectCard(h, false); }
+int PLATFORM_STDCALL TQ415_S50GetCardID(int h, unsigned char* out) { return tq415::MifareGetCardID(h, false, out); }
+int PLATFORM_STDCALL TQ415_S50LoadSecKey(int h, int p1, int p2, const unsigned char* key) { return tq415::MifareLoadSecKey(h, false, p1, p2, key); }
+int PLATFORM_STDCALL TQ415_S50ReadBlock(int h, int sector, int block, unsigned char* out) { return tq415::MifareReadBlock(h, false, sector, block, out); }
+int PLATFORM_STDCALL TQ415_S50WriteBlock(int h, int sector, int block, const unsigned char* data) { return tq415::MifareWriteBlock(h, false, sector, block, data); }
+int PLATFORM_STDCALL TQ415_S50InitValue(int h, int sector, int block, const unsigned char* value) { return tq415::MifareInitValue(h, false, sector, block, value); }
+int PLATFORM_STDCALL TQ415_S50Increment(int h, int sector, int block, const unsigned char* value) { return tq415::MifareIncrement(h, false, sector, block, value); }
+int PLATFORM_STDCALL TQ415_S50Decrement(int h, int sector, int block, const unsigned char* value) { return tq415::MifareDecrement(h, false, sector, block, value); }
+int PLATFORM_STDCALL TQ415_S50Halt(int h) { return tq415::MifareHalt(h, false); }
+int PLATFORM_STDCALL TQ415_S70DetectCard(int h) { return tq415::MifareDetectCard(h, true); }
+int PLATFORM_STDCALL TQ415_S70GetCardID(int h, unsigned char* out) { return tq415::MifareGetCardID(h, true, out); }
+int PLATFORM_STDCALL TQ415_S70LoadSecKey(int h, int p1, int p2, const unsigned char* key) { return tq415::MifareLoadSecKey(h, true, p1, p2, key); }
+int PLATFORM_STDCALL TQ415_S70ReadBlock(int h, int sector, int block, unsigned char* out) { return tq415::MifareReadBlock(h, true, sector, block, out); }
+int PLATFORM_STDCALL TQ415_S70WriteBlock(int h, int sector, int block, const unsigned char* data) { return tq415::MifareWriteBlock(h, true, sector, block, data); }
+int PLATFORM_STDCALL TQ415_S70InitValue(int h, int sector, int block, const unsigned char* value) { return tq415::MifareInitValue(h, true, sector, block, value); }
+int PLATFORM_STDCALL TQ415_S70Increment(int h, int sector, int block, const unsigned char* value) { return tq415::MifareIncrement(h, true, sector, block, value); }
+int PLATFORM_STDCALL TQ415_S70Decrement(int h, int sector, int block, const unsigned char* value) { return tq415::MifareDecrement(h, true, sector, block, value); }
+int PLATFORM_STDCALL TQ415_S70Halt(int h) { return tq415::MifareHalt(h, true); }
+int PLATFORM_STDCALL TQ415_TypeA_Activate(int h, unsigned char* out, int* outLen) { return tq415::TypeActivate(h, false, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_TypeA_ReadATR(int h, unsigned char* out, int* outLen) { return tq415::TypeReadATR(h, false, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_TypeA_PPSRequest(int h, const unsigned char* pps) { return tq415::TypePPSRequest(h, false, pps); }
+int PLATFORM_STDCALL TQ415_TypeA_APDU(int h, int p, const unsigned char* in, int m, unsigned char* out, int* outLen) { return tq415::TypeAPDU(h, false, p, in, m, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_TypeA_Deselect(int h) { return tq415::TypeDeselect(h, false); }
+int PLATFORM_STDCALL TQ415_TypeA_Halt(int h) { return tq415::TypeHalt(h, false); }
+int PLATFORM_STDCALL TQ415_TypeB_Activate(int h, unsigned char* out, int* outLen) { return tq415::TypeActivate(h, true, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_TypeB_ReadATR(int h, unsigned char* out, int* outLen) { return tq415::TypeReadATR(h, true, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_TypeB_PPSRequest(int h, const unsigned char* pps) { return tq415::TypePPSRequest(h, true, pps); }
+int PLATFORM_STDCALL TQ415_TypeB_APDU(int h, int p, const unsigned char* in, int m, unsigned char* out, int* outLen) { return tq415::TypeAPDU(h, true, p, in, m, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_TypeB_Deselect(int h) { return tq415::TypeDeselect(h, true); }
+int PLATFORM_STDCALL TQ415_TypeB_Halt(int h) { return tq415::TypeHalt(h, true); }
+int PLATFORM_STDCALL TQ415_2ndCardCode(int h, unsigned char* out) { return tq415::SecondCardCode(h, out); }
+int PLATFORM_STDCALL TQ415_2ndCardUid(int h, unsigned char* out) { return tq415::SecondCardUid(h, out); }
+int PLATFORM_STDCALL TQ415_2ndCardHalt(int h) { return tq415::SecondCardHalt(h); }
+int PLATFORM_STDCALL TQ415_15693GetUid(int h, unsigned char* out) { return tq415::V15693GetUid(h, out); }
+int PLATFORM_STDCALL TQ415_15693ReadData(int h, int mode, const unsigned char* uid, int first, int count, unsigned char* out, unsigned char* last) { return tq415::V15693ReadData(h, mode, uid, first, count, out, last); }
+int PLATFORM_STDCALL TQ415_15693WriteData(int h, int mode, const unsigned char* uid, int first, int count, const unsigned char* data, int) { return tq415::V15693WriteData(h, mode, uid, first, count, data); }
+int PLATFORM_STDCALL TQ415_15693ChooseCard(int h, int mode, const unsigned char* uid) { return tq415::V15693ChooseCard(h, mode, uid); }
+int PLATFORM_STDCALL TQ415_15693GetMessage(int h, int mode, const unsigned char* uid, unsigned char* out) { return tq415::V15693GetMessage(h, mode, uid, out); }
+int PLATFORM_STDCALL TQ415_15693ReadSafeBit(int h, int mode, const unsigned char* uid, int first, int count, unsigned char* last, unsigned char* out) { return tq415::V15693ReadSafeBit(h, mode, uid, first, count, last, out); }
+int PLATFORM_STDCALL TQ415_15693WriteDSFID(int h, int mode, const unsigned char* uid, int dsfid) { return tq415::V15693WriteDSFID(h, mode, uid, dsfid); }
+int PLATFORM_STDCALL TQ415_15693WriteAFI(int h, int mode, const unsigned char* uid, int afi) { return tq415::V15693WriteAFI(h, mode, uid, afi); }
+int PLATFORM_STDCALL TQ415_15693LockBlock(int h, int mode, const unsigned char* uid, int block) { return tq415::V15693LockBlock(h, mode, uid, block); }
+int PLATFORM_STDCALL TQ415_15693LockAFI(int h, int mode, const unsigned char* uid) { return tq415::V15693LockAFI(h, mode, uid); }
+int PLATFORM_STDCALL TQ415_15693LockDSFID(int h, int mode, const unsigned char* uid) { return tq415::V15693LockDSFID(h, mode, uid); }
+
+}  // extern "C"

@@ -1,0 +1,74 @@
+// The reader's command operations.  Each is one row of the command table: class byte, command
+// byte, the parameters its arguments give, the way its answer is handed back and the check of its
+// arguments.  Every one returns a card reader result code and leaves its outputs untouched on
+// failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tq415 {
+
+constexpr size_t kMaxApduBytes = 1014;  // the APDU request frame fits its 1024-byte buffer
+
+// The absolute block of a Mifare card; false for an S70 sector or block outside the card.
+uint8_t S50Block(int sector, int block);
+bool S70Block(int sector, int block, uint8_t* absolute);
+
+// The caller's handle variable: -107 when it is not -1 (nothing opened); 0 with the reader open
+// in it or, none found, still -1.  Closing: 0 or -104.  A null variable is refused with -1.
+int OpenRU(int32_t* handle);
+int CloseRU(int32_t* handle);
+
+// Reader control.
+int Reset(int32_t h, int code, uint8_t* out);
+int Led1Control(int32_t h, int state);
+int Led2Control(int32_t h, int state);
+int IcCardPowerOn(int32_t h);
+int IcCardPowerOff(int32_t h);
+int AutoTestICCard(int32_t h, uint8_t* out);
+
+// Mifare UltraLight.
+int ULDetectCard(int32_t h);
+int ULGetCardID(int32_t h, uint8_t* out);
+int ULReadBlock(int32_t h, int page, uint8_t* out);
+int ULWriteBlock(int32_t h, int page, const uint8_t* data);
+int ULHalt(int32_t h);
+
+// Mifare S50 (s70 false) and S70 (s70 true): the same nine commands.
+int MifareDetectCard(int32_t h, bool s70);
+int MifareGetCardID(int32_t h, bool s70, uint8_t* out);
+int MifareLoadSecKey(int32_t h, bool s70, int p1, int p2, const uint8_t* key);
+int MifareReadBlock(int32_t h, bool s70, int sector, int block, uint8_t* out);
+int MifareWriteBlock(int32_t h, bool s70, int sector, int block, const uint8_t* data);
+int MifareInitValue(int32_t h, bool s70, int sector, int block, const uint8_t* value);
+int MifareIncrement(int32_t h, bool s70, int sector, int block, const uint8_t* value);
+int MifareDecrement(int32_t h, bool s70, int sector, int block, const uint8_t* value);
+int MifareHalt(int32_t h, bool s70);
+
+// ISO 14443 Type A (typeB false) and Type B (typeB true).
+int TypeActivate(int32_t h, bool typeB, uint8_t* out, int32_t* outLen);
+int TypeReadATR(int32_t h, bool typeB, uint8_t* out, int32_t* outLen);
+int TypePPSRequest(int32_t h, bool typeB, const uint8_t* pps);
+int TypeAPDU(int32_t h, bool typeB, int p, const uint8_t* in, int m, uint8_t* out, int32_t* outLen);
+int TypeDeselect(int32_t h, bool typeB);
+int TypeHalt(int32_t h, bool typeB);
+// The second-generation ID card.
+int SecondCardCode(int32_t h, uint8_t* out);
+int SecondCardUid(int32_t h, uint8_t* out);
+int SecondCardHalt(int32_t h);
+
+// ISO 15693.
+int V15693GetUid(int32_t h, uint8_t* out);
+int V15693ReadData(int32_t h, int mode, const uint8_t* uid, int first, int count, uint8_t* out, uint8_t* last);
+int V15693WriteData(int32_t h, int mode, const uint8_t* uid, int first, int count, const uint8_t* data);
+int V15693ChooseCard(int32_t h, int mode, const uint8_t* uid);
+int V15693GetMessage(int32_t h, int mode, const uint8_t* uid, uint8_t* out);
+int V15693ReadSafeBit(int32_t h, int mode, const uint8_t* uid, int first, int count, uint8_t* last, uint8_t* out);
+int V15693WriteDSFID(int32_t h, int mode, const uint8_t* uid, int dsfid);
+int V15693WriteAFI(int32_t h, int mode, const uint8_t* uid, int afi);
+int V15693LockBlock(int32_t h, int mode, const uint8_t* uid, int block);
+int V15693LockAFI(int32_t h, int mode, const uint8_t* uid);
+int V15693LockDSFID(int32_t h, int mode, const uint8_t* uid);
+
+}  // namespace tq415

@@ -1,0 +1,223 @@
+// Every command of the table: its request bytes, a scripted answer and what it hands back,
+// crossed with the faults every command must survive with its outputs untouched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tq415_fixture.h"
+
+namespace {
+
+struct Outs {
+  uint8_t out[1100];
+  int32_t len = -5;
+  uint8_t last = 0xEE;
+  Outs() { std::memset(out, 0xEE, sizeof out); }
+};
+
+const uint8_t kKey[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+const uint8_t kBlock[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+const uint8_t kValue[4] = {0x30, 0x31, 0x32, 0x33};
+const uint8_t kUid[8] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
+const uint8_t kPps[2] = {0x11, 0x13};
+const uint8_t kApdu[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
+const Bytes kAnswer = {0x90, 0x00, 0x61};
+
+Bytes Cat(Bytes a, const uint8_t* b, size_t n) {
+  a.insert(a.end(), b, b + n);
+  return a;
+}
+
+struct Row {
+  std::string name;
+  std::function<int(int32_t, Outs&)> call;
+  Bytes request;
+  // What a success with data kAnswer hands back: bytes at out, the length, the trailing byte.
+  Bytes out;
+  int32_t len;
+  int last;
+};
+
+const Bytes kNone;
+Bytes Addr(bool addressed) { return addressed ? Cat({0x22}, kUid, 8) : Bytes{0x02}; }
+
+std::vector<Row> Rows() {
+  std::vector<Row> r = {
+      {"Reset", [](int32_t h, Outs& o) { return tq415::Reset(h, 0x41, o.out); }, Frame('0', 0x41, {}),
+       {0x90, 0x00, 0x61, 0x00, 0xEE}, -5, -1},
+      {"Led1", [](int32_t h, Outs&) { return tq415::Led1Control(h, 0x131); }, Frame('7', 0x31, {}), kNone, -5, -1},
+      {"Led2", [](int32_t h, Outs&) { return tq415::Led2Control(h, 0x31); }, Frame('8', 0x31, {}), kNone, -5, -1},
+      {"PowerOn", [](int32_t h, Outs&) { return tq415::IcCardPowerOn(h); }, Frame('E', '0', {}), kNone, -5, -1},
+      {"PowerOff", [](int32_t h, Outs&) { return tq415::IcCardPowerOff(h); }, Frame('E', '1', {}), kNone, -5, -1},
+      {"AutoTest", [](int32_t h, Outs& o) { return tq415::AutoTestICCard(h, o.out); }, Frame('4', '0', {}),
+       {0x90, 0xEE}, -5, -1},
+      {"ULDetect", [](int32_t h, Outs&) { return tq415::ULDetectCard(h); }, Frame('1', '0', {}), kNone, -5, -1},
+      {"ULGetCardID", [](int32_t h, Outs& o) { return tq415::ULGetCardID(h, o.out); }, Frame('1', '1', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"ULRead", [](int32_t h, Outs& o) { return tq415::ULReadBlock(h, 5, o.out); }, Frame('1', '2', {5}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"ULWrite", [](int32_t h, Outs&) { return tq415::ULWriteBlock(h, 6, kBlock); },
+       Frame('1', '3', Cat({6}, kBlock, 16)), kNone, -5, -1},
+      {"ULHalt", [](int32_t h, Outs&) { return tq415::ULHalt(h); }, Frame('1', '4', {}), kNone, -5, -1},
+  };
+  for (bool s70 : {false, true}) {
+    const uint8_t c = s70 ? '3' : '2';
+    const std::string p = s70 ? "S70" : "S50";
+    auto add = [&](const char* n, std::function<int(int32_t, Outs&)> f, Bytes req, Bytes out) {
+      r.push_back({p + n, f, req, out, -5, -1});
+    };
+    add("Detect", [s70](int32_t h, Outs&) { return tq415::MifareDetectCard(h, s70); }, Frame(c, '0', {}), kNone);
+    add("GetCardID", [s70](int32_t h, Outs& o) { return tq415::MifareGetCardID(h, s70, o.out); }, Frame(c, '1', {}),
+        {0x90, 0x00, 0x61, 0xEE});
+    add("LoadKey", [s70](int32_t h, Outs&) { return tq415::MifareLoadSecKey(h, s70, 0x160, 0x01, kKey); },
+        Frame(c, '2', Cat({0x60, 0x01}, kKey, 6)), kNone);
+    add("Read", [s70](int32_t h, Outs& o) { return tq415::MifareReadBlock(h, s70, 5, 2, o.out); },
+        Frame(c, '3', {0x16}), {0x90, 0x00, 0x61, 0xEE});
+    add("Write", [s70](int32_t h, Outs&) { return tq415::MifareWriteBlock(h, s70, 5, 2, kBlock); },
+        Frame(c, '4', Cat({0x16}, kBlock, 16)), kNone);
+    add("InitValue", [s70](int32_t h, Outs&) { return tq415::MifareInitValue(h, s70, 5, 2, kValue); },
+        Frame(c, '5', {0x16, 0x30, 0x31, 0x32, 0x33, 0xCF, 0xCE, 0xCD, 0xCC, 0x30, 0x31, 0x32, 0x33, 0x16, 0xE9, 0x16, 0xE9}),
+        kNone);
+    add("Increment", [s70](int32_t h, Outs&) { return tq415::MifareIncrement(h, s70, 5, 2, kValue); },
+        Frame(c, '6', Cat({0x16}, kValue, 4)), kNone);
+    add("Decrement", [s70](int32_t h, Outs&) { return tq415::MifareDecrement(h, s70, 5, 2, kValue); },
+        Frame(c, '7', Cat({0x16}, kValue, 4)), kNone);
+    add("Halt", [s70](int32_t h, Outs&) { return tq415::MifareHalt(h, s70); }, Frame(c, '8', {}), kNone);
+  }
+  for (bool b : {false, true}) {
+    const uint8_t c = b ? 'H' : '5';
+    const std::string p = b ? "TypeB" : "TypeA";
+    auto add = [&](const char* n, std::function<int(int32_t, Outs&)> f, Bytes req, Bytes out, int32_t len) {
+      r.push_back({p + n, f, req, out, len, -1});
+    };
+    add("Activate", [b](int32_t h, Outs& o) { return tq415::TypeActivate(h, b, o.out, &o.len); }, Frame(c, '0', {}),
+        {0x90, 0x00, 0x61, 0xEE}, 3);
+    add("ReadATR", [b](int32_t h, Outs& o) { return tq415::TypeReadATR(h, b, o.out, &o.len); }, Frame(c, '1', {}),
+        {0x90, 0x00, 0x61, 0xEE}, 3);
+    add("PPS", [b](int32_t h, Outs&) { return tq415::TypePPSRequest(h, b, kPps); }, Frame(c, '2', {0x11, 0x13}),
+        kNone, -5);
+    add("APDU", [b](int32_t h, Outs& o) { return tq415::TypeAPDU(h, b, 0x21, kApdu, 5, o.out, &o.len); },
+        Frame(c, '3', Cat({0x21, 0x00, 0x05}, kApdu, 5)), {0x00, 0x61, 0xEE}, 2);
+    add("Deselect", [b](int32_t h, Outs&) { return tq415::TypeDeselect(h, b); }, Frame(c, '4', {}), kNone, -5);
+    add("Halt", [b](int32_t h, Outs&) { return tq415::TypeHalt(h, b); }, Frame(c, '5', {}), kNone, -5);
+  }
+  const std::vector<Row> more = {
+      {"CardCode", [](int32_t h, Outs& o) { return tq415::SecondCardCode(h, o.out); }, Frame('I', '0', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"CardUid", [](int32_t h, Outs& o) { return tq415::SecondCardUid(h, o.out); }, Frame('I', '1', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"CardHalt", [](int32_t h, Outs&) { return tq415::SecondCardHalt(h); }, Frame('I', '2', {}), kNone, -5, -1},
+      {"V15693GetUid", [](int32_t h, Outs& o) { return tq415::V15693GetUid(h, o.out); }, Frame('6', '0', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"V15693ReadData", [](int32_t h, Outs& o) { return tq415::V15693ReadData(h, 256, kUid, 3, 4, o.out, &o.last); },
+       Frame('6', '1', {0x02, 3, 4}), {0x90, 0x00, 0xEE}, -5, 0x61},
+      {"V15693WriteData",
+       [](int32_t h, Outs&) { return tq415::V15693WriteData(h, 1, kUid, 1, 258, kBlock); },
+       Frame('6', '2', Cat(Cat(Addr(true), (const uint8_t[]){1, 2}, 2), kBlock, 8)), kNone, -5, -1},
+      {"V15693Choose", [](int32_t h, Outs&) { return tq415::V15693ChooseCard(h, 0, kUid); }, Frame('6', '3', {0x02}),
+       kNone, -5, -1},
+      {"V15693GetMessage", [](int32_t h, Outs& o) { return tq415::V15693GetMessage(h, 1, kUid, o.out); },
+       Frame('6', '4', Addr(true)), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"V15693SafeBit",
+       [](int32_t h, Outs& o) { return tq415::V15693ReadSafeBit(h, 2, kUid, 0, 28, &o.last, o.out); },
+       Frame('6', '5', Cat(Addr(true), (const uint8_t[]){0, 28}, 2)), {0x90, 0x00, 0xEE}, -5, 0x61},
+      {"V15693DSFID", [](int32_t h, Outs&) { return tq415::V15693WriteDSFID(h, 0, nullptr, 0x1A); },
+       Frame('6', '6', {0x02, 0x1A}), kNone, -5, -1},
+      {"V15693AFI", [](int32_t h, Outs&) { return tq415::V15693WriteAFI(h, 1, kUid, 0x2B); },
+       Frame('6', '7', Cat(Addr(true), (const uint8_t[]){0x2B}, 1)), kNone, -5, -1},
+      {"V15693LockBlock", [](int32_t h, Outs&) { return tq415::V15693LockBlock(h, 0, kUid, 7); },
+       Frame('6', ':', {0x02, 7}), kNone, -5, -1},
+      {"V15693LockAFI", [](int32_t h, Outs&) { return tq415::V15693LockAFI(h, 0, kUid); }, Frame('6', ';', {0x02}),
+       kNone, -5, -1},
+      {"V15693LockDSFID", [](int32_t h, Outs&) { return tq415::V15693LockDSFID(h, 0, kUid); },
+       Frame('6', '<', {0x02}), kNone, -5, -1},
+  };
+  r.insert(r.end(), more.begin(), more.end());
+  return r;
+}
+
+using Commands = CardReaderBus;
+
+TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
+  Open();
+  const auto rows = Rows();
+  EXPECT_EQ(rows.size(), 55u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sim_.ClearRequests();
+    sim_.Script('P', kAnswer);
+    Outs o;
+    ASSERT_EQ(row.call(handle_, o), 0);
+    ASSERT_EQ(sim_.Requests().size(), 1u);
+    EXPECT_EQ(sim_.Requests()[0], row.request);
+    if (row.out.empty()) {
+      EXPECT_EQ(o.out[0], 0xEE);
+    } else {
+      EXPECT_EQ(Bytes(o.out, o.out + row.out.size()), row.out);
+    }
+    EXPECT_EQ(o.len, row.len);
+    EXPECT_EQ(o.last, row.last < 0 ? 0xEE : row.last);
+  }
+  EXPECT_EQ(sim_.FramingErrors(), 0);
+}
+
+struct Fault {
+  const char* name;
+  std::function<void(readers::CardReader&, platform::FakeHidBus&, int)> set;
+  int result;
+};
+
+TEST_F(Commands, EveryRowFailsEveryFaultWithItsOutputsUntouched) {
+  Open();
+  const Fault faults[] = {
+      {"class echo", [](readers::CardReader& s, platform::FakeHidBus&, int) {
+         readers::CardReaderFaults f;
+         f.wrongClass = true;
+         s.SetFaults(f);
+       }, tq415::kClassMismatch},
+      {"error status", [](readers::CardReader& s, platform::FakeHidBus&, int) {
+         readers::CardReaderFaults f;
+         f.errorStatus = 0x1E;
+         s.SetFaults(f);
+       }, 30},
+      {"bad check", [](readers::CardReader& s, platform::FakeHidBus&, int) {
+         readers::CardReaderFaults f;
+         f.badCheck = true;
+         s.SetFaults(f);
+       }, tq415::kBadCheck},
+      {"read time-out", [](readers::CardReader& s, platform::FakeHidBus&, int) {
+         readers::CardReaderFaults f;
+         f.noAnswer = true;
+         s.SetFaults(f);
+       }, tq415::kReadTimedOut},
+      {"write time-out", [](readers::CardReader&, platform::FakeHidBus& b, int d) {
+         // Write numbers count over the device's life: stall the next one.
+         int writes = 0;
+         for (const auto& t : b.Transfers(d)) writes += t.kind == platform::FakeHidTransfer::kWrite ? 1 : 0;
+         platform::FakeHidFaults f;
+         f.stallWrite = writes + 1;
+         b.SetFaults(d, f);
+       }, tq415::kWriteTimedOut},
+  };
+  for (const Fault& fault : faults) {
+    for (const Row& row : Rows()) {
+      SCOPED_TRACE(std::string(fault.name) + " " + row.name);
+      bus_.SetFaults(reader_, {});
+      sim_.SetFaults({});
+      fault.set(sim_, bus_, reader_);
+      sim_.Script('P', kAnswer);
+      Outs o;
+      EXPECT_EQ(row.call(handle_, o), fault.result);
+      EXPECT_EQ(o.out[0], 0xEE);
+      EXPECT_EQ(o.len, -5);
+      EXPECT_EQ(o.last, 0xEE);
+      bus_.SetFaults(reader_, {});
+      sim_.SetFaults({});
+      EXPECT_EQ(bus_.PendingInput(reader_), 0u);
+    }
+  }
+}
+
+}  // namespace

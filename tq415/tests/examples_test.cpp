@@ -1,0 +1,248 @@
+// Frames byte for byte, the block numbering of the Mifare cards, and the edges of what the
+// commands hand back: short answers, counts past the data, refused arguments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "tq415_fixture.h"
+
+namespace {
+
+using Examples = CardReaderBus;
+
+TEST_F(Examples, RequestFramesByteForByte) {
+  Open();
+  const uint8_t value[4] = {0x30, 0x31, 0x32, 0x33};
+  const uint8_t uid[8] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
+  const uint8_t data[8] = {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57};
+  uint8_t out[1024], last = 0;
+  int32_t len = 0;
+  const struct {
+    std::function<int()> call;
+    Bytes frame;
+  } cases[] = {
+      {[&] { return tq415::MifareInitValue(handle_, false, 5, 2, value); },
+       {0x02, 0x00, 0x13, 0x32, 0x35, 0x16, 0x30, 0x31, 0x32, 0x33, 0xCF, 0xCE, 0xCD, 0xCC, 0x30, 0x31, 0x32, 0x33, 0x16,
+        0xE9, 0x16, 0xE9, 0x03, 0x03}},
+      {[&] { return tq415::ULReadBlock(handle_, 5, out); }, {0x02, 0x00, 0x03, 0x31, 0x32, 0x05, 0x03, 0x04}},
+      {[&] { return tq415::Led2Control(handle_, 0x31); }, {0x02, 0x00, 0x02, 0x38, 0x31, 0x03, 0x0A}},
+      {[&] { return tq415::TypeAPDU(handle_, false, 0x21, nullptr, 0, out, &len); },
+       {0x02, 0x00, 0x05, 0x35, 0x33, 0x21, 0x00, 0x00, 0x03, 0x23}},
+      {[&] { return tq415::TypeActivate(handle_, true, out, &len); }, {0x02, 0x00, 0x02, 0x48, 0x30, 0x03, 0x7B}},
+      {[&] { return tq415::V15693ReadData(handle_, 0, nullptr, 3, 4, out, &last); },
+       {0x02, 0x00, 0x05, 0x36, 0x31, 0x02, 0x03, 0x04, 0x03, 0x06}},
+      {[&] { return tq415::V15693GetMessage(handle_, 1, uid, out); },
+       {0x02, 0x00, 0x0B, 0x36, 0x34, 0x22, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x03, 0x2A}},
+      {[&] { return tq415::V15693WriteData(handle_, 0, nullptr, 1, 2, data); },
+       {0x02, 0x00, 0x0D, 0x36, 0x32, 0x02, 0x01, 0x02, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x03, 0x09}},
+      {[&] { return tq415::V15693ChooseCard(handle_, 0, nullptr); }, {0x02, 0x00, 0x03, 0x36, 0x33, 0x02, 0x03, 0x05}},
+      {[&] { return tq415::V15693LockDSFID(handle_, 0, nullptr); }, {0x02, 0x00, 0x03, 0x36, 0x3C, 0x02, 0x03, 0x0A}},
+  };
+  for (const auto& c : cases) {
+    sim_.ClearRequests();
+    sim_.Script('P', {0x00});
+    EXPECT_EQ(c.call(), 0);
+    ASSERT_EQ(sim_.Requests().size(), 1u);
+    EXPECT_EQ(sim_.Requests()[0], c.frame);
+  }
+  EXPECT_EQ(sim_.FramingErrors(), 0);
+}
+
+TEST(MifareBlocks, S70NumberingAndItsLimits) {
+  const struct {
+    int sector, block, absolute;  // -1: outside the card
+  } cases[] = {{0, 0, 0x00},  {5, 2, 0x16},  {31, 3, 0x7F},  {31, 4, -1}, {32, 0, 0x80}, {32, 15, 0x8F},
+               {35, 10, 0xBA}, {39, 15, 0xFF}, {39, 16, -1},  {40, 0, -1}, {261, 2, 0x16}};
+  for (const auto& c : cases) {
+    uint8_t a = 0xEE;
+    EXPECT_EQ(tq415::S70Block(c.sector, c.block, &a), c.absolute >= 0) << c.sector << "," << c.block;
+    if (c.absolute >= 0) {
+      EXPECT_EQ(a, c.absolute);
+    }
+  }
+  EXPECT_EQ(tq415::S50Block(69, 2), 0x16);
+}
+
+TEST_F(Examples, S70OutsideTheCardIsRefusedBeforeAnyIo) {
+  Open();
+  uint8_t out[16] = {0xEE};
+  const uint8_t v[16] = {0};
+  EXPECT_EQ(tq415::MifareReadBlock(handle_, true, 31, 4, out), tq415::kOutsideCard);
+  EXPECT_EQ(tq415::MifareWriteBlock(handle_, true, 40, 0, v), tq415::kOutsideCard);
+  EXPECT_EQ(tq415::MifareInitValue(handle_, true, 39, 16, v), tq415::kOutsideCard);
+  EXPECT_EQ(tq415::MifareIncrement(0, true, 39, 16, v), tq415::kOutsideCard) << "the check comes first";
+  EXPECT_TRUE(bus_.Transfers(reader_).empty());
+  EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST_F(Examples, ArgumentsThatCannotBeSentAreRefusedBeforeAnyIo) {
+  Open();
+  Bytes apdu(1015, 0x11);
+  uint8_t out[1024];
+  int32_t len = -5;
+  EXPECT_EQ(tq415::TypeAPDU(handle_, false, 0, apdu.data(), 1015, out, &len), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::TypeAPDU(handle_, true, 0, nullptr, 4, out, &len), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::MifareLoadSecKey(handle_, false, 0x60, 0, nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::V15693ChooseCard(handle_, 1, nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::ULGetCardID(handle_, nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(len, -5);
+  EXPECT_TRUE(bus_.Transfers(reader_).empty());
+  // The longest APDU that fits makes a 1024-byte frame.
+  sim_.Script('P', {0x00, 0x90, 0x00});
+  EXPECT_EQ(tq415::TypeAPDU(handle_, false, 0, apdu.data(), 1014, out, &len), 0);
+  EXPECT_EQ(sim_.Requests().back().size(), 1024u);
+  EXPECT_EQ(len, 2);
+}
+
+TEST_F(Examples, ShortAnswersHandBackOnlyWhatCame) {
+  Open();
+  uint8_t out[8];
+  uint8_t last = 0xEE;
+  int32_t len = -5;
+  // Reset: two data bytes then zeros; no data, four zeros.
+  std::memset(out, 0xEE, sizeof out);
+  sim_.Script('P', {0xAB, 0xCD});
+  EXPECT_EQ(tq415::Reset(handle_, '0', out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), (Bytes{0xAB, 0xCD, 0, 0, 0xEE}));
+  std::memset(out, 0xEE, sizeof out);
+  sim_.Script('P', {});
+  EXPECT_EQ(tq415::Reset(handle_, '0', out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), (Bytes{0, 0, 0, 0, 0xEE}));
+  // APDU answers: 90 00 61 gives 00 61; one or no data byte gives a length of 0.
+  std::memset(out, 0xEE, sizeof out);
+  sim_.Script('P', {0x90, 0x00, 0x61});
+  EXPECT_EQ(tq415::TypeAPDU(handle_, false, 0, nullptr, 0, out, &len), 0);
+  EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x00, 0x61, 0xEE}));
+  EXPECT_EQ(len, 2);
+  for (const Bytes& d : {Bytes{0x90}, Bytes{}}) {
+    std::memset(out, 0xEE, sizeof out);
+    sim_.Script('P', d);
+    EXPECT_EQ(tq415::TypeAPDU(handle_, false, 0, nullptr, 0, out, &len), 0);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(out[0], 0xEE);
+  }
+  // Block reads: 11 22 33 gives 11 22 and 33; no data leaves the trailing byte alone.
+  std::memset(out, 0xEE, sizeof out);
+  sim_.Script('P', {0x11, 0x22, 0x33});
+  EXPECT_EQ(tq415::V15693ReadData(handle_, 0, nullptr, 0, 1, out, &last), 0);
+  EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x11, 0x22, 0xEE}));
+  EXPECT_EQ(last, 0x33);
+  std::memset(out, 0xEE, sizeof out);
+  last = 0xEE;
+  sim_.Script('P', {});
+  EXPECT_EQ(tq415::V15693ReadSafeBit(handle_, 0, nullptr, 0, 1, &last, out), 0);
+  EXPECT_EQ(last, 0xEE);
+  EXPECT_EQ(out[0], 0xEE);
+  // Self-test with no data byte leaves its output alone.
+  sim_.Script('P', {});
+  out[0] = 0xEE;
+  EXPECT_EQ(tq415::AutoTestICCard(handle_, out), 0);
+  EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST_F(Examples, VicinityErrorResults) {
+  Open();
+  const struct {
+    Bytes data;
+    int result;
+  } cases[] = {{{0x01, 0x0F}, 0x10F}, {{0x02, 0x0F}, 2}, {{0x01}, 1}, {{0x00, 0x05}, tq415::kErrorWithoutCode},
+               {{}, tq415::kErrorWithoutCode}};
+  for (const auto& c : cases) {
+    sim_.Script('E', c.data);
+    EXPECT_EQ(tq415::V15693LockAFI(handle_, 0, nullptr), c.result);
+  }
+  // Other families report the reader's byte as it is.
+  sim_.Script('E', {0x01, 0x0F});
+  EXPECT_EQ(tq415::ULHalt(handle_), 1);
+}
+
+struct Released {
+  int buffers = 0;
+  int dirty = 0;
+};
+
+TEST_F(Examples, BuffersThatCarriedAKeyAreWipedBeforeRelease) {
+  Open();
+  Released seen;
+  tq415::SetReleaseObserver(
+      [](const uint8_t* d, size_t n, void* c) {
+        auto* r = static_cast<Released*>(c);
+        ++r->buffers;
+        for (size_t i = 0; i < n; ++i) r->dirty += d[i] != 0 ? 1 : 0;
+      },
+      &seen);
+  const uint8_t key[6] = {0x4B, 0x45, 0x59, 0x4B, 0x45, 0x59};
+  const int r = tq415::MifareLoadSecKey(handle_, false, 0x60, 0, key);
+  tq415::SetReleaseObserver(nullptr, nullptr);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(sim_.LoadedKey(), Bytes(key, key + 6));
+  EXPECT_GE(seen.buffers, 3) << "request frame, output report, input report, answer area";
+  EXPECT_EQ(seen.dirty, 0);
+}
+
+using CardModels = CardReaderBus;
+
+TEST_F(CardModels, ProcessorCardsAnswerApdusWithTheirStatusWord) {
+  Open();
+  const uint8_t select[7] = {0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00};
+  for (bool typeB : {false, true}) {
+    uint8_t out[8] = {0};
+    int32_t len = -5;
+    ASSERT_EQ(tq415::TypeAPDU(handle_, typeB, 0, select, 7, out, &len), 0);
+    EXPECT_EQ(len, 2);
+    EXPECT_EQ(out[0], 0x90);
+    EXPECT_EQ(out[1], 0x00);
+  }
+}
+
+TEST_F(CardModels, MifareValueBlockCountsUpAndDown) {
+  Open();
+  const uint8_t key[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const uint8_t hundred[4] = {100, 0, 0, 0}, seven[4] = {7, 0, 0, 0};
+  ASSERT_EQ(tq415::MifareLoadSecKey(handle_, false, 0x60, 1, key), 0);
+  EXPECT_EQ(sim_.LoadedKey(), Bytes(key, key + 6));
+  ASSERT_EQ(tq415::MifareInitValue(handle_, false, 1, 1, hundred), 0);
+  ASSERT_EQ(tq415::MifareIncrement(handle_, false, 1, 1, seven), 0);
+  ASSERT_EQ(tq415::MifareDecrement(handle_, false, 1, 1, seven), 0);
+  ASSERT_EQ(tq415::MifareDecrement(handle_, false, 1, 1, seven), 0);
+  uint8_t block[16];
+  ASSERT_EQ(tq415::MifareReadBlock(handle_, false, 1, 1, block), 0);
+  EXPECT_EQ(Bytes(block, block + 16),
+            (Bytes{93, 0, 0, 0, 0xA2, 0xFF, 0xFF, 0xFF, 93, 0, 0, 0, 5, 0xFA, 5, 0xFA}));
+  // A block that does not hold a value cannot be counted.
+  EXPECT_EQ(tq415::MifareIncrement(handle_, false, 2, 0, seven), 4);
+}
+
+TEST_F(CardModels, S70BlocksOfTheLargeSectorsReachTheirAbsoluteNumbers) {
+  Open();
+  uint8_t data[16];
+  for (int i = 0; i < 16; ++i) data[i] = static_cast<uint8_t>(0xC0 + i);
+  ASSERT_EQ(tq415::MifareWriteBlock(handle_, true, 39, 15, data), 0);
+  ASSERT_EQ(tq415::MifareWriteBlock(handle_, true, 32, 0, data), 0);
+  EXPECT_EQ(sim_.MifareBlock(0xFF), Bytes(data, data + 16));
+  EXPECT_EQ(sim_.MifareBlock(0x80), Bytes(data, data + 16));
+  uint8_t out[16] = {0};
+  ASSERT_EQ(tq415::MifareReadBlock(handle_, true, 295, 15, out), 0) << "sector 295 is sector 39";
+  EXPECT_EQ(Bytes(out, out + 16), Bytes(data, data + 16));
+  // The S50 card has 64 blocks: block 0x80 is refused by the card, not by the library.
+  EXPECT_EQ(tq415::MifareReadBlock(handle_, false, 32, 0, out), 3);
+}
+
+TEST_F(CardModels, VicinityCardKeepsBlocksAndLocks) {
+  Open();
+  const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const uint8_t uid[8] = {0xE0, 0x04, 0x01, 0x50, 0x12, 0x34, 0x56, 0x78};
+  const uint8_t stranger[8] = {0};
+  ASSERT_EQ(tq415::V15693WriteData(handle_, 1, uid, 2, 2, data), 0);
+  ASSERT_EQ(tq415::V15693LockBlock(handle_, 0, nullptr, 3), 0);
+  EXPECT_EQ(tq415::V15693WriteData(handle_, 0, nullptr, 3, 1, data), 0x112);
+  EXPECT_EQ(tq415::V15693ChooseCard(handle_, 1, stranger), 0x10F);
+  uint8_t out[16], last = 0xEE;
+  ASSERT_EQ(tq415::V15693ReadData(handle_, 0, nullptr, 2, 2, out, &last), 0);
+  EXPECT_EQ(Bytes(out, out + 8), Bytes(data, data + 8));
+  ASSERT_EQ(tq415::V15693ReadSafeBit(handle_, 0, nullptr, 2, 2, &last, out), 0);
+  EXPECT_EQ(Bytes(out, out + 2), (Bytes{0, 1}));
+}
+
+}  // namespace

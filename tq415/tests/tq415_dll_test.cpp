@@ -1,0 +1,46 @@
+// TQ415_DLL as a host sees it: loaded by name from the folder beside the test, bound by name and
+// called through stdcall function pointers, on a machine without the reader.
+#include <gtest/gtest.h>
+
+#include "platform/dynlib.h"
+#include "platform/module.h"
+#include "tq415.h"
+
+namespace {
+
+using HandleVar = int(PLATFORM_STDCALL*)(int*);
+using NoArg = int(PLATFORM_STDCALL*)(int);
+using Apdu = int(PLATFORM_STDCALL*)(int, int, const unsigned char*, int, unsigned char*, int*);
+
+TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
+  static int anchor;
+  platform::DynamicLibrary lib;
+  const auto path = platform::ModulePathOf(&anchor).parent_path() / platform::SharedLibraryFileName("TQ415_DLL");
+  ASSERT_TRUE(lib.Open(path)) << lib.LastError();
+  HandleVar open = nullptr, close = nullptr;
+  NoArg detect = nullptr;
+  Apdu apdu = nullptr;
+  ASSERT_TRUE(lib.Bind("TQ415_OpenRU", open));
+  ASSERT_TRUE(lib.Bind("TQ415_CloseRU", close));
+  ASSERT_TRUE(lib.Bind("TQ415_S50DetectCard", detect));
+  ASSERT_TRUE(lib.Bind("TQ415_TypeA_APDU", apdu));
+  int handle = -1;
+  ASSERT_EQ(open(&handle), TQ415_OK);
+  // A development machine could have the real reader plugged in; its answers are not ours to check.
+  if (handle != -1) {
+    EXPECT_EQ(close(&handle), TQ415_OK);
+    GTEST_SKIP() << "a card reader is attached to this machine";
+  }
+  EXPECT_EQ(detect(handle), TQ415_NO_CAPS);
+  EXPECT_EQ(detect(0), TQ415_NULL_HANDLE);
+  int other = 5;
+  EXPECT_EQ(open(&other), TQ415_ALREADY_OPEN);
+  unsigned char in[1015] = {0}, out[1024];
+  int len = -5;
+  EXPECT_EQ(apdu(handle, 0, in, 1015, out, &len), TQ415_REFUSED);
+  EXPECT_EQ(len, -5);
+  EXPECT_EQ(close(&handle), TQ415_OK);
+  EXPECT_EQ(close(&handle), TQ415_OK);
+}
+
+}  // namespace
