@@ -179,8 +179,23 @@ void filter_join(float* out, int outStride, const float* in, int inStride, int n
                  int lolen, const float* hi, int hilen, bool hiFirst) {
   const int cl = (lolen - 1) / 2;
   const int ch = (hilen - 1) / 2;
+  const int before = cl > ch ? cl : ch;
+  const int after = lolen - 1 - cl > hilen - 1 - ch ? lolen - 1 - cl : hilen - 1 - ch;
+  const int nl = n - n / 2;
+  const int nh = n / 2;
+  const float* low = in + static_cast<ptrdiff_t>(hiFirst ? nh : 0) * inStride;
+  const float* high = in + static_cast<ptrdiff_t>(hiFirst ? 0 : nl) * inStride;
   for (int m = 0; m < n; ++m) {
     float sum = 0.0f;
+    if (m >= before && m + after < n) {
+      // Inside the line: only the taps on samples of the right parity contribute.
+      for (int k = (m - cl) % 2; k < lolen; k += 2)
+        sum += lo[k] * low[static_cast<ptrdiff_t>((m + k - cl) / 2) * inStride];
+      for (int k = 1 - (m - ch) % 2; k < hilen; k += 2)
+        sum += hi[k] * high[static_cast<ptrdiff_t>((m + k - ch) / 2) * inStride];
+      out[static_cast<ptrdiff_t>(m) * outStride] = sum;
+      continue;
+    }
     for (int k = 0; k < lolen; ++k) sum += lo[k] * Upsampled(in, inStride, n, m + k - cl, false, hiFirst);
     for (int k = 0; k < hilen; ++k) sum += hi[k] * Upsampled(in, inStride, n, m + k - ch, true, hiFirst);
     out[static_cast<ptrdiff_t>(m) * outStride] = sum;

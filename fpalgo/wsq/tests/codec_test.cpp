@@ -206,4 +206,51 @@ TEST_F(WsqCodec, UndefinedHuffmanTable) {
   EXPECT_NE(messages.text().find("huffman table {5} undefined.\n"), std::string::npos);
 }
 
+std::vector<uint8_t> Segment(const std::vector<uint8_t>& s, size_t at) {
+  return {s.begin() + at, s.begin() + at + 2 + (s[at + 2] << 8 | s[at + 3])};
+}
+
+TEST_F(WsqCodec, TablesInAnyOrderAndCommentsBetweenBlocks) {
+  const std::vector<uint8_t> good = Encode(image_, 256, 360, 1.125f, "Pelnox");
+  const Decoded want = Decode(good);
+  ASSERT_EQ(want.ret, 0);
+  const std::vector<uint8_t> com = {0xFF, 0xA8, 0x00, 0x05, 'a', 'b', 'c'};
+
+  // DQT before DTT.
+  const size_t dtt = FindSegment(good, DTT_WSQ), dqt = FindSegment(good, DQT_WSQ);
+  const std::vector<uint8_t> t = Segment(good, dtt), q = Segment(good, dqt);
+  std::vector<uint8_t> swapped(good.begin(), good.begin() + dtt);
+  swapped.insert(swapped.end(), q.begin(), q.end());
+  swapped.insert(swapped.end(), t.begin(), t.end());
+  swapped.insert(swapped.end(), good.begin() + dqt + q.size(), good.end());
+  ASSERT_EQ(swapped.size(), good.size());
+  EXPECT_EQ(Decode(swapped).pixels, want.pixels);
+
+  // A comment before the last block header, and one before EOI.
+  size_t lastSob = 0;
+  for (size_t i = 0; i + 4 < good.size(); ++i)
+    if (good[i] == 0xFF && good[i + 1] == 0xA3 && good[i + 2] == 0 && good[i + 3] == 3) lastSob = i;
+  std::vector<uint8_t> commented(good.begin(), good.begin() + lastSob);
+  commented.insert(commented.end(), com.begin(), com.end());
+  commented.insert(commented.end(), good.begin() + lastSob, good.end() - 2);
+  commented.insert(commented.end(), com.begin(), com.end());
+  commented.insert(commented.end(), com.begin(), com.end());
+  commented.insert(commented.end(), good.end() - 2, good.end());
+  const Decoded d = Decode(commented);
+  ASSERT_EQ(d.ret, 0);
+  EXPECT_EQ(d.pixels, want.pixels);
+}
+
+TEST_F(WsqCodec, DataPastTheCodedSubbandsFails) {
+  // Q of subband 0 set to 0: the coded data then holds 96 coefficients more than expected.
+  std::vector<uint8_t> s = Encode(image_, 256, 360, 1.125f, "Pelnox");
+  const size_t q0 = FindSegment(s, DQT_WSQ) + 4 + 3;
+  s[q0] = s[q0 + 1] = s[q0 + 2] = 0;
+  CapturedMessages messages;
+  EXPECT_EQ(Decode(s).ret, -51);
+  EXPECT_NE(messages.text().find("Decoded data extends past image buffer. Encoded data appears corrupt or "
+                                 "non-standard.\n"),
+            std::string::npos);
+}
+
 }  // namespace
