@@ -44,39 +44,63 @@ int WriteTableAndBlocks(int tableId, const int16_t* const* blocks, const int* si
 
 }  // namespace
 
-int wsq_encode_1(uint8_t** data, int* length, float bitRate, const uint8_t* pixels, int width,
-                 int height, int /*depth*/, int ppi, const char* comment) {
-  if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) {
+int wsq_analyse(WsqAnalysis& a, const uint8_t* pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide ||
+      static_cast<size_t>(width) * static_cast<size_t>(height) > 0x7FFFFFFF / sizeof(float)) {
     Report("ERROR : wsq_encode_1 : image size %d x %d not supported\n", width, height);
     return -10;
   }
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (n > 0x7FFFFFFF / sizeof(float)) {
-    Report("ERROR : wsq_encode_1 : image size %d x %d not supported\n", width, height);
-    return -10;
-  }
-  Owned fdata(AllocateZeroed(n * sizeof(float)));
-  if (!fdata.p) {
+  float* f = static_cast<float*>(AllocateZeroed(n * sizeof(float)));
+  if (!f) {
     Report("ERROR : wsq_encode_1 : malloc : fdata\n");
     return -10;
   }
-  float* f = static_cast<float*>(fdata.p);
-  float m_shift = 0, r_scale = 1;
-  image_to_float(f, &m_shift, &r_scale, pixels, width, height);
-  WaveletTree tree;
-  SubbandTree bands;
-  build_trees(tree, bands, width, height);
-  if (int ret = wsq_decompose(f, width, height, tree, kAnalysisHighpass, 7, kAnalysisLowpass, 9)) return ret;
+  image_to_float(f, &a.m_shift, &a.r_scale, pixels, width, height);
+  build_trees(a.tree, a.bands, width, height);
+  if (int ret = wsq_decompose(f, width, height, a.tree, kAnalysisHighpass, 7, kAnalysisLowpass, 9)) {
+    Release(f);
+    return ret;
+  }
+  QuantizationValues qv;
+  std::memset(&qv, 0, sizeof qv);
+  subband_variance(qv, a.bands, f, width, height);
+  std::memcpy(a.var, qv.var, sizeof a.var);
+  a.fdata = f;
+  a.width = width;
+  a.height = height;
+  return 0;
+}
 
+void wsq_release_analysis(WsqAnalysis& a) {
+  Release(a.fdata);
+  a.fdata = nullptr;
+}
+
+int wsq_encode_1(uint8_t** data, int* length, float bitRate, const uint8_t* pixels, int width,
+                 int height, int /*depth*/, int ppi, const char* comment) {
+  WsqAnalysis analysis;
+  if (int ret = wsq_analyse(analysis, pixels, width, height)) return ret;
+  const int ret = wsq_encode_analysed(data, length, bitRate, analysis, ppi, comment);
+  wsq_release_analysis(analysis);
+  return ret;
+}
+
+int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAnalysis& a, int ppi,
+                        const char* comment) {
+  const int width = a.width, height = a.height;
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const WaveletTree& tree = a.tree;
+  const SubbandTree& bands = a.bands;
   QuantizationValues qv;
   std::memset(&qv, 0, sizeof qv);
   qv.r = bitRate;
-  subband_variance(qv, bands, f, width, height);
+  std::memcpy(qv.var, a.var, sizeof qv.var);
   int16_t* sipRaw = nullptr;
   int qcount = 0;
-  if (int ret = quantize_wsq(&sipRaw, &qcount, qv, bands, f, width, height)) return ret;
+  if (int ret = quantize_wsq(&sipRaw, &qcount, qv, bands, a.fdata, width, height)) return ret;
   Owned sip(sipRaw);
-  fdata.reset();
+  const float m_shift = a.m_shift, r_scale = a.r_scale;
 
   int sizes[3];
   quantized_block_sizes(sizes, qv.q, tree, bands);

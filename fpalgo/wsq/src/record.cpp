@@ -57,17 +57,29 @@ char* FindComment(const uint8_t* stream, size_t length) {
   return found;
 }
 
+// As EncodeWsqImage, over an image already transformed.
+void EncodeAnalysed(const WsqAnalysis& analysis, double bitRate, int ppi, const char* comment, uint8_t** stream,
+                    int* length) {
+  *length = 0;
+  *stream = nullptr;
+  uint8_t* data = nullptr;
+  int size = 0;
+  if (wsq_encode_analysed(&data, &size, static_cast<float>(bitRate), analysis, ppi, comment) == 0) {
+    *stream = data;
+    *length = size;
+  }
+}
+
 }  // namespace
 
 int EncodeWsqImage(const uint8_t* pixels, int width, int height, double bitRate, int ppi,
                    const char* comment, uint8_t** stream, int* length) {
   *length = 0;
   *stream = nullptr;
-  uint8_t* data = nullptr;
-  int size = 0;
-  if (wsq_encode_1(&data, &size, static_cast<float>(bitRate), pixels, width, height, 8, ppi, comment) == 0) {
-    *stream = data;
-    *length = size;
+  WsqAnalysis analysis;
+  if (wsq_analyse(analysis, pixels, width, height) == 0) {
+    EncodeAnalysed(analysis, bitRate, ppi, comment, stream, length);
+    wsq_release_analysis(analysis);
   }
   return 1;
 }
@@ -98,15 +110,18 @@ int CompressRecord(uint8_t header1, uint8_t header2, uint8_t header3, const uint
   std::memcpy(record, head, sizeof head);
   std::memset(record + 6, 0xFF, 16);   // bytes 6..19, and 20..21 until a stream is stored
 
+  // The transform and the variances do not depend on the bit rate: the retries share them.
+  WsqAnalysis analysis;
+  if (wsq_analyse(analysis, image, kImageWidth, kImageHeight)) return Fail(message, kMsgCompressFailed, -9);
   uint8_t* stream = nullptr;
   int length = 0;
-  EncodeWsqImage(image, kImageWidth, kImageHeight, 11.25 / ratio, kPpi, kComment, &stream, &length);
-  if (length <= 0) return Fail(message, kMsgCompressFailed, -9);
-  for (int k = 1; k <= kRatioRetries && kImagePixels / length < ratio; ++k) {
+  EncodeAnalysed(analysis, 11.25 / ratio, kPpi, kComment, &stream, &length);
+  for (int k = 1; k <= kRatioRetries && length > 0 && kImagePixels / length < ratio; ++k) {
     Release(stream);
-    EncodeWsqImage(image, kImageWidth, kImageHeight, 11.25 / (ratio + k), kPpi, kComment, &stream, &length);
-    if (length <= 0) return Fail(message, kMsgCompressFailed, -9);
+    EncodeAnalysed(analysis, 11.25 / (ratio + k), kPpi, kComment, &stream, &length);
   }
+  wsq_release_analysis(analysis);
+  if (length <= 0) return Fail(message, kMsgCompressFailed, -9);
   if (length > kMaxStreamLength) {   // it and its CRC byte would not fit the record
     Release(stream);
     return Fail(message, kMsgCompressFailed, -9);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wsq/wavelet.h"
+
 namespace fpalgo {
 namespace wsq {
 
@@ -13,6 +15,22 @@ constexpr int kMaxFrameSide = 32767;   // subband positions and sizes are 16-bit
 // 0 or a negative code; the two places are written only on success.  depth is not used.
 int wsq_encode_1(uint8_t** data, int* length, float bitRate, const uint8_t* pixels, int width,
                  int height, int depth, int ppi, const char* comment);
+
+// What an encoding does before the bit rate matters: the transform and the variances.  Encodings
+// of one image at several bit rates share it and give the bytes of separate encodings.
+struct WsqAnalysis {
+  float* fdata = nullptr;   // the transformed image, width × height
+  int width = 0, height = 0;
+  float m_shift = 0, r_scale = 1;
+  WaveletTree tree;
+  SubbandTree bands;
+  float var[kMaxSubbands];
+};
+
+int wsq_analyse(WsqAnalysis& analysis, const uint8_t* pixels, int width, int height);  // -10, -94
+void wsq_release_analysis(WsqAnalysis& analysis);
+int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAnalysis& analysis, int ppi,
+                        const char* comment);
 
 // No limit on the decoded image size other than the frame's 16-bit sides.
 constexpr int64_t kNoPixelLimit = -1;
