@@ -11,6 +11,7 @@
 
 #include "fpalgo/alloc.h"
 #include "fpalgo/crc8.h"
+#include "fpalgo/library.h"
 #include "messages.h"
 #include "testing/images.h"
 #include "wsq/codec.h"
@@ -103,9 +104,15 @@ TEST_F(CompressedRecord, Layout) {
   fpalgo::Release(comment);
 }
 
-// Floors calibrated on these seeded images; a fall below them means the codec lost quality.
+// PSNR floors for ratios 5..50, calibrated once on these seeded images (0.5 dB below the worse of
+// the two); a fall below them means the codec lost quality.
+constexpr double kPsnrFloor[46] = {
+    32.8, 32.0, 31.4, 31.4, 31.1, 30.8, 30.8, 30.6, 30.5, 30.4, 30.3, 30.3, 30.2, 30.2, 30.1, 30.1,
+    30.0, 30.0, 30.0, 29.9, 29.8, 29.8, 29.7, 29.6, 29.5, 29.4, 29.3, 29.2, 29.1, 29.0, 28.9, 28.8,
+    28.6, 28.5, 28.4, 28.2, 28.1, 28.0, 27.9, 27.7, 27.5, 27.3, 27.2, 27.0, 27.0, 26.8};
+
 TEST_F(CompressedRecord, EveryRatioRoundTrips) {
-  const double kFloorAt5 = 30.0, kFloorAt50 = 20.0, kTolerance = 0.05;
+  const double kTolerance = 0.05;
   for (uint32_t seed : {1u, 2u}) {
     const std::vector<uint8_t> image = testing_support::FingerprintLikeImage(256, 360, seed);
     double previous = 1e9;
@@ -127,7 +134,7 @@ TEST_F(CompressedRecord, EveryRatioRoundTrips) {
       ASSERT_EQ(DecompressRecord(r.data(), out.data(), &message_[0]), 1);
       const double psnr = Psnr(image, out);
       EXPECT_LE(psnr, previous + kTolerance);
-      EXPECT_GE(psnr, ratio <= 25 ? kFloorAt5 - (ratio - 5) * 0.3 : kFloorAt50);
+      EXPECT_GE(psnr, kPsnrFloor[ratio - 5]);
       previous = psnr;
     }
   }
@@ -196,18 +203,40 @@ TEST_F(CompressedRecord, MutatedAndTruncatedStreams) {
     Record r = good;
     const int edits = 1 + static_cast<int>(gen() % 4);
     for (int e = 0; e < edits; ++e) r[22 + gen() % static_cast<uint32_t>(L)] = static_cast<uint8_t>(gen());
-    if (round % 3 == 0) {
-      const int cut = 1 + static_cast<int>(gen() % static_cast<uint32_t>(L));
-      r[20] = static_cast<uint8_t>(cut >> 8);
-      r[21] = static_cast<uint8_t>(cut);
-    }
+    int stored = L;
+    if (round % 3 == 0) stored = 1 + static_cast<int>(gen() % static_cast<uint32_t>(L));
+    if (round % 7 == 0) stored = static_cast<int>(gen() % 65536);
+    r[20] = static_cast<uint8_t>(stored >> 8);
+    r[21] = static_cast<uint8_t>(stored);
     std::fill(out.begin(), out.end(), 0x5A);
     const int result = DecompressRecord(r.data(), out.data(), &message_[0]);
+    if (stored == 0 || stored > kMaxStreamLength) {
+      ASSERT_EQ(result, -1) << round;
+      continue;
+    }
     ASSERT_TRUE(result == 1 || result == -3) << round << " " << result;
     if (result != 1) {
       for (uint8_t b : out) ASSERT_EQ(b, 0x5A);
     }
   }
+}
+
+TEST_F(CompressedRecord, SmallerImagesAreCopiedToTheStart) {
+  const std::vector<uint8_t> px = testing_support::FingerprintLikeImage(300, 300, 6);
+  uint8_t* stream = nullptr;
+  int length = 0;
+  EncodeWsqImage(px.data(), 300, 300, 0.75, 500, "Pelnox", &stream, &length);
+  ASSERT_GT(length, 0);
+  ASSERT_LE(length, kMaxStreamLength);
+  Record r(kRecordBytes, 0);
+  r[20] = static_cast<uint8_t>(length >> 8);
+  r[21] = static_cast<uint8_t>(length);
+  std::memcpy(r.data() + 22, stream, static_cast<size_t>(length));
+  fpalgo::Release(stream);
+  std::vector<uint8_t> out(92160, 0x5A);
+  ASSERT_EQ(DecompressRecord(r.data(), out.data(), nullptr), 1);
+  for (size_t i = 90000; i < out.size(); ++i) ASSERT_EQ(out[i], 0x5A);
+  EXPECT_GT(Psnr(px, std::vector<uint8_t>(out.begin(), out.begin() + 90000)), 25.0);
 }
 
 TEST_F(CompressedRecord, ThreadsGiveTheBytesOfOne) {
@@ -224,6 +253,7 @@ TEST_F(CompressedRecord, ThreadsGiveTheBytesOfOne) {
   }
   std::vector<int> failures(8, 0);
   std::vector<std::thread> threads;
+  fpalgo::Begin();   // with the locks on
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       const size_t i = static_cast<size_t>(t % 4);
@@ -240,6 +270,7 @@ TEST_F(CompressedRecord, ThreadsGiveTheBytesOfOne) {
     });
   }
   for (auto& th : threads) th.join();
+  fpalgo::End();
   for (int f : failures) EXPECT_EQ(f, 0);
 }
 
