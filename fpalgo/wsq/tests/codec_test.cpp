@@ -143,6 +143,22 @@ TEST_F(WsqCodec, OddSizesRoundTrip) {
   }
 }
 
+TEST_F(WsqCodec, EveryFailedAllocationFailsCleanly) {
+  // The leak checker sees anything a failing stage leaves behind.
+  const std::vector<uint8_t> good = Encode(image_, 256, 360, 1.125f, "Pelnox");
+  CapturedMessages messages;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    fpalgo::FailAllocationsAfter(k);
+    int ret = 0;
+    const std::vector<uint8_t> s = Encode(image_, 256, 360, 1.125f, "Pelnox", &ret);
+    const Decoded d = Decode(good);
+    fpalgo::FailAllocationsAfter(-1);
+    EXPECT_TRUE(ret < 0 || s == good) << ret;
+    EXPECT_TRUE(d.ret < 0 || d.w == 256) << d.ret;
+  }
+}
+
 TEST_F(WsqCodec, OverflowingOutputFails) {
   const std::vector<uint8_t> noise = testing_support::RandomImage(256, 360, 9);
   CapturedMessages messages;

@@ -151,6 +151,21 @@ TEST(WaveletTransform, LinesOfAnyLengthStayInside) {
   }
 }
 
+TEST(WaveletTransform, FiltersLongerThanTheLine) {
+  // A stream may carry filters of up to 255 taps, odd or even; lines of a few samples reflect
+  // them many times over and still read only their own samples.
+  std::vector<float> taps(kMaxFilterTaps);
+  for (size_t i = 0; i < taps.size(); ++i) taps[i] = 1.0f / static_cast<float>(i + 1);
+  for (int len : {1, 2, 254, 255}) {
+    for (int n = 1; n <= 5; ++n) {
+      std::vector<float> in(static_cast<size_t>(n), 2.0f), out(static_cast<size_t>(n), 0.0f);
+      filter_split(out.data(), 1, in.data(), 1, n, taps.data(), len, taps.data(), len, false);
+      filter_join(in.data(), 1, out.data(), 1, n, taps.data(), len, taps.data(), len, true);
+      for (float v : in) EXPECT_TRUE(std::isfinite(v)) << len << " " << n;
+    }
+  }
+}
+
 TEST(WaveletTransform, MissingOrEmptyFiltersFail) {
   WaveletTree tree;
   SubbandTree bands;
