@@ -43,9 +43,6 @@ int wsq_decode_mem(uint8_t** pixels, int* width, int* height, int* depth, int* p
 
 // Decoded coefficients of the stream's blocks into qdata (room for `expected` values before the
 // zero-width subbands are taken away); *decoded receives their number.
-struct DecoderTables;
-struct SubbandTree;
-struct InputCursor;
 int huffman_decode_data_mem(int32_t* qdata, int64_t* decoded, DecoderTables& tables,
                             const SubbandTree& bands, int64_t expected, InputCursor& in);
 
