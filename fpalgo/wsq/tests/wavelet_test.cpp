@@ -219,9 +219,8 @@ TEST(WaveletQuantiser, ImageToFloatScalesByTheWiderSide) {
 }
 
 TEST(WaveletQuantiser, DeadZoneAndSaturation) {
-  // One 2 × 2 image whose subband 0 covers a coefficient; a fixed bin width is forced by giving
-  // subbands 0..3 a known variance is awkward, so the rule is checked through quantize_wsq's
-  // output for the widths it chose.
+  // The widths come from a real image; then coefficients at the edges of subband 0's dead zone,
+  // far beyond the 16-bit range and NaN are planted and quantised with those widths.
   const int w = 256, h = 360;
   std::vector<uint8_t> px = testing_support::FingerprintLikeImage(w, h, 3);
   std::vector<float> f(px.size());
@@ -234,7 +233,6 @@ TEST(WaveletQuantiser, DeadZoneAndSaturation) {
   QuantizationValues qv{};
   qv.r = 0.75f;
   subband_variance(qv, bands, f.data(), w, h);
-  // Plant edge values in subband 0: exactly ±Z/2, just above, and a huge one.
   int16_t* sip = nullptr;
   int count = 0;
   ASSERT_EQ(quantize_wsq(&sip, &count, qv, bands, f.data(), w, h), 0);
