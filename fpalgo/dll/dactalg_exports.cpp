@@ -7,6 +7,7 @@
 #include "fpalgo/library.h"
 #include "fpalgo/matcher.h"
 #include "platform/library_main.h"
+#include "wsq/record.h"
 
 namespace {
 constexpr unsigned char kVersion[4] = {'1', '4', '0', '3'};
@@ -42,6 +43,18 @@ int PLATFORM_STDCALL FP_GenFeatureFromEmpty2(unsigned char header5, unsigned cha
   if (!record) return -1;
   fpalgo::WriteFeatureRecord(record, nullptr, fpalgo::kRecordEmptyNoHeader, kNoHeader, header5, 0);
   return 1;
+}
+
+int PLATFORM_STDCALL FP_Compress(int header1, int header2, int header3, const unsigned char* image, int ratio,
+                                 unsigned char* record, char* message) {
+  if (!image || !record) return -1;
+  return fpalgo::wsq::CompressRecord(static_cast<unsigned char>(header1), static_cast<unsigned char>(header2),
+                                     static_cast<unsigned char>(header3), image, ratio, record, message);
+}
+
+int PLATFORM_STDCALL FP_Decompress(const unsigned char* record, unsigned char* image, char* message) {
+  if (!record || !image) return -1;
+  return fpalgo::wsq::DecompressRecord(record, image, message);
 }
 
 }  // extern "C"

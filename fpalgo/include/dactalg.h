@@ -31,6 +31,15 @@ int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned cha
 /* An empty record of type 3: header byte 2 is 0xFF. */
 int PLATFORM_STDCALL FP_GenFeatureFromEmpty2(unsigned char header5, unsigned char* record);
 
+#define DACTALG_COMPRESSED_BYTES 20480
+/* Compresses an image into a 20,480-byte record at a ratio of 5 to 50; message (37 bytes or more)
+ * receives a code page 936 text on failure.  1, -1 (ratio outside 5..50) or -9 (not compressible). */
+int PLATFORM_STDCALL FP_Compress(int header1, int header2, int header3, const unsigned char* image, int ratio,
+                                 unsigned char* record, char* message);
+/* Restores the image of a compressed record.  1, -1 (bad stored length) or -3 (stream not decodable);
+ * the image is untouched on failure. */
+int PLATFORM_STDCALL FP_Decompress(const unsigned char* record, unsigned char* image, char* message);
+
 /* Function types for hosts that bind the exports by name. */
 typedef int(PLATFORM_STDCALL* FP_GetVersion_Fn)(unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_Begin_Fn)(void);
@@ -38,6 +47,8 @@ typedef int(PLATFORM_STDCALL* FP_End_Fn)(void);
 typedef int(PLATFORM_STDCALL* FP_FeatureMatch_Fn)(const unsigned char*, const unsigned char*, float*);
 typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty1_Fn)(unsigned char, unsigned char, unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty2_Fn)(unsigned char, unsigned char*);
+typedef int(PLATFORM_STDCALL* FP_Compress_Fn)(int, int, int, const unsigned char*, int, unsigned char*, char*);
+typedef int(PLATFORM_STDCALL* FP_Decompress_Fn)(const unsigned char*, unsigned char*, char*);
 
 #ifdef __cplusplus
 }

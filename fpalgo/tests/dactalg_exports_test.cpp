@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dactalg.h"
 #include "fpalgo/crc8.h"
 #include "fpalgo_testing/minutiae_records.h"
 #include "platform/dynlib.h"
 #include "platform/module.h"
+#include "testing/images.h"
 
 namespace {
 
@@ -25,6 +28,8 @@ class DactalgDll : public ::testing::Test {
     ASSERT_TRUE(lib_.Bind("FP_FeatureMatch", featureMatch_));
     ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty1", empty1_));
     ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty2", empty2_));
+    ASSERT_TRUE(lib_.Bind("FP_Compress", compress_));
+    ASSERT_TRUE(lib_.Bind("FP_Decompress", decompress_));
   }
 
   platform::DynamicLibrary lib_;
@@ -34,6 +39,8 @@ class DactalgDll : public ::testing::Test {
   std::remove_pointer_t<FP_FeatureMatch_Fn>* featureMatch_ = nullptr;
   std::remove_pointer_t<FP_GenFeatureFromEmpty1_Fn>* empty1_ = nullptr;
   std::remove_pointer_t<FP_GenFeatureFromEmpty2_Fn>* empty2_ = nullptr;
+  std::remove_pointer_t<FP_Compress_Fn>* compress_ = nullptr;
+  std::remove_pointer_t<FP_Decompress_Fn>* decompress_ = nullptr;
 };
 
 TEST_F(DactalgDll, VersionIsFourBytesWithoutTerminator) {
@@ -104,6 +111,36 @@ TEST_F(DactalgDll, FeatureMatchWritesTheMappedSimilarity) {
   EXPECT_EQ(featureMatch_(genuine.data(), nullptr, &untouched), -1);
   EXPECT_EQ(featureMatch_(genuine.data(), genuine.data(), nullptr), -1);
   EXPECT_EQ(untouched, -1);
+}
+
+TEST_F(DactalgDll, CompressAndDecompress) {
+  const std::vector<unsigned char> image = testing_support::FingerprintLikeImage(256, 360, 1);
+  std::vector<unsigned char> record(DACTALG_COMPRESSED_BYTES, 0x77);
+  char message[64] = {};
+  EXPECT_EQ(compress_(1, 2, 3, image.data(), 4, record.data(), message), -1);
+  EXPECT_EQ(std::strlen(message), 35u);
+  EXPECT_EQ(record[0], 0x77);
+  // Only the low byte of a header argument is stored.
+  ASSERT_EQ(compress_(0x101, 2, 3, image.data(), 15, record.data(), message), 1);
+  const unsigned char head[6] = {0x59, 0x03, 0x01, 0x0E, 2, 3};
+  EXPECT_EQ(0, std::memcmp(record.data(), head, sizeof head));
+  const int length = record[20] * 256 + record[21];
+  EXPECT_GE(DACTALG_IMAGE_BYTES / length, 15);
+  EXPECT_EQ(record[22 + length], fpalgo::Crc8(record.data(), static_cast<size_t>(22 + length)));
+
+  std::vector<unsigned char> out(DACTALG_IMAGE_BYTES, 0);
+  ASSERT_EQ(decompress_(record.data(), out.data(), message), 1);
+  long diff = 0;
+  for (size_t i = 0; i < out.size(); ++i) diff += std::abs(out[i] - image[i]);
+  EXPECT_LT(diff / static_cast<long>(out.size()), 20);
+
+  record[20] = record[21] = 0;
+  std::vector<unsigned char> untouched(DACTALG_IMAGE_BYTES, 0x33);
+  EXPECT_EQ(decompress_(record.data(), untouched.data(), message), -1);
+  EXPECT_STREQ(message, "\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3!");
+  record[21] = 40;
+  EXPECT_EQ(decompress_(record.data(), untouched.data(), message), -3);
+  for (unsigned char b : untouched) ASSERT_EQ(b, 0x33);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ struct Library {
 
 const Library kLibraries[] = {
     {"Dactalg",
-     {"FP_Begin", "FP_End", "FP_FeatureMatch", "FP_GenFeatureFromEmpty1", "FP_GenFeatureFromEmpty2",
+     {"FP_Begin", "FP_Compress", "FP_Decompress", "FP_End", "FP_FeatureMatch", "FP_GenFeatureFromEmpty1",
+      "FP_GenFeatureFromEmpty2",
       "FP_GetVersion"}},
     {"QuivoDll",
      {"QuivoDevice_CreateVideo", "QuivoDevice_GetCameraControl", "QuivoDevice_GetFriendlyName",

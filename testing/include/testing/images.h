@@ -10,3 +10,11 @@ namespace testing_support {
 std::vector<uint8_t> RandomImage(int w, int h, uint32_t seed, int lo = 0, int hi = 255);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// A fingerprint-like w × h image: a light background margin around an elliptic print of dark
+// curved ridges (period about 9 pixels, bending around a core) with seeded noise.
+std::vector<uint8_t> FingerprintLikeImage(int w, int h, uint32_t seed);
+
+}  // namespace testing_support

@@ -1,0 +1,50 @@
+// The whole codec: an 8-bit grey image into a new WSQ stream at a bit rate, and a stream back into
+// pixels.  Buffers handed out are owned by the caller (free with fpalgo::Release).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "wsq/wavelet.h"
+
+namespace fpalgo {
+namespace wsq {
+
+constexpr int kMaxFrameSide = 32767;   // subband positions and sizes are 16-bit fields
+
+// 0 or a negative code; the two places are written only on success.  depth is not used.
+int wsq_encode_1(uint8_t** data, int* length, float bitRate, const uint8_t* pixels, int width,
+                 int height, int depth, int ppi, const char* comment);
+
+// What an encoding does before the bit rate matters: the transform and the variances.  Encodings
+// of one image at several bit rates share it and give the bytes of separate encodings.
+struct WsqAnalysis {
+  float* fdata = nullptr;   // the transformed image, width × height
+  int width = 0, height = 0;
+  float m_shift = 0, r_scale = 1;
+  WaveletTree tree;
+  SubbandTree bands;
+  float var[kMaxSubbands];
+};
+
+int wsq_analyse(WsqAnalysis& analysis, const uint8_t* pixels, int width, int height);  // -10, -94
+void wsq_release_analysis(WsqAnalysis& analysis);
+int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAnalysis& analysis, int ppi,
+                        const char* comment);
+
+// No limit on the decoded image size other than the frame's 16-bit sides.
+constexpr int64_t kNoPixelLimit = -1;
+
+// 0 or a negative code; every place is written only on success.  A frame with more pixels than
+// maxPixels (when not kNoPixelLimit) is refused with -23 before anything is allocated for it.
+int wsq_decode_mem(uint8_t** pixels, int* width, int* height, int* depth, int* ppi, int* lossy,
+                   int* encoder, int* software, const uint8_t* data, size_t length,
+                   int64_t maxPixels = kNoPixelLimit);
+
+// Decoded coefficients of the stream's blocks into qdata (room for `expected` values before the
+// zero-width subbands are taken away); *decoded receives their number.
+int huffman_decode_data_mem(int32_t* qdata, int64_t* decoded, DecoderTables& tables,
+                            const SubbandTree& bands, int64_t expected, InputCursor& in);
+
+}  // namespace wsq
+}  // namespace fpalgo

@@ -1,0 +1,421 @@
+#include "wsq/wavelet.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "fpalgo/alloc.h"
+#include "wsq/diagnostics.h"
+
+namespace fpalgo {
+namespace wsq {
+
+const float kAnalysisLowpass[9] = {0.037828457f, -0.023849465f, -0.1106244f, 0.37740284f, 0.8526987f,
+                                   0.37740284f,  -0.1106244f,   -0.023849465f, 0.037828457f};
+const float kAnalysisHighpass[7] = {0.06453888f,  -0.040689416f, -0.41809228f, 0.7884856f,
+                                    -0.41809228f, -0.040689416f, 0.06453888f};
+
+namespace {
+
+// Halves of an odd length: the larger first unless smallFirst.
+void Halve(int n, bool smallFirst, int* first, int* second) {
+  const int big = n - n / 2;
+  const int small = n / 2;
+  *first = smallFirst ? small : big;
+  *second = smallFirst ? big : small;
+}
+
+void QuadSplit(WaveletTree& t, int parent, int c, int count) {
+  const WaveletNode& p = t.node[parent];
+  int a, b, e, f;
+  Halve(p.dx, p.ir != 0, &a, &b);
+  Halve(p.dy, p.ic != 0, &e, &f);
+  const int xs[4] = {p.x, p.x + a, p.x, p.x + a};
+  const int ys[4] = {p.y, p.y, p.y + e, p.y + e};
+  const int ws[4] = {a, b, a, b};
+  const int hs[4] = {e, e, f, f};
+  for (int i = 0; i < count; ++i) {
+    WaveletNode& n = t.node[c + i];
+    n.x = xs[i];
+    n.y = ys[i];
+    n.dx = ws[i];
+    n.dy = hs[i];
+  }
+}
+
+void Split16(SubbandTree& s, const WaveletNode& n, int p, bool rw, bool cl) {
+  int w1, w2, h1, h2;
+  Halve(n.dx, cl, &w1, &w2);
+  Halve(n.dy, rw, &h1, &h2);
+  const int cw[4] = {w1 - w1 / 2, w1 / 2, w2 / 2, w2 - w2 / 2};
+  const int rh[4] = {h1 - h1 / 2, h1 / 2, h2 / 2, h2 - h2 / 2};
+  const int cx[4] = {n.x, n.x + cw[0], n.x + w1, n.x + w1 + cw[2]};
+  const int ry[4] = {n.y, n.y + rh[0], n.y + h1, n.y + h1 + rh[2]};
+  // Quarters in the order top-left, top-right, bottom-left, bottom-right, each as 2 × 2 cells.
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const int c0 = (quarter % 2) * 2;
+    const int r0 = (quarter / 2) * 2;
+    for (int cell = 0; cell < 4; ++cell) {
+      const int c = c0 + cell % 2;
+      const int r = r0 + cell / 2;
+      s.band[p + quarter * 4 + cell] = Subband{cx[c], ry[r], cw[c], rh[r]};
+    }
+  }
+}
+
+void Split4(SubbandTree& s, const WaveletNode& n, int p) {
+  const int a = n.dx - n.dx / 2, b = n.dx / 2, e = n.dy - n.dy / 2, f = n.dy / 2;
+  s.band[p + 0] = Subband{n.x, n.y, a, e};
+  s.band[p + 1] = Subband{n.x + a, n.y, b, e};
+  s.band[p + 2] = Subband{n.x, n.y + e, a, f};
+  s.band[p + 3] = Subband{n.x + a, n.y + e, b, f};
+}
+
+// Whole-sample symmetric reflection of any index into 0..n-1 (n >= 1).
+inline int Reflect(int i, int n) {
+  if (n == 1) return 0;
+  const int period = 2 * (n - 1);
+  i %= period;
+  if (i < 0) i += period;
+  return i < n ? i : period - i;
+}
+
+// One output of an odd- or even-length filter centred on position `centre` of a line.
+inline float Tap(const float* in, int stride, int n, int centre, const float* f, int len) {
+  const int first = centre - (len - 1) / 2;
+  float sum = 0.0f;
+  if (first >= 0 && first + len <= n) {
+    const float* p = in + static_cast<ptrdiff_t>(first) * stride;
+    for (int k = 0; k < len; ++k) sum += f[k] * p[static_cast<ptrdiff_t>(k) * stride];
+  } else {
+    for (int k = 0; k < len; ++k) sum += f[k] * in[static_cast<ptrdiff_t>(Reflect(first + k, n)) * stride];
+  }
+  return sum;
+}
+
+// Sample at position m of the upsampled half (even positions lowpass, odd ones highpass).
+inline float Upsampled(const float* in, int inStride, int n, int m, bool hi, bool hiFirst) {
+  // Reflection keeps the parity of a position; a line of one sample has no highpass sample.
+  if (((m % 2) != 0) != hi || (hi && n == 1)) return 0.0f;
+  m = Reflect(m, n);
+  const int nl = n - n / 2;
+  const int nh = n / 2;
+  int index = m / 2;
+  if (hi) index += hiFirst ? 0 : nl;
+  else index += hiFirst ? nh : 0;
+  return in[static_cast<ptrdiff_t>(index) * inStride];
+}
+
+bool Defined(const TransformTable& dtt, bool low) {
+  return low ? dtt.loDefined && dtt.lolen > 0 : dtt.hiDefined && dtt.hilen > 0;
+}
+
+}  // namespace
+
+void build_wavelet_tree(WaveletTree& t, int width, int height) {
+  std::memset(&t, 0, sizeof t);
+  static const int kIr[] = {2, 4, 7, 9, 11, 13, 16, 18};
+  static const int kIc[] = {3, 5, 8, 9, 12, 13, 17, 18};
+  for (int i : kIr) t.node[i].ir = 1;
+  for (int i : kIc) t.node[i].ic = 1;
+  t.node[0].dx = width;
+  t.node[0].dy = height;
+  QuadSplit(t, 0, 1, 3);
+  const WaveletNode& n1 = t.node[1];
+  const int a1 = n1.dx - n1.dx / 2, a2 = n1.dx / 2, b1 = n1.dy - n1.dy / 2, b2 = n1.dy / 2;
+  t.node[4].x = a1; t.node[4].y = 0; t.node[4].dx = a2; t.node[4].dy = b1;
+  QuadSplit(t, 4, 6, 4);
+  t.node[5].x = 0; t.node[5].y = b1; t.node[5].dx = a1; t.node[5].dy = b2;
+  QuadSplit(t, 5, 10, 4);
+  t.node[14].x = 0; t.node[14].y = 0; t.node[14].dx = a1; t.node[14].dy = b1;
+  QuadSplit(t, 14, 15, 4);
+  t.node[19].dx = t.node[15].dx - t.node[15].dx / 2;
+  t.node[19].dy = t.node[15].dy - t.node[15].dy / 2;
+}
+
+void build_subband_tree(SubbandTree& s, const WaveletTree& t) {
+  std::memset(&s, 0, sizeof s);
+  Split16(s, t.node[14], 3, false, false);
+  Split16(s, t.node[4], 19, false, true);
+  Split16(s, t.node[0], 48, false, false);
+  Split16(s, t.node[5], 35, true, false);
+  Split4(s, t.node[19], 0);
+}
+
+void build_trees(WaveletTree& tree, SubbandTree& bands, int width, int height) {
+  build_wavelet_tree(tree, width, height);
+  build_subband_tree(bands, tree);
+}
+
+void image_to_float(float* fdata, float* m_shift, float* r_scale, const uint8_t* pixels, int width,
+                    int height) {
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  long double sum = 0;
+  int lo = 255, hi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sum += pixels[i];
+    if (pixels[i] < lo) lo = pixels[i];
+    if (pixels[i] > hi) hi = pixels[i];
+  }
+  const float shift = n ? static_cast<float>(sum / static_cast<long double>(n)) : 0.0f;
+  float scale = std::fmax(shift - static_cast<float>(lo), static_cast<float>(hi) - shift) / 128.0f;
+  if (scale == 0.0f) scale = 1.0f;
+  for (size_t i = 0; i < n; ++i) fdata[i] = (static_cast<float>(pixels[i]) - shift) / scale;
+  *m_shift = shift;
+  *r_scale = scale;
+}
+
+void filter_split(float* out, int outStride, const float* in, int inStride, int n, const float* lo,
+                  int lolen, const float* hi, int hilen, bool hiFirst) {
+  const int nl = n - n / 2;
+  const int nh = n / 2;
+  float* lowOut = out + static_cast<ptrdiff_t>(hiFirst ? nh : 0) * outStride;
+  float* highOut = out + static_cast<ptrdiff_t>(hiFirst ? 0 : nl) * outStride;
+  for (int i = 0; i < nl; ++i) lowOut[static_cast<ptrdiff_t>(i) * outStride] = Tap(in, inStride, n, 2 * i, lo, lolen);
+  for (int i = 0; i < nh; ++i)
+    highOut[static_cast<ptrdiff_t>(i) * outStride] = Tap(in, inStride, n, 2 * i + 1, hi, hilen);
+}
+
+void filter_join(float* out, int outStride, const float* in, int inStride, int n, const float* lo,
+                 int lolen, const float* hi, int hilen, bool hiFirst) {
+  const int cl = (lolen - 1) / 2;
+  const int ch = (hilen - 1) / 2;
+  const int before = cl > ch ? cl : ch;
+  const int after = lolen - 1 - cl > hilen - 1 - ch ? lolen - 1 - cl : hilen - 1 - ch;
+  const int nl = n - n / 2;
+  const int nh = n / 2;
+  const float* low = in + static_cast<ptrdiff_t>(hiFirst ? nh : 0) * inStride;
+  const float* high = in + static_cast<ptrdiff_t>(hiFirst ? 0 : nl) * inStride;
+  for (int m = 0; m < n; ++m) {
+    float sum = 0.0f;
+    if (m >= before && m + after < n) {
+      // Inside the line: only the taps on samples of the right parity contribute.
+      for (int k = (m - cl) % 2; k < lolen; k += 2)
+        sum += lo[k] * low[static_cast<ptrdiff_t>((m + k - cl) / 2) * inStride];
+      for (int k = 1 - (m - ch) % 2; k < hilen; k += 2)
+        sum += hi[k] * high[static_cast<ptrdiff_t>((m + k - ch) / 2) * inStride];
+      out[static_cast<ptrdiff_t>(m) * outStride] = sum;
+      continue;
+    }
+    for (int k = 0; k < lolen; ++k) sum += lo[k] * Upsampled(in, inStride, n, m + k - cl, false, hiFirst);
+    for (int k = 0; k < hilen; ++k) sum += hi[k] * Upsampled(in, inStride, n, m + k - ch, true, hiFirst);
+    out[static_cast<ptrdiff_t>(m) * outStride] = sum;
+  }
+}
+
+int wsq_decompose(float* fdata, int width, int height, const WaveletTree& tree, const float* hifilt,
+                  int hilen, const float* lofilt, int lolen) {
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  float* scratch = static_cast<float*>(AllocateZeroed(n * sizeof(float)));
+  if (!scratch) {
+    Report("ERROR : wsq_decompose : malloc : fdata1\n");
+    return -94;
+  }
+  for (const WaveletNode& node : tree.node) {
+    if (node.dx <= 0 || node.dy <= 0) continue;
+    const size_t base = static_cast<size_t>(node.y) * width + node.x;
+    for (int r = 0; r < node.dy; ++r)
+      filter_split(scratch + base + static_cast<size_t>(r) * width, 1, fdata + base + static_cast<size_t>(r) * width, 1,
+                   node.dx, lofilt, lolen, hifilt, hilen, node.ir != 0);
+    for (int c = 0; c < node.dx; ++c)
+      filter_split(fdata + base + c, width, scratch + base + c, width, node.dy, lofilt, lolen, hifilt, hilen,
+                   node.ic != 0);
+  }
+  Release(scratch);
+  return 0;
+}
+
+int wsq_reconstruct(float* fdata, int width, int height, const WaveletTree& tree,
+                    const TransformTable& dtt) {
+  if (!Defined(dtt, true)) {
+    Report("ERROR: wsq_reconstruct : Lopass filter coefficients not defined\n");
+    return -95;
+  }
+  if (!Defined(dtt, false)) {
+    Report("ERROR: wsq_reconstruct : Hipass filter coefficients not defined\n");
+    return -96;
+  }
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  float* scratch = static_cast<float*>(AllocateZeroed(n * sizeof(float)));
+  if (!scratch) {
+    Report("ERROR : wsq_reconstruct : malloc : fdata1\n");
+    return -97;
+  }
+  for (int i = kWaveletNodes - 1; i >= 0; --i) {
+    const WaveletNode& node = tree.node[i];
+    if (node.dx <= 0 || node.dy <= 0) continue;
+    const size_t base = static_cast<size_t>(node.y) * width + node.x;
+    for (int c = 0; c < node.dx; ++c)
+      filter_join(scratch + base + c, width, fdata + base + c, width, node.dy, dtt.lofilt, dtt.lolen, dtt.hifilt,
+                  dtt.hilen, node.ic != 0);
+    for (int r = 0; r < node.dy; ++r)
+      filter_join(fdata + base + static_cast<size_t>(r) * width, 1, scratch + base + static_cast<size_t>(r) * width, 1,
+                  node.dx, dtt.lofilt, dtt.lolen, dtt.hifilt, dtt.hilen, node.ir != 0);
+  }
+  Release(scratch);
+  return 0;
+}
+
+namespace {
+
+float Variance(const float* fdata, int width, int x, int y, int lx, int ly) {
+  const long n = static_cast<long>(lx) * ly;
+  if (n < 2) return 0.0f;   // a window of one coefficient has no spread
+  long double sum = 0, sq = 0;
+  for (int r = 0; r < ly; ++r) {
+    const float* row = fdata + static_cast<size_t>(y + r) * width + x;
+    for (int c = 0; c < lx; ++c) {
+      sum += row[c];
+      sq += static_cast<long double>(row[c]) * row[c];
+    }
+  }
+  return static_cast<float>((sq - sum * sum / n) / (n - 1));
+}
+
+float WindowVariance(const float* fdata, int width, const Subband& b) {
+  return Variance(fdata, width, b.x + b.lx / 8, b.y + 9 * b.ly / 32, 3 * b.lx / 4, 7 * b.ly / 16);
+}
+
+}  // namespace
+
+void subband_variance(QuantizationValues& qv, const SubbandTree& bands, const float* fdata,
+                      int width, int /*height*/) {
+  for (float& v : qv.var) v = 0.0f;
+  float sum = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    qv.var[k] = WindowVariance(fdata, width, bands.band[k]);
+    sum += qv.var[k];
+  }
+  if (sum >= 20000.0f) {
+    for (int k = 4; k < kCodedSubbands; ++k) qv.var[k] = WindowVariance(fdata, width, bands.band[k]);
+  } else {
+    for (int k = 0; k < kCodedSubbands; ++k) {
+      const Subband& b = bands.band[k];
+      qv.var[k] = Variance(fdata, width, b.x, b.y, b.lx, b.ly);
+    }
+  }
+}
+
+namespace {
+
+int16_t QuantizeOne(float c, float q, float z) {
+  const float h = z / 2.0f;
+  if (!(c > h) && !(c < -h)) return 0;   // the dead zone, and NaN
+  double v = c > h ? std::trunc((c - h) / q + 1.0) : std::trunc((c + h) / q - 1.0);
+  if (v > kMaxCoeffMagnitude) v = kMaxCoeffMagnitude;
+  if (v < -kMaxCoeffMagnitude) v = -kMaxCoeffMagnitude;
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const SubbandTree& bands,
+                 const float* fdata, int width, int height) {
+  static const double kWeights[8] = {1.32, 1.08, 1.42, 1.08, 1.32, 1.42, 1.08, 1.08};
+  for (int k = 0; k < kMaxSubbands; ++k) qv.q[k] = qv.z[k] = 0.0f;
+  double width0[kCodedSubbands], sigma[kCodedSubbands], m[kCodedSubbands];
+  bool inK0[kCodedSubbands], inK[kCodedSubbands];
+  for (int k = 0; k < kCodedSubbands; ++k) {
+    const double v = qv.var[k];
+    const double a = k < 52 ? 1.0 : kWeights[k - 52];
+    inK0[k] = inK[k] = v >= 1.01;
+    width0[k] = !inK0[k] ? 0.0 : k < 4 ? 1.0 : 10.0 / (a * std::log(v));
+    sigma[k] = inK0[k] ? std::sqrt(v) : 0.0;
+    m[k] = k < 4 ? 1.0 / 1024 : k < 51 ? 1.0 / 256 : 1.0 / 16;
+  }
+  double q = 1.0;
+  for (;;) {
+    double s = 0.0, logP = 0.0;
+    for (int k = 0; k < kCodedSubbands; ++k) {
+      if (!inK[k]) continue;
+      s += m[k];
+      logP += m[k] * std::log(sigma[k] / width0[k]);
+    }
+    q = s < 0.004 ? 1.0 : 0.4 * std::pow(2.0, qv.r / s - 1.0) / std::exp(logP / s);
+    bool removed = false;
+    for (int k = 0; k < kCodedSubbands; ++k) {
+      if (inK[k] && width0[k] / q >= 5.0 * sigma[k]) {
+        inK[k] = false;
+        removed = true;
+      }
+    }
+    if (!removed) break;
+  }
+  for (int k = 0; k < kCodedSubbands; ++k) {
+    qv.q[k] = inK0[k] ? static_cast<float>(width0[k] / q) : 0.0f;
+    qv.z[k] = static_cast<float>(1.2 * static_cast<double>(qv.q[k]));
+  }
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  int16_t* out = static_cast<int16_t*>(AllocateZeroed((n ? n : 1) * sizeof(int16_t)));
+  if (!out) {
+    Report("ERROR : quantize_wsq : calloc : sip\n");
+    return -90;
+  }
+  int used = 0;
+  for (int k = 0; k < kCodedSubbands; ++k) {
+    if (qv.q[k] == 0.0f) continue;
+    const Subband& b = bands.band[k];
+    for (int r = 0; r < b.ly; ++r) {
+      const float* row = fdata + static_cast<size_t>(b.y + r) * width + b.x;
+      for (int c = 0; c < b.lx; ++c) out[used++] = QuantizeOne(row[c], qv.q[k], qv.z[k]);
+    }
+  }
+  *sip = out;
+  *count = used;
+  return 0;
+}
+
+void quantized_block_sizes(int* sizes, const float* q, const WaveletTree& t, const SubbandTree& s) {
+  const WaveletNode* n = t.node;
+  sizes[0] = n[14].dx * n[14].dy;
+  sizes[1] = n[5].dy * n[1].dx + n[4].dx * n[4].dy;
+  sizes[2] = n[2].dx * n[2].dy + n[3].dx * n[3].dy;
+  for (int k = 0; k < kCodedSubbands; ++k) {
+    if (q[k] != 0.0f) continue;
+    const int block = k < 19 ? 0 : k < 52 ? 1 : 2;
+    sizes[block] -= s.band[k].lx * s.band[k].ly;
+  }
+}
+
+int unquantize(float** fip, const QuantizationTable& dqt, const SubbandTree& bands,
+               const int32_t* sip, int64_t count, int width, int height) {
+  if (!dqt.defined) {
+    Report("ERROR: unquantize : quantization table parameters not defined!\n");
+    return -92;
+  }
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  float* out = static_cast<float*>(AllocateZeroed((n ? n : 1) * sizeof(float)));
+  if (!out) {
+    Report("ERROR : unquantize : calloc : fip\n");
+    return -91;
+  }
+  const float c = dqt.binCenter;
+  int64_t next = 0;
+  for (int k = 0; k < kCodedSubbands && next < count; ++k) {
+    const float q = dqt.q[k];
+    if (q == 0.0f) continue;
+    const float half = dqt.z[k] / 2.0f;
+    const Subband& b = bands.band[k];
+    for (int r = 0; r < b.ly && next < count; ++r) {
+      float* row = out + static_cast<size_t>(b.y + r) * width + b.x;
+      for (int x = 0; x < b.lx && next < count; ++x) {
+        const int32_t p = sip[next++];
+        const float pf = static_cast<float>(p);
+        row[x] = p == 0 ? 0.0f : p > 0 ? q * (pf - c) + half : q * (pf + c) - half;
+      }
+    }
+  }
+  *fip = out;
+  return 0;
+}
+
+void float_to_image(uint8_t* pixels, const float* fdata, int width, int height, float m_shift,
+                    float r_scale) {
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (size_t i = 0; i < n; ++i) {
+    const float v = r_scale * fdata[i] + m_shift + 0.5f;
+    pixels[i] = !(v > 0.0f) ? 0 : v > 255.0f ? 255 : static_cast<uint8_t>(v);
+  }
+}
+
+}  // namespace wsq
+}  // namespace fpalgo

@@ -1,0 +1,277 @@
+#include "wsq/record.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fpalgo/alloc.h"
+#include "fpalgo/crc8.h"
+#include "fpalgo/library.h"
+#include "messages.h"
+#include "testing/images.h"
+#include "wsq/codec.h"
+
+using namespace fpalgo::wsq;
+
+namespace {
+
+using Record = std::vector<uint8_t>;
+
+int StreamLength(const Record& r) { return r[20] * 256 + r[21]; }
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double se = 0;
+  for (size_t i = 0; i < a.size(); ++i) se += (a[i] - b[i]) * (a[i] - b[i]);
+  return 10 * std::log10(255.0 * 255.0 / (se / a.size() + 1e-12));
+}
+
+class CompressedRecord : public ::testing::Test {
+ protected:
+  Record Compress(int ratio, int* result, const std::vector<uint8_t>* image = nullptr) {
+    Record r(kRecordBytes, 0xAB);
+    message_.assign(64, '\x01');
+    *result = CompressRecord(7, 8, 9, (image ? *image : image_).data(), ratio, r.data(), &message_[0]);
+    return r;
+  }
+  std::string Message() const { return std::string(message_.c_str()); }
+
+  std::vector<uint8_t> image_ = testing_support::FingerprintLikeImage(256, 360, 1);
+  std::string message_;
+};
+
+TEST_F(CompressedRecord, RatiosOutsideFiveToFifty) {
+  struct Row {
+    int ratio;
+    const char* message;
+  } const rows[] = {{4, kMsgRatioTooLow}, {-3, kMsgRatioTooLow}, {51, kMsgRatioTooHigh}};
+  for (const Row& row : rows) {
+    int ret = 0;
+    const Record r = Compress(row.ratio, &ret);
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(Message(), row.message);
+    for (uint8_t b : r) ASSERT_EQ(b, 0xAB);
+  }
+  EXPECT_EQ(std::strlen(kMsgRatioTooHigh), 36u);
+}
+
+TEST_F(CompressedRecord, Layout) {
+  int ret = 0;
+  const Record r = Compress(10, &ret);
+  ASSERT_EQ(ret, 1);
+  EXPECT_EQ(message_[0], '\x01');   // nothing written on success
+  const uint8_t head[6] = {0x59, 0x03, 7, 0x0E, 8, 9};
+  EXPECT_EQ(0, std::memcmp(r.data(), head, 6));
+  for (int i = 6; i < 20; ++i) EXPECT_EQ(r[i], 0xFF);
+  const int L = StreamLength(r);
+  ASSERT_GT(L, 0);
+  EXPECT_GE(92160 / L, 10);
+  EXPECT_EQ(r[22], 0xFF);
+  EXPECT_EQ(r[23], 0xA0);
+  EXPECT_EQ(r[22 + L], fpalgo::Crc8(r.data(), static_cast<size_t>(22 + L)));
+  for (size_t i = 23 + L; i < r.size(); ++i) ASSERT_EQ(r[i], 0) << i;
+
+  // The record holds the stream of the first bit rate 11.25 / (10 + k) that meets the ratio.
+  for (int k = 0; k <= kRatioRetries; ++k) {
+    uint8_t* stream = nullptr;
+    int length = 0;
+    EncodeWsqImage(image_.data(), 256, 360, 11.25 / (10 + k), 500, "Pelnox", &stream, &length);
+    ASSERT_GT(length, 0);
+    const bool met = 92160 / length >= 10;
+    if (met) {
+      ASSERT_EQ(length, L) << k;
+      EXPECT_EQ(0, std::memcmp(stream, r.data() + 22, static_cast<size_t>(L)));
+    }
+    fpalgo::Release(stream);
+    if (met) break;
+  }
+
+  std::vector<uint8_t> out(92160, 0);
+  EXPECT_EQ(DecompressRecord(r.data(), out.data(), &message_[0]), 1);
+  uint8_t* px = nullptr;
+  char* comment = nullptr;
+  int w = 0, h = 0, ppi = 0;
+  ASSERT_EQ(DecodeWsqImage(r.data() + 22, static_cast<size_t>(L), &px, &w, &h, &ppi, &comment, kNoPixelLimit), 1);
+  EXPECT_EQ(ppi, 500);
+  ASSERT_NE(comment, nullptr);
+  EXPECT_STREQ(comment, "Pelnox");
+  EXPECT_EQ(std::vector<uint8_t>(px, px + 92160), out);
+  fpalgo::Release(px);
+  fpalgo::Release(comment);
+}
+
+// PSNR floors for ratios 5..50, calibrated once on these seeded images (0.5 dB below the worse of
+// the two); a fall below them means the codec lost quality.
+constexpr double kPsnrFloor[46] = {
+    32.8, 32.0, 31.4, 31.4, 31.1, 30.8, 30.8, 30.6, 30.5, 30.4, 30.3, 30.3, 30.2, 30.2, 30.1, 30.1,
+    30.0, 30.0, 30.0, 29.9, 29.8, 29.8, 29.7, 29.6, 29.5, 29.4, 29.3, 29.2, 29.1, 29.0, 28.9, 28.8,
+    28.6, 28.5, 28.4, 28.2, 28.1, 28.0, 27.9, 27.7, 27.5, 27.3, 27.2, 27.0, 27.0, 26.8};
+
+TEST_F(CompressedRecord, EveryRatioRoundTrips) {
+  const double kTolerance = 0.05;
+  for (uint32_t seed : {1u, 2u}) {
+    const std::vector<uint8_t> image = testing_support::FingerprintLikeImage(256, 360, seed);
+    double previous = 1e9;
+    for (int ratio = 5; ratio <= 50; ++ratio) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " ratio " << ratio);
+      int ret = 0;
+      const Record r = Compress(ratio, &ret, &image);
+      ASSERT_EQ(ret, 1);
+      const int L = StreamLength(r);
+      // Either the ratio was met, or all ten retries ran: the stream is then that of ratio + 10.
+      if (92160 / L < ratio) {
+        uint8_t* stream = nullptr;
+        int length = 0;
+        EncodeWsqImage(image.data(), 256, 360, 11.25 / (ratio + 10), 500, "Pelnox", &stream, &length);
+        EXPECT_EQ(length, L);
+        fpalgo::Release(stream);
+      }
+      std::vector<uint8_t> out(92160, 0);
+      ASSERT_EQ(DecompressRecord(r.data(), out.data(), &message_[0]), 1);
+      const double psnr = Psnr(image, out);
+      EXPECT_LE(psnr, previous + kTolerance);
+      EXPECT_GE(psnr, kPsnrFloor[ratio - 5]);
+      previous = psnr;
+    }
+  }
+}
+
+TEST_F(CompressedRecord, EncoderFailureLeavesTheHeader) {
+  CapturedMessages messages;
+  int ret = 0;
+  fpalgo::FailAllocationsAfter(0);
+  const Record r = Compress(5, &ret);
+  fpalgo::FailAllocationsAfter(-1);
+  EXPECT_EQ(ret, -9);
+  EXPECT_EQ(Message(), kMsgCompressFailed);
+  EXPECT_EQ(r[0], 0x59);
+  EXPECT_EQ(r[20], 0xFF);
+  EXPECT_EQ(r[21], 0xFF);
+  for (int i = 22; i < kRecordBytes; ++i) ASSERT_EQ(r[i], 0);
+}
+
+TEST_F(CompressedRecord, CorruptRecords) {
+  int ret = 0;
+  const Record good = Compress(10, &ret);
+  ASSERT_EQ(ret, 1);
+  const int L = StreamLength(good);
+  auto with = [&](std::initializer_list<std::pair<int, uint8_t>> edits) {
+    Record r = good;
+    for (const auto& e : edits) r[static_cast<size_t>(e.first)] = e.second;
+    return r;
+  };
+  struct Row {
+    const char* what;
+    Record record;
+    int result;
+    const char* message;
+  } const rows[] = {
+      {"length 0", with({{20, 0}, {21, 0}}), -1, kMsgBadParameter},
+      {"length past the record", with({{20, 0x4F}, {21, 0xEA}}), -1, kMsgBadParameter},
+      {"length 65535", with({{20, 0xFF}, {21, 0xFF}}), -1, kMsgBadParameter},
+      {"no SOI", with({{23, 0xA1}}), -3, kMsgDecompressFailed},
+      {"short length", with({{20, static_cast<uint8_t>((L / 2) >> 8)}, {21, static_cast<uint8_t>(L / 2)}}), -3,
+       kMsgDecompressFailed},
+      {"frame of 300 x 400", with({{22 + 587 + 6, 400 >> 8}, {22 + 587 + 7, 400 & 0xFF}, {22 + 587 + 8, 300 >> 8},
+                                   {22 + 587 + 9, 300 & 0xFF}}),
+       -3, kMsgDecompressFailed},
+  };
+  CapturedMessages messages;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<uint8_t> out(92160, 0x5A);
+    message_.assign(64, '\x01');
+    EXPECT_EQ(DecompressRecord(row.record.data(), out.data(), &message_[0]), row.result);
+    EXPECT_EQ(Message(), row.message);
+    for (uint8_t b : out) ASSERT_EQ(b, 0x5A);
+  }
+}
+
+TEST_F(CompressedRecord, MutatedAndTruncatedStreams) {
+  int ret = 0;
+  const Record good = Compress(12, &ret);
+  ASSERT_EQ(ret, 1);
+  const int L = StreamLength(good);
+  std::mt19937 gen(77);
+  CapturedMessages messages;
+  std::vector<uint8_t> out(92160);
+  for (int round = 0; round < 300; ++round) {
+    Record r = good;
+    const int edits = 1 + static_cast<int>(gen() % 4);
+    for (int e = 0; e < edits; ++e) r[22 + gen() % static_cast<uint32_t>(L)] = static_cast<uint8_t>(gen());
+    int stored = L;
+    if (round % 3 == 0) stored = 1 + static_cast<int>(gen() % static_cast<uint32_t>(L));
+    if (round % 7 == 0) stored = static_cast<int>(gen() % 65536);
+    r[20] = static_cast<uint8_t>(stored >> 8);
+    r[21] = static_cast<uint8_t>(stored);
+    std::fill(out.begin(), out.end(), 0x5A);
+    const int result = DecompressRecord(r.data(), out.data(), &message_[0]);
+    if (stored == 0 || stored > kMaxStreamLength) {
+      ASSERT_EQ(result, -1) << round;
+      continue;
+    }
+    ASSERT_TRUE(result == 1 || result == -3) << round << " " << result;
+    if (result != 1) {
+      for (uint8_t b : out) ASSERT_EQ(b, 0x5A);
+    }
+  }
+}
+
+TEST_F(CompressedRecord, SmallerImagesAreCopiedToTheStart) {
+  const std::vector<uint8_t> px = testing_support::FingerprintLikeImage(300, 300, 6);
+  uint8_t* stream = nullptr;
+  int length = 0;
+  EncodeWsqImage(px.data(), 300, 300, 0.75, 500, "Pelnox", &stream, &length);
+  ASSERT_GT(length, 0);
+  ASSERT_LE(length, kMaxStreamLength);
+  Record r(kRecordBytes, 0);
+  r[20] = static_cast<uint8_t>(length >> 8);
+  r[21] = static_cast<uint8_t>(length);
+  std::memcpy(r.data() + 22, stream, static_cast<size_t>(length));
+  fpalgo::Release(stream);
+  std::vector<uint8_t> out(92160, 0x5A);
+  ASSERT_EQ(DecompressRecord(r.data(), out.data(), nullptr), 1);
+  for (size_t i = 90000; i < out.size(); ++i) ASSERT_EQ(out[i], 0x5A);
+  EXPECT_GT(Psnr(px, std::vector<uint8_t>(out.begin(), out.begin() + 90000)), 25.0);
+}
+
+TEST_F(CompressedRecord, ThreadsGiveTheBytesOfOne) {
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<Record> records;
+  std::vector<std::vector<uint8_t>> decoded;
+  for (uint32_t seed = 0; seed < 4; ++seed) {
+    images.push_back(testing_support::FingerprintLikeImage(256, 360, 10 + seed));
+    int ret = 0;
+    records.push_back(Compress(8 + 6 * static_cast<int>(seed), &ret, &images.back()));
+    ASSERT_EQ(ret, 1);
+    decoded.emplace_back(92160);
+    ASSERT_EQ(DecompressRecord(records.back().data(), decoded.back().data(), nullptr), 1);
+  }
+  std::vector<int> failures(8, 0);
+  std::vector<std::thread> threads;
+  fpalgo::Begin();   // with the locks on
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const size_t i = static_cast<size_t>(t % 4);
+      for (int k = 0; k < 2; ++k) {
+        Record r(kRecordBytes);
+        char message[64];
+        if (CompressRecord(7, 8, 9, images[i].data(), 8 + 6 * static_cast<int>(i), r.data(), message) != 1 ||
+            r != records[i])
+          ++failures[static_cast<size_t>(t)];
+        std::vector<uint8_t> out(92160);
+        if (DecompressRecord(records[i].data(), out.data(), message) != 1 || out != decoded[i])
+          ++failures[static_cast<size_t>(t)];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  fpalgo::End();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+}  // namespace
