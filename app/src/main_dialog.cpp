@@ -3,6 +3,7 @@
 #include "vistrel/main_dialog.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/folders.h"
 #include "ui/ui_thread.h"
@@ -24,7 +25,9 @@ constexpr unsigned kScAbout = IDM_ABOUTBOX;
 // The SDK may call from threads of its own; the dialog is touched on the UI thread only.
 void PLATFORM_STDCALL DeviceEventThunk(int kind, int index, int event, void* user) {
   auto* dlg = static_cast<CquivoDllDemoDlg*>(user);
-  ui::CallOnUiThread([=] { dlg->OnDeviceEvent(kind, index, event); });
+  ui::CallOnUiThread([=] {
+    if (CquivoDllDemoDlg::IsLive(dlg)) dlg->OnDeviceEvent(kind, index, event);
+  });
 }
 
 const ui::MapEntry<CquivoDllDemoDlg> kMessageMap[] = {
@@ -83,14 +86,25 @@ const ui::MapEntry<CquivoDllDemoDlg> kMessageMap[] = {
 
 }  // namespace
 
+namespace {
+// The dialogs that exist, touched on the UI thread only.
+std::set<const CquivoDllDemoDlg*>& LiveDialogs() {
+  static std::set<const CquivoDllDemoDlg*> live;
+  return live;
+}
+}  // namespace
+
+bool CquivoDllDemoDlg::IsLive(const CquivoDllDemoDlg* dlg) { return LiveDialogs().count(dlg) != 0; }
+
 CquivoDllDemoDlg::CquivoDllDemoDlg(ui::Dialog* parent) : ui::Dialog(kMainDialogTemplate, parent) {
+  LiveDialogs().insert(this);
   // Without a readable application-data folder there is no capture folder at all, so nothing
   // outside it is ever emptied or written.
   m_strCaptureFolder = CaptureFolderPath(platform::AppDataFolder());
   if (!m_strCaptureFolder.empty() && !FolderExists(m_strCaptureFolder)) CreateFolderTree(m_strCaptureFolder);
 }
 
-CquivoDllDemoDlg::~CquivoDllDemoDlg() = default;
+CquivoDllDemoDlg::~CquivoDllDemoDlg() { LiveDialogs().erase(this); }
 
 bool CquivoDllDemoDlg::OnMessage(ui::Message& m) {
   return ui::DispatchMap(this, kMessageMap, m) || ui::Dialog::OnMessage(m);

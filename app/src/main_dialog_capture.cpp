@@ -24,7 +24,9 @@ constexpr int kGreyChannels = 1;
 // The SDK may report motion from a thread of its own; the capture runs on the UI thread.
 void PLATFORM_STDCALL MoveDetectedThunk(int, int, void* user) {
   auto* dlg = static_cast<CquivoDllDemoDlg*>(user);
-  ui::CallOnUiThread([dlg] { dlg->OnBnClickedCapture(); });
+  ui::CallOnUiThread([dlg] {
+    if (CquivoDllDemoDlg::IsLive(dlg)) dlg->OnBnClickedCapture();
+  });
 }
 
 Size ImageSize(QuivoImage image) { return Size{QuivoImage_GetWidth(image), QuivoImage_GetHeight(image)}; }

@@ -25,7 +25,9 @@ constexpr unsigned kSettleMs = 2000;
 
 void PLATFORM_STDCALL ViewEventThunk(int a, int b, int c, int d, void* user) {
   auto* dlg = static_cast<CquivoDllDemoDlg*>(user);
-  ui::CallOnUiThread([=] { dlg->OnViewEvent(a, b, c, d); });
+  ui::CallOnUiThread([=] {
+    if (CquivoDllDemoDlg::IsLive(dlg)) dlg->OnViewEvent(a, b, c, d);
+  });
 }
 
 std::wstring ResolutionText(int width, int height) {

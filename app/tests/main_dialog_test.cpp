@@ -257,6 +257,21 @@ TEST_F(MainDialogTest, DeviceEventsFromTheSdkThreadRunOnTheUiThreadAndStopWithTh
   EXPECT_TRUE(dlg.m_vecDevices.empty());
 }
 
+TEST_F(MainDialogTest, AReportThatArrivesAfterTheDialogIsGoneTouchesNothing) {
+  QuivoSim_SetViewEventThread(QUIVOSIM_ON_WORKER);
+  {
+    CquivoDllDemoDlg dlg;
+    hl::Open(dlg);
+    ASSERT_TRUE(QuivoSim_RaiseViewEvent(dlg.m_hView, 1, 0, 0, 0));
+    // The SDK's thread now waits for the UI thread, which lets the dialog go first.
+    ASSERT_TRUE(hl::WaitForPendingUiCall(30000));
+    hl::CloseBox(dlg);
+  }
+  // Run late, the report finds no dialog (the sanitizers would see one that is gone).
+  EXPECT_TRUE(hl::WaitForUiCall(30000));
+  EXPECT_EQ(QuivoSim_WaitWorkerIdle(), 1);
+}
+
 TEST_F(MainDialogTest, TheProgramRunsTheDialogModallyAndEnds) {
   bool sawDialog = false;
   CquivoDllDemoApp app;

@@ -50,6 +50,10 @@ class CquivoDllDemoDlg : public ui::Dialog {
   explicit CquivoDllDemoDlg(ui::Dialog* parent = nullptr);
   ~CquivoDllDemoDlg() override;
 
+  // Whether a dialog still exists: a callback the SDK delivers late never reaches one that is gone.
+  // Asked on the UI thread only.
+  static bool IsLive(const CquivoDllDemoDlg* dlg);
+
   bool OnMessage(ui::Message& m) override;
   void DoDataExchange(ui::DataExchange& dx) override;
   bool OnInitDialog() override;

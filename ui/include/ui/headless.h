@@ -76,5 +76,7 @@ void Reset();  // forgets boxes, answers and the modal and message-box handlers
 int PumpUiCalls();
 // Waits up to timeoutMs for a call from another thread and runs it (and any others waiting).
 bool WaitForUiCall(unsigned timeoutMs);
+// Waits up to timeoutMs until a call from another thread is waiting, without running it.
+bool WaitForPendingUiCall(unsigned timeoutMs);
 
 }  // namespace ui::headless

@@ -44,9 +44,10 @@ struct Globals {
   std::condition_variable callArrived;
   std::deque<std::function<void()>*> calls;
 };
+// Never destroyed: a thread of an outside library may still wait on it while the process exits.
 Globals& G() {
-  static Globals g;
-  return g;
+  static Globals* g = new Globals;
+  return *g;
 }
 
 class HeadlessDialog : public DialogImpl {
@@ -561,14 +562,12 @@ int PumpUiCalls() {
   }
 }
 
-bool WaitForUiCall(unsigned timeoutMs) {
-  {
-    std::unique_lock<std::mutex> lock(G().callMutex);
-    if (!G().callArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !G().calls.empty(); }))
-      return false;
-  }
-  return PumpUiCalls() > 0;
+bool WaitForPendingUiCall(unsigned timeoutMs) {
+  std::unique_lock<std::mutex> lock(G().callMutex);
+  return G().callArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !G().calls.empty(); });
 }
+
+bool WaitForUiCall(unsigned timeoutMs) { return WaitForPendingUiCall(timeoutMs) && PumpUiCalls() > 0; }
 
 }  // namespace headless
 }  // namespace ui
