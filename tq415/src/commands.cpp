@@ -20,25 +20,146 @@ enum class Answer {
   kFirstByte,  // *out <- D[0]
 };
 
+// How a command's arguments become its parameter bytes.
+enum class Recipe {
+  kBytes,          // the row's leading caller bytes, then its data bytes
+  kBlock,          // the absolute Mifare block, then the row's data bytes
+  kValueImage,     // the absolute Mifare block, then the value block image of four bytes
+  kApdu,           // caller byte, the APDU's length in two bytes, the APDU
+  kAddressed,      // ISO 15693 addressing, then the row's leading caller bytes
+  kAddressedData,  // ISO 15693 addressing, first block, count, four bytes a block
+};
+
+// The checks of a command's arguments, made in this order before anything is sent: the
+// first refuses with kOutsideCard, the rest with kClassMismatch.
+enum Check : uint8_t {
+  kNoCheck = 0,
+  kOnCard = 1,  // the Mifare sector and block lie on the card
+  kFits = 2,    // the APDU fits its frame
+  kData = 4,    // the data the recipe takes are there
+  kUid = 8,     // addressed, the UID is there
+};
+
+// The operations, in the order of their rows.
+enum Op {
+  kReset, kLed1, kLed2, kPowerOn, kPowerOff, kAutoTest,
+  kULDetect, kULGetCardID, kULRead, kULWrite, kULHalt,
+  kS50Detect, kS50GetCardID, kS50LoadKey, kS50Read, kS50Write, kS50InitValue, kS50Increment, kS50Decrement, kS50Halt,
+  kS70Detect, kS70GetCardID, kS70LoadKey, kS70Read, kS70Write, kS70InitValue, kS70Increment, kS70Decrement, kS70Halt,
+  kAActivate, kAReadATR, kAPps, kAApdu, kADeselect, kAHalt,
+  kBActivate, kBReadATR, kBPps, kBApdu, kBDeselect, kBHalt,
+  kCardCode, kCardUid, kCardHalt,
+  kVGetUid, kVRead, kVWrite, kVChoose, kVGetMessage, kVReadSafeBit, kVWriteDSFID, kVWriteAFI, kVLockBlock,
+  kVLockAFI, kVLockDSFID,
+  kOps
+};
+
 struct Row {
+  Op op;
   uint8_t cls;
   uint8_t command;  // 0: the caller's byte
+  Recipe recipe;
+  uint8_t leading;     // caller bytes ahead of the data
+  uint16_t dataBytes;  // data bytes of a fixed size
   Answer answer;
+  uint8_t checks;
   bool vicinity;  // ISO 15693 error results
   size_t answerArea;
 };
 
-struct Outputs {
+constexpr size_t A = kAnswerBytes;
+constexpr size_t R = kResetAnswerBytes;
+using P = Recipe;
+using D = Answer;
+
+// clang-format off
+constexpr Row kRows[] = {
+  // op             cls  cmd  recipe             lead data answer          checks              15693  area
+  {kReset,          '0', 0,   P::kBytes,         0,   0,   D::kReset,      kNoCheck,           false, R},
+  {kLed1,           '7', 0,   P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kLed2,           '8', 0,   P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kPowerOn,        'E', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kPowerOff,       'E', '1', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kAutoTest,       '4', '0', P::kBytes,         0,   0,   D::kFirstByte,  kNoCheck,           false, A},
+  {kULDetect,       '1', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kULGetCardID,    '1', '1', P::kBytes,         0,   0,   D::kData,       kNoCheck,           false, A},
+  {kULRead,         '1', '2', P::kBytes,         1,   0,   D::kData,       kNoCheck,           false, A},
+  {kULWrite,        '1', '3', P::kBytes,         1,   16,  D::kStatus,     kData,              false, A},
+  {kULHalt,         '1', '4', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kS50Detect,      '2', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kS50GetCardID,   '2', '1', P::kBytes,         0,   0,   D::kData,       kNoCheck,           false, A},
+  {kS50LoadKey,     '2', '2', P::kBytes,         2,   6,   D::kStatus,     kData,              false, A},
+  {kS50Read,        '2', '3', P::kBlock,         0,   0,   D::kData,       kOnCard,            false, A},
+  {kS50Write,       '2', '4', P::kBlock,         0,   16,  D::kStatus,     kOnCard | kData,    false, A},
+  {kS50InitValue,   '2', '5', P::kValueImage,    0,   4,   D::kStatus,     kOnCard | kData,    false, A},
+  {kS50Increment,   '2', '6', P::kBlock,         0,   4,   D::kStatus,     kOnCard | kData,    false, A},
+  {kS50Decrement,   '2', '7', P::kBlock,         0,   4,   D::kStatus,     kOnCard | kData,    false, A},
+  {kS50Halt,        '2', '8', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kS70Detect,      '3', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kS70GetCardID,   '3', '1', P::kBytes,         0,   0,   D::kData,       kNoCheck,           false, A},
+  {kS70LoadKey,     '3', '2', P::kBytes,         2,   6,   D::kStatus,     kData,              false, A},
+  {kS70Read,        '3', '3', P::kBlock,         0,   0,   D::kData,       kOnCard,            false, A},
+  {kS70Write,       '3', '4', P::kBlock,         0,   16,  D::kStatus,     kOnCard | kData,    false, A},
+  {kS70InitValue,   '3', '5', P::kValueImage,    0,   4,   D::kStatus,     kOnCard | kData,    false, A},
+  {kS70Increment,   '3', '6', P::kBlock,         0,   4,   D::kStatus,     kOnCard | kData,    false, A},
+  {kS70Decrement,   '3', '7', P::kBlock,         0,   4,   D::kStatus,     kOnCard | kData,    false, A},
+  {kS70Halt,        '3', '8', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kAActivate,      '5', '0', P::kBytes,         0,   0,   D::kDataCount,  kNoCheck,           false, A},
+  {kAReadATR,       '5', '1', P::kBytes,         0,   0,   D::kDataCount,  kNoCheck,           false, A},
+  {kAPps,           '5', '2', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {kAApdu,          '5', '3', P::kApdu,          1,   0,   D::kApdu,       kFits | kData,      false, A},
+  {kADeselect,      '5', '4', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kAHalt,          '5', '5', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kBActivate,      'H', '0', P::kBytes,         0,   0,   D::kDataCount,  kNoCheck,           false, A},
+  {kBReadATR,       'H', '1', P::kBytes,         0,   0,   D::kDataCount,  kNoCheck,           false, A},
+  {kBPps,           'H', '2', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {kBApdu,          'H', '3', P::kApdu,          1,   0,   D::kApdu,       kFits | kData,      false, A},
+  {kBDeselect,      'H', '4', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kBHalt,          'H', '5', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kCardCode,       'I', '0', P::kBytes,         0,   0,   D::kData,       kNoCheck,           false, A},
+  {kCardUid,        'I', '1', P::kBytes,         0,   0,   D::kData,       kNoCheck,           false, A},
+  {kCardHalt,       'I', '2', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kVGetUid,        '6', '0', P::kBytes,         0,   0,   D::kData,       kNoCheck,           true,  A},
+  {kVRead,          '6', '1', P::kAddressed,     2,   0,   D::kBlocks,     kUid,               true,  A},
+  {kVWrite,         '6', '2', P::kAddressedData, 2,   0,   D::kStatus,     kData | kUid,       true,  A},
+  {kVChoose,        '6', '3', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
+  {kVGetMessage,    '6', '4', P::kAddressed,     0,   0,   D::kData,       kUid,               true,  A},
+  {kVReadSafeBit,   '6', '5', P::kAddressed,     2,   0,   D::kBlocks,     kUid,               true,  A},
+  {kVWriteDSFID,    '6', '6', P::kAddressed,     1,   0,   D::kStatus,     kUid,               true,  A},
+  {kVWriteAFI,      '6', '7', P::kAddressed,     1,   0,   D::kStatus,     kUid,               true,  A},
+  {kVLockBlock,     '6', ':', P::kAddressed,     1,   0,   D::kStatus,     kUid,               true,  A},
+  {kVLockAFI,       '6', ';', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
+  {kVLockDSFID,     '6', '<', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
+};
+// clang-format on
+
+constexpr bool InOrder() {
+  for (int i = 0; i < kOps; ++i)
+    if (kRows[i].op != i) return false;
+  return true;
+}
+static_assert(sizeof kRows / sizeof kRows[0] == kOps && InOrder(), "one row per operation, in order");
+
+// An operation's arguments; each names only those it has.
+struct Args {
+  int caller = 0;  // the command byte, where the row leaves it to the caller
+  int first = 0, second = 0;
+  const uint8_t* data = nullptr;
+  int length = 0;  // the APDU's
+  int mode = 0;
+  const uint8_t* uid = nullptr;
   uint8_t* out = nullptr;
   int32_t* count = nullptr;
   uint8_t* last = nullptr;
+
+  Args& Caller(int c) { caller = c; return *this; }
+  Args& Bytes(int a, int b = 0) { first = a; second = b; return *this; }
+  Args& Data(const uint8_t* d, int n = 0) { data = d; length = n; return *this; }
+  Args& Addressed(int m, const uint8_t* u) { mode = m; uid = u; return *this; }
+  Args& Out(uint8_t* o, int32_t* c = nullptr, uint8_t* l = nullptr) { out = o; count = c; last = l; return *this; }
 };
 
-constexpr Row Status(uint8_t cls, uint8_t command) { return {cls, command, Answer::kStatus, false, kAnswerBytes}; }
-constexpr Row Data(uint8_t cls, uint8_t command) { return {cls, command, Answer::kData, false, kAnswerBytes}; }
-constexpr Row Vicinity(uint8_t command, Answer answer) { return {'6', command, answer, true, kAnswerBytes}; }
-
-bool OutputsPresent(const Row& row, const Outputs& o) {
+bool OutputsPresent(const Row& row, const Args& o) {
   switch (row.answer) {
     case Answer::kStatus: return true;
     case Answer::kData:
@@ -51,7 +172,7 @@ bool OutputsPresent(const Row& row, const Outputs& o) {
   return false;
 }
 
-void HandOut(const Row& row, const uint8_t* d, size_t n, const Outputs& o) {
+void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
   switch (row.answer) {
     case Answer::kStatus: break;
     case Answer::kData:
@@ -81,16 +202,114 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Outputs& o) {
   }
 }
 
-// One command: frame, exchange, class echo, status, hand-out.
-int Run(const Row& row, int32_t h, uint8_t command, const std::vector<uint8_t>& params, const Outputs& o) {
-  if (!OutputsPresent(row, o)) return kClassMismatch;
+// A parameter list that wipes itself, as keys and card codes pass through it.
+struct Params : std::vector<uint8_t> {
+  using std::vector<uint8_t>::vector;
+  ~Params() {
+    volatile uint8_t* v = data();
+    for (size_t i = 0; i < size(); ++i) v[i] = 0;
+  }
+};
+
+uint8_t Low(int v) { return static_cast<uint8_t>(v & 0xFF); }
+
+void Append(Params& p, const uint8_t* bytes, size_t n) {
+  if (n) p.insert(p.end(), bytes, bytes + n);
+}
+
+// The S70 has its own class, and numbers its blocks its own way.
+bool AbsoluteBlock(const Row& row, const Args& a, uint8_t* block) {
+  if (row.cls == '3') return S70Block(a.first, a.second, block);
+  *block = S50Block(a.first, a.second);
+  return true;
+}
+
+// The data bytes the row's recipe takes from the caller.
+size_t DataBytes(const Row& row, const Args& a) {
+  switch (row.recipe) {
+    case Recipe::kApdu: return static_cast<size_t>(a.length & 0xFFFF);
+    case Recipe::kAddressedData: return 4u * Low(a.second);
+    default: return row.dataBytes;
+  }
+}
+
+int CheckArgs(const Row& row, const Args& a) {
+  uint8_t block = 0;
+  if ((row.checks & kOnCard) && !AbsoluteBlock(row, a, &block)) return kOutsideCard;
+  const size_t bytes = DataBytes(row, a);
+  if ((row.checks & kFits) && bytes > kMaxApduBytes) return kClassMismatch;
+  if ((row.checks & kData) && bytes && !a.data) return kClassMismatch;
+  if ((row.checks & kUid) && Low(a.mode) != 0 && !a.uid) return kClassMismatch;
+  return kOk;
+}
+
+void Leading(Params& p, const Row& row, const Args& a) {
+  if (row.leading >= 1) p.push_back(Low(a.first));
+  if (row.leading >= 2) p.push_back(Low(a.second));
+}
+
+// The parameters of the row's recipe, for arguments its checks have passed.
+void Build(const Row& row, const Args& a, Params& p) {
+  const size_t bytes = DataBytes(row, a);
+  switch (row.recipe) {
+    case Recipe::kBytes:
+      Leading(p, row, a);
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kBlock: {
+      uint8_t block = 0;
+      AbsoluteBlock(row, a, &block);
+      p.push_back(block);
+      Append(p, a.data, bytes);
+      break;
+    }
+    case Recipe::kValueImage: {
+      uint8_t block = 0;
+      AbsoluteBlock(row, a, &block);
+      p.push_back(block);
+      for (int i = 0; i < 4; ++i) p.push_back(a.data[i]);
+      for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(~a.data[i]));
+      for (int i = 0; i < 4; ++i) p.push_back(a.data[i]);
+      const uint8_t inverse = static_cast<uint8_t>(~block);
+      p.insert(p.end(), {block, inverse, block, inverse});
+      break;
+    }
+    case Recipe::kApdu:
+      Leading(p, row, a);
+      p.push_back(static_cast<uint8_t>(bytes >> 8));
+      p.push_back(static_cast<uint8_t>(bytes));
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kAddressed:
+    case Recipe::kAddressedData:
+      // The request flags and, addressed, the UID.
+      if (Low(a.mode) == 0) {
+        p.push_back(0x02);
+      } else {
+        p.push_back(0x22);
+        Append(p, a.uid, 8);
+      }
+      Leading(p, row, a);
+      Append(p, a.data, bytes);
+      break;
+  }
+}
+
+// One command: checks, parameters, frame, exchange, class echo, status, hand-out.
+int Call(Op op, int32_t h, const Args& a) {
+  const Row& row = kRows[op];
+  if (int r = CheckArgs(row, a)) return r;
+  if (!OutputsPresent(row, a)) return kClassMismatch;
+  Params params;
+  Build(row, a, params);
+
   const size_t l = params.size() + 2;
   WipedBuffer request(l + kFrameOverhead);
   request[0] = kStart;
   request[1] = static_cast<uint8_t>(l >> 8);
   request[2] = static_cast<uint8_t>(l);
   request[3] = row.cls;
-  request[4] = row.command ? row.command : command;
+  request[4] = row.command ? row.command : Low(a.caller);
   if (!params.empty()) std::memcpy(request.data() + 5, params.data(), params.size());
   request[l + 3] = kEnd;
   request[l + 4] = XorChecksum(request.data(), l + 4);
@@ -107,72 +326,11 @@ int Run(const Row& row, int32_t h, uint8_t command, const std::vector<uint8_t>& 
     if (row.vicinity && error == 1 && n >= 2) return 0x100 + d[1];
     return error;
   }
-  HandOut(row, d, n, o);
+  HandOut(row, d, n, a);
   return kOk;
 }
 
-// A parameter list that wipes itself, as keys and card codes pass through it.
-struct Params : std::vector<uint8_t> {
-  using std::vector<uint8_t>::vector;
-  ~Params() {
-    volatile uint8_t* v = data();
-    for (size_t i = 0; i < size(); ++i) v[i] = 0;
-  }
-};
-
-uint8_t Low(int v) { return static_cast<uint8_t>(v & 0xFF); }
-
-void Append(Params& p, const uint8_t* bytes, size_t n) { p.insert(p.end(), bytes, bytes + n); }
-
-uint8_t MifareClass(bool s70) { return s70 ? '3' : '2'; }
-uint8_t TypeClass(bool typeB) { return typeB ? 'H' : '5'; }
-
-bool AbsoluteBlock(bool s70, int sector, int block, uint8_t* a) {
-  if (s70) return S70Block(sector, block, a);
-  *a = S50Block(sector, block);
-  return true;
-}
-
-// The block commands of both Mifare cards: the absolute block, then the block's data.
-int MifareBlockCommand(int32_t h, bool s70, uint8_t command, int sector, int block, const uint8_t* data,
-                       size_t dataBytes, bool valueImage) {
-  uint8_t a = 0;
-  if (!AbsoluteBlock(s70, sector, block, &a)) return kOutsideCard;
-  if (dataBytes && !data) return kClassMismatch;
-  Params p{a};
-  if (valueImage) {
-    for (int i = 0; i < 4; ++i) p.push_back(data[i]);
-    for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(~data[i]));
-    for (int i = 0; i < 4; ++i) p.push_back(data[i]);
-    const uint8_t na = static_cast<uint8_t>(~a);
-    p.insert(p.end(), {a, na, a, na});
-  } else {
-    Append(p, data, dataBytes);
-  }
-  return Run(Status(MifareClass(s70), command), h, 0, p, {});
-}
-
-// The addressing of every ISO 15693 command but GetUid: the request flags and, addressed, the UID.
-bool Address(Params& p, int mode, const uint8_t* uid) {
-  if (Low(mode) == 0) {
-    p.push_back(0x02);
-    return true;
-  }
-  if (!uid) return false;
-  p.push_back(0x22);
-  Append(p, uid, 8);
-  return true;
-}
-
-int Vicinity15693(int32_t h, uint8_t command, Answer answer, int mode, const uint8_t* uid,
-                  std::initializer_list<uint8_t> extra, const Outputs& o, const uint8_t* data = nullptr,
-                  size_t dataBytes = 0) {
-  Params p;
-  if (!Address(p, mode, uid)) return kClassMismatch;
-  p.insert(p.end(), extra);
-  Append(p, data, dataBytes);
-  return Run(Vicinity(command, answer), h, 0, p, o);
-}
+Op Pick(bool second, Op one, Op other) { return second ? other : one; }
 
 }  // namespace
 
@@ -192,158 +350,88 @@ int OpenRU(int32_t* handle) {
 }
 int CloseRU(int32_t* handle) { return handle ? CloseReader(handle) : kClassMismatch; }
 
-int Reset(int32_t h, int code, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run({'0', 0, Answer::kReset, false, kResetAnswerBytes}, h, Low(code), {}, o);
-}
-int Led1Control(int32_t h, int state) { return Run(Status('7', 0), h, Low(state), {}, {}); }
-int Led2Control(int32_t h, int state) { return Run(Status('8', 0), h, Low(state), {}, {}); }
-int IcCardPowerOn(int32_t h) { return Run(Status('E', '0'), h, 0, {}, {}); }
-int IcCardPowerOff(int32_t h) { return Run(Status('E', '1'), h, 0, {}, {}); }
-int AutoTestICCard(int32_t h, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run({'4', '0', Answer::kFirstByte, false, kAnswerBytes}, h, 0, {}, o);
-}
+int Reset(int32_t h, int code, uint8_t* out) { return Call(kReset, h, Args().Caller(code).Out(out)); }
+int Led1Control(int32_t h, int state) { return Call(kLed1, h, Args().Caller(state)); }
+int Led2Control(int32_t h, int state) { return Call(kLed2, h, Args().Caller(state)); }
+int IcCardPowerOn(int32_t h) { return Call(kPowerOn, h, Args()); }
+int IcCardPowerOff(int32_t h) { return Call(kPowerOff, h, Args()); }
+int AutoTestICCard(int32_t h, uint8_t* out) { return Call(kAutoTest, h, Args().Out(out)); }
 
-int ULDetectCard(int32_t h) { return Run(Status('1', '0'), h, 0, {}, {}); }
-int ULGetCardID(int32_t h, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run(Data('1', '1'), h, 0, {}, o);
-}
-int ULReadBlock(int32_t h, int page, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run(Data('1', '2'), h, 0, {Low(page)}, o);
-}
-int ULWriteBlock(int32_t h, int page, const uint8_t* data) {
-  if (!data) return kClassMismatch;
-  Params p{Low(page)};
-  Append(p, data, 16);
-  return Run(Status('1', '3'), h, 0, p, {});
-}
-int ULHalt(int32_t h) { return Run(Status('1', '4'), h, 0, {}, {}); }
+int ULDetectCard(int32_t h) { return Call(kULDetect, h, Args()); }
+int ULGetCardID(int32_t h, uint8_t* out) { return Call(kULGetCardID, h, Args().Out(out)); }
+int ULReadBlock(int32_t h, int page, uint8_t* out) { return Call(kULRead, h, Args().Bytes(page).Out(out)); }
+int ULWriteBlock(int32_t h, int page, const uint8_t* data) { return Call(kULWrite, h, Args().Bytes(page).Data(data)); }
+int ULHalt(int32_t h) { return Call(kULHalt, h, Args()); }
 
-int MifareDetectCard(int32_t h, bool s70) { return Run(Status(MifareClass(s70), '0'), h, 0, {}, {}); }
+int MifareDetectCard(int32_t h, bool s70) { return Call(Pick(s70, kS50Detect, kS70Detect), h, Args()); }
 int MifareGetCardID(int32_t h, bool s70, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run(Data(MifareClass(s70), '1'), h, 0, {}, o);
+  return Call(Pick(s70, kS50GetCardID, kS70GetCardID), h, Args().Out(out));
 }
 int MifareLoadSecKey(int32_t h, bool s70, int p1, int p2, const uint8_t* key) {
-  if (!key) return kClassMismatch;
-  Params p{Low(p1), Low(p2)};
-  Append(p, key, 6);
-  return Run(Status(MifareClass(s70), '2'), h, 0, p, {});
+  return Call(Pick(s70, kS50LoadKey, kS70LoadKey), h, Args().Bytes(p1, p2).Data(key));
 }
 int MifareReadBlock(int32_t h, bool s70, int sector, int block, uint8_t* out) {
-  uint8_t a = 0;
-  if (!AbsoluteBlock(s70, sector, block, &a)) return kOutsideCard;
-  Outputs o;
-  o.out = out;
-  return Run(Data(MifareClass(s70), '3'), h, 0, {a}, o);
+  return Call(Pick(s70, kS50Read, kS70Read), h, Args().Bytes(sector, block).Out(out));
 }
 int MifareWriteBlock(int32_t h, bool s70, int sector, int block, const uint8_t* data) {
-  return MifareBlockCommand(h, s70, '4', sector, block, data, 16, false);
+  return Call(Pick(s70, kS50Write, kS70Write), h, Args().Bytes(sector, block).Data(data));
 }
 int MifareInitValue(int32_t h, bool s70, int sector, int block, const uint8_t* value) {
-  return MifareBlockCommand(h, s70, '5', sector, block, value, 4, true);
+  return Call(Pick(s70, kS50InitValue, kS70InitValue), h, Args().Bytes(sector, block).Data(value));
 }
 int MifareIncrement(int32_t h, bool s70, int sector, int block, const uint8_t* value) {
-  return MifareBlockCommand(h, s70, '6', sector, block, value, 4, false);
+  return Call(Pick(s70, kS50Increment, kS70Increment), h, Args().Bytes(sector, block).Data(value));
 }
 int MifareDecrement(int32_t h, bool s70, int sector, int block, const uint8_t* value) {
-  return MifareBlockCommand(h, s70, '7', sector, block, value, 4, false);
+  return Call(Pick(s70, kS50Decrement, kS70Decrement), h, Args().Bytes(sector, block).Data(value));
 }
-int MifareHalt(int32_t h, bool s70) { return Run(Status(MifareClass(s70), '8'), h, 0, {}, {}); }
+int MifareHalt(int32_t h, bool s70) { return Call(Pick(s70, kS50Halt, kS70Halt), h, Args()); }
 
 int TypeActivate(int32_t h, bool typeB, uint8_t* out, int32_t* outLen) {
-  Outputs o;
-  o.out = out;
-  o.count = outLen;
-  return Run({TypeClass(typeB), '0', Answer::kDataCount, false, kAnswerBytes}, h, 0, {}, o);
+  return Call(Pick(typeB, kAActivate, kBActivate), h, Args().Out(out, outLen));
 }
 int TypeReadATR(int32_t h, bool typeB, uint8_t* out, int32_t* outLen) {
-  Outputs o;
-  o.out = out;
-  o.count = outLen;
-  return Run({TypeClass(typeB), '1', Answer::kDataCount, false, kAnswerBytes}, h, 0, {}, o);
+  return Call(Pick(typeB, kAReadATR, kBReadATR), h, Args().Out(out, outLen));
 }
 int TypePPSRequest(int32_t h, bool typeB, const uint8_t* pps) {
-  if (!pps) return kClassMismatch;
-  return Run(Status(TypeClass(typeB), '2'), h, 0, {pps[0], pps[1]}, {});
+  return Call(Pick(typeB, kAPps, kBPps), h, Args().Data(pps));
 }
 int TypeAPDU(int32_t h, bool typeB, int p, const uint8_t* in, int m, uint8_t* out, int32_t* outLen) {
-  const size_t length = static_cast<size_t>(m & 0xFFFF);
-  if (length > kMaxApduBytes || (length && !in)) return kClassMismatch;
-  Params params{Low(p), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-  Append(params, in, length);
-  Outputs o;
-  o.out = out;
-  o.count = outLen;
-  return Run({TypeClass(typeB), '3', Answer::kApdu, false, kAnswerBytes}, h, 0, params, o);
+  return Call(Pick(typeB, kAApdu, kBApdu), h, Args().Bytes(p).Data(in, m).Out(out, outLen));
 }
-int TypeDeselect(int32_t h, bool typeB) { return Run(Status(TypeClass(typeB), '4'), h, 0, {}, {}); }
-int TypeHalt(int32_t h, bool typeB) { return Run(Status(TypeClass(typeB), '5'), h, 0, {}, {}); }
+int TypeDeselect(int32_t h, bool typeB) { return Call(Pick(typeB, kADeselect, kBDeselect), h, Args()); }
+int TypeHalt(int32_t h, bool typeB) { return Call(Pick(typeB, kAHalt, kBHalt), h, Args()); }
 
-int SecondCardCode(int32_t h, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run(Data('I', '0'), h, 0, {}, o);
-}
-int SecondCardUid(int32_t h, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run(Data('I', '1'), h, 0, {}, o);
-}
-int SecondCardHalt(int32_t h) { return Run(Status('I', '2'), h, 0, {}, {}); }
+int SecondCardCode(int32_t h, uint8_t* out) { return Call(kCardCode, h, Args().Out(out)); }
+int SecondCardUid(int32_t h, uint8_t* out) { return Call(kCardUid, h, Args().Out(out)); }
+int SecondCardHalt(int32_t h) { return Call(kCardHalt, h, Args()); }
 
-int V15693GetUid(int32_t h, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Run(Vicinity('0', Answer::kData), h, 0, {}, o);
-}
+int V15693GetUid(int32_t h, uint8_t* out) { return Call(kVGetUid, h, Args().Out(out)); }
 int V15693ReadData(int32_t h, int mode, const uint8_t* uid, int first, int count, uint8_t* out, uint8_t* last) {
-  Outputs o;
-  o.out = out;
-  o.last = last;
-  return Vicinity15693(h, '1', Answer::kBlocks, mode, uid, {Low(first), Low(count)}, o);
+  return Call(kVRead, h, Args().Addressed(mode, uid).Bytes(first, count).Out(out, nullptr, last));
 }
 int V15693WriteData(int32_t h, int mode, const uint8_t* uid, int first, int count, const uint8_t* data) {
-  const size_t bytes = 4u * Low(count);
-  if (bytes && !data) return kClassMismatch;
-  return Vicinity15693(h, '2', Answer::kStatus, mode, uid, {Low(first), Low(count)}, {}, data, bytes);
+  return Call(kVWrite, h, Args().Addressed(mode, uid).Bytes(first, count).Data(data));
 }
-int V15693ChooseCard(int32_t h, int mode, const uint8_t* uid) {
-  return Vicinity15693(h, '3', Answer::kStatus, mode, uid, {}, {});
-}
+int V15693ChooseCard(int32_t h, int mode, const uint8_t* uid) { return Call(kVChoose, h, Args().Addressed(mode, uid)); }
 int V15693GetMessage(int32_t h, int mode, const uint8_t* uid, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  return Vicinity15693(h, '4', Answer::kData, mode, uid, {}, o);
+  return Call(kVGetMessage, h, Args().Addressed(mode, uid).Out(out));
 }
 int V15693ReadSafeBit(int32_t h, int mode, const uint8_t* uid, int first, int count, uint8_t* last, uint8_t* out) {
-  Outputs o;
-  o.out = out;
-  o.last = last;
-  return Vicinity15693(h, '5', Answer::kBlocks, mode, uid, {Low(first), Low(count)}, o);
+  return Call(kVReadSafeBit, h, Args().Addressed(mode, uid).Bytes(first, count).Out(out, nullptr, last));
 }
 int V15693WriteDSFID(int32_t h, int mode, const uint8_t* uid, int dsfid) {
-  return Vicinity15693(h, '6', Answer::kStatus, mode, uid, {Low(dsfid)}, {});
+  return Call(kVWriteDSFID, h, Args().Addressed(mode, uid).Bytes(dsfid));
 }
 int V15693WriteAFI(int32_t h, int mode, const uint8_t* uid, int afi) {
-  return Vicinity15693(h, '7', Answer::kStatus, mode, uid, {Low(afi)}, {});
+  return Call(kVWriteAFI, h, Args().Addressed(mode, uid).Bytes(afi));
 }
 int V15693LockBlock(int32_t h, int mode, const uint8_t* uid, int block) {
-  return Vicinity15693(h, ':', Answer::kStatus, mode, uid, {Low(block)}, {});
+  return Call(kVLockBlock, h, Args().Addressed(mode, uid).Bytes(block));
 }
-int V15693LockAFI(int32_t h, int mode, const uint8_t* uid) {
-  return Vicinity15693(h, ';', Answer::kStatus, mode, uid, {}, {});
-}
+int V15693LockAFI(int32_t h, int mode, const uint8_t* uid) { return Call(kVLockAFI, h, Args().Addressed(mode, uid)); }
 int V15693LockDSFID(int32_t h, int mode, const uint8_t* uid) {
-  return Vicinity15693(h, '<', Answer::kStatus, mode, uid, {}, {});
+  return Call(kVLockDSFID, h, Args().Addressed(mode, uid));
 }
 
 }  // namespace tq415
