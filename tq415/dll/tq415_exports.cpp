@@ -72,5 +72,16 @@ int PLATFORM_STDCALL TQ415_15693WriteAFI(int h, int mode, const unsigned char* u
 int PLATFORM_STDCALL TQ415_15693LockBlock(int h, int mode, const unsigned char* uid, int block) { return tq415::V15693LockBlock(h, mode, uid, block); }
 int PLATFORM_STDCALL TQ415_15693LockAFI(int h, int mode, const unsigned char* uid) { return tq415::V15693LockAFI(h, mode, uid); }
 int PLATFORM_STDCALL TQ415_15693LockDSFID(int h, int mode, const unsigned char* uid) { return tq415::V15693LockDSFID(h, mode, uid); }
+int PLATFORM_STDCALL TQ415_CpuCardColdReset(int h, unsigned char* first, unsigned char* atr, unsigned char* atrLen) { return tq415::CpuCardColdReset(h, first, atr, atrLen); }
+int PLATFORM_STDCALL TQ415_CpuCardPowerOff(int h) { return tq415::CpuCardPowerOff(h); }
+int PLATFORM_STDCALL TQ415_CpuCardWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, unsigned char* atrLen) { return tq415::CpuCardWarmReset(h, mode, first, atr, atrLen); }
+int PLATFORM_STDCALL TQ415_CPUT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, false, false, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_CPUT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, false, true, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_SimColdReset(int h, unsigned char* first, unsigned char* atr, int* atrLen) { return tq415::SimColdReset(h, first, atr, reinterpret_cast<int32_t*>(atrLen)); }
+int PLATFORM_STDCALL TQ415_SimCardPowerOff(int h) { return tq415::SimCardPowerOff(h); }
+int PLATFORM_STDCALL TQ415_SimWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, int* atrLen) { return tq415::SimWarmReset(h, mode, first, atr, reinterpret_cast<int32_t*>(atrLen)); }
+int PLATFORM_STDCALL TQ415_SimT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, true, false, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_SimT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, true, true, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_SimSelect(int h, int slot) { return tq415::SimSelect(h, slot); }
 
 }  // extern "C"

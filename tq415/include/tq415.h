@@ -85,6 +85,17 @@ int PLATFORM_STDCALL TQ415_15693WriteAFI(int h, int mode, const unsigned char* u
 int PLATFORM_STDCALL TQ415_15693LockBlock(int h, int mode, const unsigned char* uid, int block);
 int PLATFORM_STDCALL TQ415_15693LockAFI(int h, int mode, const unsigned char* uid);
 int PLATFORM_STDCALL TQ415_15693LockDSFID(int h, int mode, const unsigned char* uid);
+int PLATFORM_STDCALL TQ415_CpuCardColdReset(int h, unsigned char* first, unsigned char* atr, unsigned char* atrLen);
+int PLATFORM_STDCALL TQ415_CpuCardPowerOff(int h);
+int PLATFORM_STDCALL TQ415_CpuCardWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, unsigned char* atrLen);
+int PLATFORM_STDCALL TQ415_CPUT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_CPUT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_SimColdReset(int h, unsigned char* first, unsigned char* atr, int* atrLen);
+int PLATFORM_STDCALL TQ415_SimCardPowerOff(int h);
+int PLATFORM_STDCALL TQ415_SimWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, int* atrLen);
+int PLATFORM_STDCALL TQ415_SimT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_SimT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_SimSelect(int h, int slot);
 
 #ifdef __cplusplus
 }

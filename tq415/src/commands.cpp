@@ -1,5 +1,6 @@
 #include "tq415/commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,8 @@ enum class Answer {
   kBlocks,     // D[0 .. N-2] -> out, *last <- D[N-1]
   kReset,      // out[0..3] <- 0, then D -> out
   kFirstByte,  // *out <- D[0]
+  kAtr,        // n = D[0]: *first <- D[1], D[2 .. n] -> out, the count <- n - 1
+  kCardApdu,   // r = D[0] D[1]: D[2 .. r + 1] -> out, *count <- r
 };
 
 // How a command's arguments become its parameter bytes.
@@ -38,6 +41,7 @@ enum Check : uint8_t {
   kFits = 2,    // the APDU fits its frame
   kData = 4,    // the data the recipe takes are there
   kUid = 8,     // addressed, the UID is there
+  kMode = 16,   // the warm-reset mode is '0', '1' or '2'
 };
 
 // The operations, in the order of their rows.
@@ -51,6 +55,8 @@ enum Op {
   kCardCode, kCardUid, kCardHalt,
   kVGetUid, kVRead, kVWrite, kVChoose, kVGetMessage, kVReadSafeBit, kVWriteDSFID, kVWriteAFI, kVLockBlock,
   kVLockAFI, kVLockDSFID,
+  kCpuColdReset, kCpuPowerOff, kCpuWarmReset, kCpuT0, kCpuT1,
+  kSimColdReset, kSimPowerOff, kSimWarmReset, kSimT0, kSimT1, kSimSelect,
   kOps
 };
 
@@ -130,6 +136,17 @@ constexpr Row kRows[] = {
   {kVLockBlock,     '6', ':', P::kAddressed,     1,   0,   D::kStatus,     kUid,               true,  A},
   {kVLockAFI,       '6', ';', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
   {kVLockDSFID,     '6', '<', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
+  {kCpuColdReset,   '9', '0', P::kBytes,         0,   0,   D::kAtr,        kNoCheck,           false, A},
+  {kCpuPowerOff,    '9', '1', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kCpuWarmReset,   '9', '2', P::kBytes,         1,   0,   D::kAtr,        kMode,              false, A},
+  {kCpuT0,          '9', '3', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kCpuT1,          '9', '4', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kSimColdReset,   ':', '0', P::kBytes,         0,   0,   D::kAtr,        kNoCheck,           false, A},
+  {kSimPowerOff,    ':', '1', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kSimWarmReset,   ':', '2', P::kBytes,         1,   0,   D::kAtr,        kMode,              false, A},
+  {kSimT0,          ':', '3', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kSimT1,          ':', '4', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kSimSelect,      ':', '5', P::kBytes,         1,   0,   D::kStatus,     kNoCheck,           false, A},
 };
 // clang-format on
 
@@ -151,12 +168,14 @@ struct Args {
   uint8_t* out = nullptr;
   int32_t* count = nullptr;
   uint8_t* last = nullptr;
+  uint8_t* countByte = nullptr;  // a count delivered in one byte instead of *count
 
   Args& Caller(int c) { caller = c; return *this; }
   Args& Bytes(int a, int b = 0) { first = a; second = b; return *this; }
   Args& Data(const uint8_t* d, int n = 0) { data = d; length = n; return *this; }
   Args& Addressed(int m, const uint8_t* u) { mode = m; uid = u; return *this; }
   Args& Out(uint8_t* o, int32_t* c = nullptr, uint8_t* l = nullptr) { out = o; count = c; last = l; return *this; }
+  Args& Atr(uint8_t* f, uint8_t* o, int32_t* c, uint8_t* cb) { last = f; out = o; count = c; countByte = cb; return *this; }
 };
 
 bool OutputsPresent(const Row& row, const Args& o) {
@@ -168,6 +187,8 @@ bool OutputsPresent(const Row& row, const Args& o) {
     case Answer::kDataCount:
     case Answer::kApdu: return o.out && o.count;
     case Answer::kBlocks: return o.out && o.last;
+    case Answer::kAtr: return o.out && o.last && (o.count || o.countByte);
+    case Answer::kCardApdu: return o.out && o.count;
   }
   return false;
 }
@@ -199,6 +220,23 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
     case Answer::kFirstByte:
       if (n) *o.out = d[0];
       break;
+    case Answer::kAtr: {
+      // A count past the data received is cut to the data; a count of 0 gives no bytes.
+      const size_t count = n ? std::min<size_t>(d[0], n - 1) : 0;
+      const size_t bytes = count > 1 ? count - 1 : 0;
+      *o.last = n >= 2 ? d[1] : 0;
+      if (bytes) std::memcpy(o.out, d + 2, bytes);
+      if (o.countByte) *o.countByte = static_cast<uint8_t>(bytes);
+      else *o.count = static_cast<int32_t>(bytes);
+      break;
+    }
+    case Answer::kCardApdu: {
+      // The card's response length, cut to the data received.
+      const size_t r = n >= 2 ? std::min<size_t>((static_cast<size_t>(d[0]) << 8) | d[1], n - 2) : 0;
+      if (r) std::memcpy(o.out, d + 2, r);
+      *o.count = static_cast<int32_t>(r);
+      break;
+    }
   }
 }
 
@@ -237,9 +275,11 @@ int CheckArgs(const Row& row, const Args& a) {
   uint8_t block = 0;
   if ((row.checks & kOnCard) && !AbsoluteBlock(row, a, &block)) return kOutsideCard;
   const size_t bytes = DataBytes(row, a);
-  if ((row.checks & kFits) && bytes > kMaxApduBytes) return kClassMismatch;
+  // The whole request frame, the caller's bytes and the APDU's length ahead of it, in its buffer.
+  if ((row.checks & kFits) && bytes + row.leading + 4 + kFrameOverhead > kRequestBytes) return kClassMismatch;
   if ((row.checks & kData) && bytes && !a.data) return kClassMismatch;
   if ((row.checks & kUid) && Low(a.mode) != 0 && !a.uid) return kClassMismatch;
+  if ((row.checks & kMode) && (Low(a.first) < '0' || Low(a.first) > '2')) return kClassMismatch;
   return kOk;
 }
 
@@ -433,5 +473,25 @@ int V15693LockAFI(int32_t h, int mode, const uint8_t* uid) { return Call(kVLockA
 int V15693LockDSFID(int32_t h, int mode, const uint8_t* uid) {
   return Call(kVLockDSFID, h, Args().Addressed(mode, uid));
 }
+
+int CpuCardColdReset(int32_t h, uint8_t* first, uint8_t* atr, uint8_t* atrLen) {
+  return Call(kCpuColdReset, h, Args().Atr(first, atr, nullptr, atrLen));
+}
+int SimColdReset(int32_t h, uint8_t* first, uint8_t* atr, int32_t* atrLen) {
+  return Call(kSimColdReset, h, Args().Atr(first, atr, atrLen, nullptr));
+}
+int CpuCardPowerOff(int32_t h) { return Call(kCpuPowerOff, h, Args()); }
+int SimCardPowerOff(int32_t h) { return Call(kSimPowerOff, h, Args()); }
+int CpuCardWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, uint8_t* atrLen) {
+  return Call(kCpuWarmReset, h, Args().Bytes(mode).Atr(first, atr, nullptr, atrLen));
+}
+int SimWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, int32_t* atrLen) {
+  return Call(kSimWarmReset, h, Args().Bytes(mode).Atr(first, atr, atrLen, nullptr));
+}
+int ContactApdu(int32_t h, bool sim, bool t1, int m, const uint8_t* in, uint8_t* out, int32_t* outLen) {
+  const Op op = sim ? Pick(t1, kSimT0, kSimT1) : Pick(t1, kCpuT0, kCpuT1);
+  return Call(op, h, Args().Data(in, m).Out(out, outLen));
+}
+int SimSelect(int32_t h, int slot) { return Call(kSimSelect, h, Args().Bytes(slot)); }
 
 }  // namespace tq415

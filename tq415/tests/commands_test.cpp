@@ -14,6 +14,7 @@ struct Outs {
   uint8_t out[1100];
   int32_t len = -5;
   uint8_t last = 0xEE;
+  uint8_t lenByte = 0xEE;
   Outs() { std::memset(out, 0xEE, sizeof out); }
 };
 
@@ -38,6 +39,7 @@ struct Row {
   Bytes out;
   int32_t len;
   int last;
+  int lenByte = -1;  // a length handed back in one byte
 };
 
 const Bytes kNone;
@@ -135,6 +137,36 @@ std::vector<Row> Rows() {
        Frame('6', '<', {0x02}), kNone, -5, -1},
   };
   r.insert(r.end(), more.begin(), more.end());
+  // The contact cards: the ATR's count 0x90 and the response length 0x9000 reach past the three
+  // bytes of data and are cut to them.
+  for (bool sim : {false, true}) {
+    const uint8_t c = sim ? ':' : '9';
+    const std::string p = sim ? "Sim" : "Cpu";
+    const int32_t atrLen = sim ? 1 : -5;
+    const int atrLenByte = sim ? -1 : 1;
+    r.push_back({p + "ColdReset",
+                 [sim](int32_t h, Outs& o) {
+                   return sim ? tq415::SimColdReset(h, &o.last, o.out, &o.len)
+                              : tq415::CpuCardColdReset(h, &o.last, o.out, &o.lenByte);
+                 },
+                 Frame(c, '0', {}), {0x61, 0xEE}, atrLen, 0x00, atrLenByte});
+    r.push_back({p + "PowerOff",
+                 [sim](int32_t h, Outs&) { return sim ? tq415::SimCardPowerOff(h) : tq415::CpuCardPowerOff(h); },
+                 Frame(c, '1', {}), kNone, -5, -1});
+    r.push_back({p + "WarmReset",
+                 [sim](int32_t h, Outs& o) {
+                   return sim ? tq415::SimWarmReset(h, 0x132, &o.last, o.out, &o.len)
+                              : tq415::CpuCardWarmReset(h, 0x132, &o.last, o.out, &o.lenByte);
+                 },
+                 Frame(c, '2', {'2'}), {0x61, 0xEE}, atrLen, 0x00, atrLenByte});
+    for (bool t1 : {false, true}) {
+      r.push_back({p + (t1 ? "T1" : "T0"),
+                   [sim, t1](int32_t h, Outs& o) { return tq415::ContactApdu(h, sim, t1, 5, kApdu, o.out, &o.len); },
+                   Frame(c, t1 ? '4' : '3', Cat({0x00, 0x05}, kApdu, 5)), {0x61, 0xEE}, 1, -1});
+    }
+  }
+  r.push_back({"SimSelect", [](int32_t h, Outs&) { return tq415::SimSelect(h, 0x103); }, Frame(':', '5', {3}), kNone,
+               -5, -1});
   return r;
 }
 
@@ -143,7 +175,7 @@ using Commands = CardReaderBus;
 TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
   Open();
   const auto rows = Rows();
-  EXPECT_EQ(rows.size(), 55u);
+  EXPECT_EQ(rows.size(), 66u);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     sim_.ClearRequests();
@@ -159,6 +191,7 @@ TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
     }
     EXPECT_EQ(o.len, row.len);
     EXPECT_EQ(o.last, row.last < 0 ? 0xEE : row.last);
+    EXPECT_EQ(o.lenByte, row.lenByte < 0 ? 0xEE : row.lenByte);
   }
   EXPECT_EQ(sim_.FramingErrors(), 0);
 }
@@ -213,6 +246,7 @@ TEST_F(Commands, EveryRowFailsEveryFaultWithItsOutputsUntouched) {
       EXPECT_EQ(o.out[0], 0xEE);
       EXPECT_EQ(o.len, -5);
       EXPECT_EQ(o.last, 0xEE);
+      EXPECT_EQ(o.lenByte, 0xEE);
       bus_.SetFaults(reader_, {});
       sim_.SetFaults({});
       EXPECT_EQ(bus_.PendingInput(reader_), 0u);
