@@ -246,3 +246,170 @@ TEST_F(CardModels, VicinityCardKeepsBlocksAndLocks) {
 }
 
 }  // namespace
+
+namespace {
+
+using ContactCards = CardReaderBus;
+
+int Writes(const platform::FakeHidBus& bus, int device) {
+  int n = 0;
+  for (const auto& t : bus.Transfers(device)) n += t.kind == platform::FakeHidTransfer::kWrite ? 1 : 0;
+  return n;
+}
+
+TEST_F(ContactCards, RequestFramesByteForByte) {
+  Open();
+  const uint8_t apdu[5] = {0x00, 0xB0, 0x00, 0x00, 0x04};
+  uint8_t first = 0, atr[64], atrLen = 0, out[64];
+  int32_t len = 0;
+  const struct {
+    std::function<int()> call;
+    Bytes frame;
+  } cases[] = {
+      {[&] { return tq415::CpuCardWarmReset(handle_, '1', &first, atr, &atrLen); },
+       {0x02, 0x00, 0x03, 0x39, 0x32, 0x31, 0x03, 0x38}},
+      {[&] { return tq415::CpuCardWarmReset(handle_, 0x130, &first, atr, &atrLen); }, Frame('9', '2', {'0'})},
+      {[&] { return tq415::SimWarmReset(handle_, '2', &first, atr, &len); }, Frame(':', '2', {'2'})},
+      {[&] { return tq415::SimSelect(handle_, 5); }, {0x02, 0x00, 0x03, 0x3A, 0x35, 0x05, 0x03, 0x08}},
+      {[&] { return tq415::CpuCardColdReset(handle_, &first, atr, &atrLen); },
+       {0x02, 0x00, 0x02, 0x39, 0x30, 0x03, 0x0A}},
+      {[&] { return tq415::ContactApdu(handle_, true, true, 5, apdu, out, &len); },
+       Frame(':', '4', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
+      {[&] { return tq415::ContactApdu(handle_, false, false, 5, apdu, out, &len); },
+       Frame('9', '3', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
+  };
+  for (const auto& c : cases) {
+    sim_.ClearRequests();
+    sim_.Script('P', {0x00});
+    EXPECT_EQ(c.call(), 0);
+    ASSERT_EQ(sim_.Requests().size(), 1u);
+    EXPECT_EQ(sim_.Requests()[0], c.frame);
+  }
+  // The last, the CPU card's T=0 frame: its head as the reader sees it.
+  EXPECT_EQ(Bytes(sim_.Requests()[0].begin(), sim_.Requests()[0].begin() + 7),
+            Bytes({0x02, 0x00, 0x09, 0x39, 0x33, 0x00, 0x05}));
+  EXPECT_EQ(sim_.FramingErrors(), 0);
+}
+
+TEST_F(ContactCards, AtrAnswers) {
+  Open();
+  const struct {
+    Bytes data;
+    int first;
+    Bytes atr;
+  } cases[] = {
+      {{0x06, 0x3B, 0x01, 0x02, 0x03, 0x04, 0x05}, 0x3B, {0x01, 0x02, 0x03, 0x04, 0x05}},
+      {{0x01, 0x3B}, 0x3B, {}},
+      {{0x00, 0x3B, 0x77}, 0x3B, {}},              // a count of 0 gives a length of 0
+      {{0x09, 0x3B, 0x01, 0x02}, 0x3B, {0x01, 0x02}},  // a count past the data is cut to it
+      {{0x05}, 0x00, {}},
+      {{}, 0x00, {}},
+  };
+  for (const auto& c : cases) {
+    for (bool sim : {false, true}) {
+      for (bool warm : {false, true}) {
+        SCOPED_TRACE(testing::Message() << sim << warm << " " << c.data.size());
+        uint8_t first = 0xEE, atr[16];
+        std::memset(atr, 0xEE, sizeof atr);
+        uint8_t lenByte[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        int32_t len = -5;
+        sim_.Script('P', c.data);
+        int r;
+        if (sim) {
+          r = warm ? tq415::SimWarmReset(handle_, '0', &first, atr, &len) : tq415::SimColdReset(handle_, &first, atr, &len);
+        } else {
+          r = warm ? tq415::CpuCardWarmReset(handle_, '0', &first, atr, lenByte)
+                   : tq415::CpuCardColdReset(handle_, &first, atr, lenByte);
+        }
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(Bytes(atr, atr + c.atr.size()), c.atr);
+        EXPECT_EQ(atr[c.atr.size()], 0xEE);
+        if (sim) {
+          EXPECT_EQ(len, static_cast<int32_t>(c.atr.size()));
+        } else {
+          // One byte, and only one.
+          EXPECT_EQ(lenByte[0], c.atr.size());
+          EXPECT_EQ(Bytes(lenByte + 1, lenByte + 4), Bytes({0xEE, 0xEE, 0xEE}));
+          EXPECT_EQ(len, -5);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ContactCards, ApduAnswers) {
+  Open();
+  const uint8_t apdu[4] = {0x00, 0x84, 0x00, 0x00};
+  const struct {
+    Bytes data;
+    Bytes response;
+  } cases[] = {
+      {{0x00, 0x02, 0x90, 0x00}, {0x90, 0x00}},
+      {{0x00, 0x09, 0x90, 0x00}, {0x90, 0x00}},        // a length past the data is cut to it
+      {{0x01, 0x00, 0x61, 0x10, 0x90}, {0x61, 0x10, 0x90}},
+      {{0x00, 0x00, 0x55}, {}},
+      {{0x00}, {}},
+  };
+  for (const auto& c : cases) {
+    for (int op = 0; op < 4; ++op) {
+      uint8_t out[16];
+      std::memset(out, 0xEE, sizeof out);
+      int32_t len = -5;
+      sim_.Script('P', c.data);
+      ASSERT_EQ(tq415::ContactApdu(handle_, op & 1, op & 2, 4, apdu, out, &len), 0);
+      EXPECT_EQ(len, static_cast<int32_t>(c.response.size()));
+      EXPECT_EQ(Bytes(out, out + c.response.size()), c.response);
+      EXPECT_EQ(out[c.response.size()], 0xEE);
+    }
+  }
+}
+
+TEST_F(ContactCards, RefusedBeforeAnyIo) {
+  Open();
+  Bytes apdu(1016, 0x11);
+  uint8_t first = 0xEE, atr[4] = {0xEE}, atrLen = 0xEE, out[1024];
+  int32_t len = -5;
+  for (int mode : {0x33, 0x2F, 0, 0x133}) {
+    EXPECT_EQ(tq415::CpuCardWarmReset(handle_, mode, &first, atr, &atrLen), tq415::kClassMismatch);
+    EXPECT_EQ(tq415::SimWarmReset(handle_, mode, &first, atr, &len), tq415::kClassMismatch);
+  }
+  for (bool sim : {false, true}) {
+    EXPECT_EQ(tq415::ContactApdu(handle_, sim, false, 1016, apdu.data(), out, &len), tq415::kClassMismatch);
+    EXPECT_EQ(tq415::ContactApdu(handle_, sim, true, 4, nullptr, out, &len), tq415::kClassMismatch);
+    EXPECT_EQ(tq415::ContactApdu(handle_, sim, true, 4, apdu.data(), out, nullptr), tq415::kClassMismatch);
+  }
+  EXPECT_EQ(tq415::CpuCardColdReset(handle_, &first, atr, nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::SimColdReset(handle_, nullptr, atr, &len), tq415::kClassMismatch);
+  EXPECT_EQ(first, 0xEE);
+  EXPECT_EQ(atr[0], 0xEE);
+  EXPECT_EQ(atrLen, 0xEE);
+  EXPECT_EQ(len, -5);
+  EXPECT_TRUE(bus_.Transfers(reader_).empty());
+  // The longest APDU a contact card takes makes a 1024-byte frame.
+  sim_.Script('P', {0x00, 0x02, 0x90, 0x00});
+  EXPECT_EQ(tq415::ContactApdu(handle_, true, false, 1015, apdu.data(), out, &len), 0);
+  EXPECT_EQ(sim_.Requests().back().size(), 1024u);
+  EXPECT_EQ(len, 2);
+}
+
+TEST_F(ContactCards, FramesOfOneAndTwoReports) {
+  Open();
+  Bytes apdu(56, 0x22);
+  uint8_t out[8];
+  int32_t len = -5;
+  const struct {
+    int m;
+    size_t frame;
+    int writes;
+  } cases[] = {{55, 64, 1}, {56, 65, 2}};
+  for (const auto& c : cases) {
+    const int before = Writes(bus_, reader_);
+    sim_.Script('P', {0x00, 0x00});
+    ASSERT_EQ(tq415::ContactApdu(handle_, false, false, c.m, apdu.data(), out, &len), 0);
+    EXPECT_EQ(sim_.Requests().back().size(), c.frame);
+    EXPECT_EQ(Writes(bus_, reader_) - before, c.writes);
+  }
+}
+
+}  // namespace
