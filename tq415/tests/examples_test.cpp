@@ -196,6 +196,33 @@ TEST_F(CardModels, ProcessorCardsAnswerApdusWithTheirStatusWord) {
   }
 }
 
+TEST_F(CardModels, ContactCardsResetWithTheirAtrAndAnswerApdus) {
+  Open();
+  const uint8_t select[7] = {0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00};
+  for (bool sim : {false, true}) {
+    uint8_t first = 0, atr[8] = {0}, atrLen = 0, out[8] = {0};
+    int32_t len = -5;
+    if (sim) {
+      ASSERT_EQ(tq415::SimSelect(handle_, 1), 0);
+      ASSERT_EQ(tq415::SimColdReset(handle_, &first, atr, &len), 0);
+      EXPECT_EQ(len, 3);
+      ASSERT_EQ(tq415::SimWarmReset(handle_, '2', &first, atr, &len), 0);
+    } else {
+      ASSERT_EQ(tq415::CpuCardColdReset(handle_, &first, atr, &atrLen), 0);
+      EXPECT_EQ(atrLen, 3);
+      ASSERT_EQ(tq415::CpuCardWarmReset(handle_, '1', &first, atr, &atrLen), 0);
+    }
+    EXPECT_EQ(first, 0x3B);
+    EXPECT_EQ(Bytes(atr, atr + 3), Bytes({static_cast<uint8_t>(sim ? 0x31 : 0x21), 0x00, 0x42}));
+    for (bool t1 : {false, true}) {
+      ASSERT_EQ(tq415::ContactApdu(handle_, sim, t1, 7, select, out, &len), 0);
+      EXPECT_EQ(len, 2);
+      EXPECT_EQ(Bytes(out, out + 2), Bytes({0x90, 0x00}));
+    }
+    EXPECT_EQ(sim ? tq415::SimCardPowerOff(handle_) : tq415::CpuCardPowerOff(handle_), 0);
+  }
+}
+
 TEST_F(CardModels, MifareValueBlockCountsUpAndDown) {
   Open();
   const uint8_t key[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
