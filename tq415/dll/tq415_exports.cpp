@@ -83,5 +83,13 @@ int PLATFORM_STDCALL TQ415_SimWarmReset(int h, int mode, unsigned char* first, u
 int PLATFORM_STDCALL TQ415_SimT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, true, false, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
 int PLATFORM_STDCALL TQ415_SimT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, true, true, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
 int PLATFORM_STDCALL TQ415_SimSelect(int h, int slot) { return tq415::SimSelect(h, slot); }
+int PLATFORM_STDCALL TQ415_SLE4442Reset(int h) { return tq415::Sle4442Reset(h); }
+int PLATFORM_STDCALL TQ415_SLE4442VerifyPWD(int h, const unsigned char* code) { return tq415::Sle4442VerifyCode(h, code); }
+int PLATFORM_STDCALL TQ415_SLE4442Read(int h, int address, int len, unsigned char* out) { return tq415::Sle4442Read(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_SLE4442ReadProtectBit(int h, unsigned char* out) { return tq415::Sle4442ReadProtectBits(h, out); }
+int PLATFORM_STDCALL TQ415_SLE4442ReadSafety(int h, unsigned char* out) { return tq415::Sle4442ReadSecurity(h, out); }
+int PLATFORM_STDCALL TQ415_SLE4442Write(int h, int address, int len, const unsigned char* data) { return tq415::Sle4442Write(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_SLE4442WriteProtectBit(int h, int address, int len, const unsigned char* data) { return tq415::Sle4442WriteProtectBits(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_SLE4442ChangePWD(int h, const unsigned char* code) { return tq415::Sle4442ChangeCode(h, code); }
 
 }  // extern "C"

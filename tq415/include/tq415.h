@@ -96,6 +96,14 @@ int PLATFORM_STDCALL TQ415_SimWarmReset(int h, int mode, unsigned char* first, u
 int PLATFORM_STDCALL TQ415_SimT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
 int PLATFORM_STDCALL TQ415_SimT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
 int PLATFORM_STDCALL TQ415_SimSelect(int h, int slot);
+int PLATFORM_STDCALL TQ415_SLE4442Reset(int h);
+int PLATFORM_STDCALL TQ415_SLE4442VerifyPWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_SLE4442Read(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_SLE4442ReadProtectBit(int h, unsigned char* out);
+int PLATFORM_STDCALL TQ415_SLE4442ReadSafety(int h, unsigned char* out);
+int PLATFORM_STDCALL TQ415_SLE4442Write(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_SLE4442WriteProtectBit(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_SLE4442ChangePWD(int h, const unsigned char* code);
 
 #ifdef __cplusplus
 }

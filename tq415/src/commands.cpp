@@ -21,6 +21,7 @@ enum class Answer {
   kFirstByte,  // *out <- D[0]
   kAtr,        // n = D[0]: *first <- D[1], D[2 .. n] -> out, the count <- n - 1
   kCardApdu,   // r = D[0] D[1]: D[2 .. r + 1] -> out, *count <- r
+  kUpTo,       // D -> out, no more than the length asked for (the second byte argument)
 };
 
 // How a command's arguments become its parameter bytes.
@@ -31,6 +32,7 @@ enum class Recipe {
   kApdu,           // caller byte, the APDU's length in two bytes, the APDU
   kAddressed,      // ISO 15693 addressing, then the row's leading caller bytes
   kAddressedData,  // ISO 15693 addressing, first block, count, four bytes a block
+  kLengthData,     // the row's leading caller bytes, then as many data bytes as the second of them
 };
 
 // The checks of a command's arguments, made in this order before anything is sent: the
@@ -57,6 +59,7 @@ enum Op {
   kVLockAFI, kVLockDSFID,
   kCpuColdReset, kCpuPowerOff, kCpuWarmReset, kCpuT0, kCpuT1,
   kSimColdReset, kSimPowerOff, kSimWarmReset, kSimT0, kSimT1, kSimSelect,
+  k4442Reset, k4442Verify, k4442Read, k4442ReadProtect, k4442ReadSafety, k4442Write, k4442WriteProtect, k4442Change,
   kOps
 };
 
@@ -147,6 +150,14 @@ constexpr Row kRows[] = {
   {kSimT0,          ':', '3', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
   {kSimT1,          ':', '4', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
   {kSimSelect,      ':', '5', P::kBytes,         1,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k4442Reset,      'C', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k4442Verify,     'C', '1', P::kBytes,         0,   3,   D::kStatus,     kData,              false, A},
+  {k4442Read,       'C', '2', P::kBytes,         2,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4442ReadProtect,'C', '3', P::kBytes,         0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4442ReadSafety, 'C', '4', P::kBytes,         0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4442Write,      'C', '5', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
+  {k4442WriteProtect,'C','6', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
+  {k4442Change,     'C', '7', P::kBytes,         0,   3,   D::kStatus,     kData,              false, A},
 };
 // clang-format on
 
@@ -189,6 +200,7 @@ bool OutputsPresent(const Row& row, const Args& o) {
     case Answer::kBlocks: return o.out && o.last;
     case Answer::kAtr: return o.out && o.last && (o.count || o.countByte);
     case Answer::kCardApdu: return o.out && o.count;
+    case Answer::kUpTo: return o.out != nullptr;
   }
   return false;
 }
@@ -230,6 +242,12 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
       else *o.count = static_cast<int32_t>(bytes);
       break;
     }
+    case Answer::kUpTo: {
+      // What came, never more than was asked for: a short answer leaves the rest untouched.
+      const size_t bytes = std::min<size_t>(n, static_cast<uint8_t>(o.second & 0xFF));
+      if (bytes) std::memcpy(o.out, d, bytes);
+      break;
+    }
     case Answer::kCardApdu: {
       // The card's response length, cut to the data received.
       const size_t r = n >= 2 ? std::min<size_t>((static_cast<size_t>(d[0]) << 8) | d[1], n - 2) : 0;
@@ -267,6 +285,7 @@ size_t DataBytes(const Row& row, const Args& a) {
   switch (row.recipe) {
     case Recipe::kApdu: return static_cast<size_t>(a.length & 0xFFFF);
     case Recipe::kAddressedData: return 4u * Low(a.second);
+    case Recipe::kLengthData: return Low(a.second);
     default: return row.dataBytes;
   }
 }
@@ -293,6 +312,7 @@ void Build(const Row& row, const Args& a, Params& p) {
   const size_t bytes = DataBytes(row, a);
   switch (row.recipe) {
     case Recipe::kBytes:
+    case Recipe::kLengthData:
       Leading(p, row, a);
       Append(p, a.data, bytes);
       break;
@@ -493,5 +513,21 @@ int ContactApdu(int32_t h, bool sim, bool t1, int m, const uint8_t* in, uint8_t*
   return Call(op, h, Args().Data(in, m).Out(out, outLen));
 }
 int SimSelect(int32_t h, int slot) { return Call(kSimSelect, h, Args().Bytes(slot)); }
+
+int Sle4442Reset(int32_t h) { return Call(k4442Reset, h, Args()); }
+int Sle4442VerifyCode(int32_t h, const uint8_t* code) { return Call(k4442Verify, h, Args().Data(code)); }
+int Sle4442Read(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k4442Read, h, Args().Bytes(address, len).Out(out));
+}
+// The fixed reads: the length is the copy's bound only, never sent.
+int Sle4442ReadProtectBits(int32_t h, uint8_t* out) { return Call(k4442ReadProtect, h, Args().Bytes(0, 32).Out(out)); }
+int Sle4442ReadSecurity(int32_t h, uint8_t* out) { return Call(k4442ReadSafety, h, Args().Bytes(0, 4).Out(out)); }
+int Sle4442Write(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4442Write, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4442WriteProtectBits(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4442WriteProtect, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4442ChangeCode(int32_t h, const uint8_t* code) { return Call(k4442Change, h, Args().Data(code)); }
 
 }  // namespace tq415

@@ -22,6 +22,7 @@ const uint8_t kKey[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
 const uint8_t kBlock[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 const uint8_t kValue[4] = {0x30, 0x31, 0x32, 0x33};
 const uint8_t kUid[8] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
+const uint8_t kCode[3] = {0x5A, 0x3C, 0x96};  // invented
 const uint8_t kPps[2] = {0x11, 0x13};
 const uint8_t kApdu[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
 const Bytes kAnswer = {0x90, 0x00, 0x61};
@@ -167,6 +168,25 @@ std::vector<Row> Rows() {
   }
   r.push_back({"SimSelect", [](int32_t h, Outs&) { return tq415::SimSelect(h, 0x103); }, Frame(':', '5', {3}), kNone,
                -5, -1});
+  // SLE4442: reads copy what came, no more than asked for.
+  const std::vector<Row> sle4442 = {
+      {"4442Reset", [](int32_t h, Outs&) { return tq415::Sle4442Reset(h); }, Frame('C', '0', {}), kNone, -5, -1},
+      {"4442Verify", [](int32_t h, Outs&) { return tq415::Sle4442VerifyCode(h, kCode); }, Frame('C', '1', Cat({}, kCode, 3)),
+       kNone, -5, -1},
+      {"4442Read", [](int32_t h, Outs& o) { return tq415::Sle4442Read(h, 0x120, 2, o.out); }, Frame('C', '2', {0x20, 2}),
+       {0x90, 0x00, 0xEE}, -5, -1},
+      {"4442ReadProtect", [](int32_t h, Outs& o) { return tq415::Sle4442ReadProtectBits(h, o.out); }, Frame('C', '3', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"4442ReadSafety", [](int32_t h, Outs& o) { return tq415::Sle4442ReadSecurity(h, o.out); }, Frame('C', '4', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"4442Write", [](int32_t h, Outs&) { return tq415::Sle4442Write(h, 0x40, 0x105, kBlock); },
+       Frame('C', '5', Cat({0x40, 5}, kBlock, 5)), kNone, -5, -1},
+      {"4442WriteProtect", [](int32_t h, Outs&) { return tq415::Sle4442WriteProtectBits(h, 0x1F, 3, kBlock); },
+       Frame('C', '6', Cat({0x1F, 3}, kBlock, 3)), kNone, -5, -1},
+      {"4442Change", [](int32_t h, Outs&) { return tq415::Sle4442ChangeCode(h, kCode); }, Frame('C', '7', Cat({}, kCode, 3)),
+       kNone, -5, -1},
+  };
+  r.insert(r.end(), sle4442.begin(), sle4442.end());
   return r;
 }
 
@@ -175,7 +195,7 @@ using Commands = CardReaderBus;
 TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
   Open();
   const auto rows = Rows();
-  EXPECT_EQ(rows.size(), 66u);
+  EXPECT_EQ(rows.size(), 74u);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     sim_.ClearRequests();

@@ -85,4 +85,15 @@ int SimWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, int32_t* atr
 int ContactApdu(int32_t h, bool sim, bool t1, int m, const uint8_t* in, uint8_t* out, int32_t* outLen);
 int SimSelect(int32_t h, int slot);
 
+// SLE4442: a 3-byte card code; reads copy what came, at most the length asked for (32 bytes of
+// protection bits, 4 of security memory).
+int Sle4442Reset(int32_t h);
+int Sle4442VerifyCode(int32_t h, const uint8_t* code);
+int Sle4442Read(int32_t h, int address, int len, uint8_t* out);
+int Sle4442ReadProtectBits(int32_t h, uint8_t* out);
+int Sle4442ReadSecurity(int32_t h, uint8_t* out);
+int Sle4442Write(int32_t h, int address, int len, const uint8_t* data);
+int Sle4442WriteProtectBits(int32_t h, int address, int len, const uint8_t* data);
+int Sle4442ChangeCode(int32_t h, const uint8_t* code);
+
 }  // namespace tq415
