@@ -91,5 +91,17 @@ int PLATFORM_STDCALL TQ415_SLE4442ReadSafety(int h, unsigned char* out) { return
 int PLATFORM_STDCALL TQ415_SLE4442Write(int h, int address, int len, const unsigned char* data) { return tq415::Sle4442Write(h, address, len, data); }
 int PLATFORM_STDCALL TQ415_SLE4442WriteProtectBit(int h, int address, int len, const unsigned char* data) { return tq415::Sle4442WriteProtectBits(h, address, len, data); }
 int PLATFORM_STDCALL TQ415_SLE4442ChangePWD(int h, const unsigned char* code) { return tq415::Sle4442ChangeCode(h, code); }
+int PLATFORM_STDCALL TQ415_AT24CXXRead(int h, int type, int address, int len, unsigned char* out) { return tq415::At24Read(h, type, address, len, out); }
+int PLATFORM_STDCALL TQ415_AT24CXXWrite(int h, int type, int address, int len, const unsigned char* data) { return tq415::At24Write(h, type, address, len, data); }
+int PLATFORM_STDCALL TQ415_AT45DB041Reset(int h) { return tq415::At45Reset(h); }
+int PLATFORM_STDCALL TQ415_AT45DB041Read(int h, int page, unsigned char* out) { return tq415::At45Read(h, page, out); }
+int PLATFORM_STDCALL TQ415_AT45DB041Write(int h, int page, const unsigned char* data) { return tq415::At45Write(h, page, data); }
+int PLATFORM_STDCALL TQ415_Sle4428Reset(int h) { return tq415::Sle4428Reset(h); }
+int PLATFORM_STDCALL TQ415_Sle4428VerifyPWD(int h, const unsigned char* code) { return tq415::Sle4428VerifyCode(h, code); }
+int PLATFORM_STDCALL TQ415_Sle4428Read(int h, int address, int len, unsigned char* out) { return tq415::Sle4428Read(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_Sle4428ReadProtectBit(int h, int address, int len, unsigned char* out) { return tq415::Sle4428ReadProtectBits(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_Sle4428Write(int h, int address, int len, const unsigned char* data) { return tq415::Sle4428Write(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_Sle4428WriteP(int h, int address, int len, const unsigned char* data) { return tq415::Sle4428WriteProtected(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_Sle4428ChangePWD(int h, const unsigned char* code) { return tq415::Sle4428ChangeCode(h, code); }
 
 }  // extern "C"

@@ -104,6 +104,18 @@ int PLATFORM_STDCALL TQ415_SLE4442ReadSafety(int h, unsigned char* out);
 int PLATFORM_STDCALL TQ415_SLE4442Write(int h, int address, int len, const unsigned char* data);
 int PLATFORM_STDCALL TQ415_SLE4442WriteProtectBit(int h, int address, int len, const unsigned char* data);
 int PLATFORM_STDCALL TQ415_SLE4442ChangePWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT24CXXRead(int h, int type, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT24CXXWrite(int h, int type, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_AT45DB041Reset(int h);
+int PLATFORM_STDCALL TQ415_AT45DB041Read(int h, int page, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT45DB041Write(int h, int page, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_Sle4428Reset(int h);
+int PLATFORM_STDCALL TQ415_Sle4428VerifyPWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_Sle4428Read(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_Sle4428ReadProtectBit(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_Sle4428Write(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_Sle4428WriteP(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_Sle4428ChangePWD(int h, const unsigned char* code);
 
 #ifdef __cplusplus
 }

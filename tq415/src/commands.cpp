@@ -21,7 +21,7 @@ enum class Answer {
   kFirstByte,  // *out <- D[0]
   kAtr,        // n = D[0]: *first <- D[1], D[2 .. n] -> out, the count <- n - 1
   kCardApdu,   // r = D[0] D[1]: D[2 .. r + 1] -> out, *count <- r
-  kUpTo,       // D -> out, no more than the length asked for (the second byte argument)
+  kUpTo,       // D -> out, no more than the length asked for
 };
 
 // How a command's arguments become its parameter bytes.
@@ -33,6 +33,11 @@ enum class Recipe {
   kAddressed,      // ISO 15693 addressing, then the row's leading caller bytes
   kAddressedData,  // ISO 15693 addressing, first block, count, four bytes a block
   kLengthData,     // the row's leading caller bytes, then as many data bytes as the second of them
+  kWide,           // a 16-bit address, high byte first, then the length byte
+  kWideData,       // kWide, then as many data bytes
+  kTyped,          // the caller's type byte, the length byte, a 16-bit address
+  kTypedData,      // kTyped, then as many data bytes
+  kPage,           // a 16-bit page number, then the row's data bytes
 };
 
 // The checks of a command's arguments, made in this order before anything is sent: the
@@ -60,6 +65,8 @@ enum Op {
   kCpuColdReset, kCpuPowerOff, kCpuWarmReset, kCpuT0, kCpuT1,
   kSimColdReset, kSimPowerOff, kSimWarmReset, kSimT0, kSimT1, kSimSelect,
   k4442Reset, k4442Verify, k4442Read, k4442ReadProtect, k4442ReadSafety, k4442Write, k4442WriteProtect, k4442Change,
+  k4428Reset, k4428Verify, k4428Read, k4428ReadProtect, k4428Write, k4428WriteProtect, k4428Change,
+  kAT24Read, kAT24Write, kAT45Reset, kAT45Read, kAT45Write,
   kOps
 };
 
@@ -158,6 +165,18 @@ constexpr Row kRows[] = {
   {k4442Write,      'C', '5', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
   {k4442WriteProtect,'C','6', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
   {k4442Change,     'C', '7', P::kBytes,         0,   3,   D::kStatus,     kData,              false, A},
+  {k4428Reset,      'D', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k4428Verify,     'D', '1', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {k4428Read,       'D', '2', P::kWide,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4428ReadProtect,'D', '3', P::kWide,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4428Write,      'D', '4', P::kWideData,      0,   0,   D::kStatus,     kData,              false, A},
+  {k4428WriteProtect,'D','5', P::kWideData,      0,   0,   D::kStatus,     kData,              false, A},
+  {k4428Change,     'D', '6', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {kAT24Read,       '>', '0', P::kTyped,         0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {kAT24Write,      '>', '1', P::kTypedData,     0,   0,   D::kStatus,     kData,              false, A},
+  {kAT45Reset,      '?', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kAT45Read,       '?', '1', P::kPage,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {kAT45Write,      '?', '2', P::kPage,          0,   264, D::kStatus,     kData,              false, A},
 };
 // clang-format on
 
@@ -180,7 +199,9 @@ struct Args {
   int32_t* count = nullptr;
   uint8_t* last = nullptr;
   uint8_t* countByte = nullptr;  // a count delivered in one byte instead of *count
+  size_t bound = 0;              // the most a read copies
 
+  Args& UpTo(size_t n) { bound = n; return *this; }
   Args& Caller(int c) { caller = c; return *this; }
   Args& Bytes(int a, int b = 0) { first = a; second = b; return *this; }
   Args& Data(const uint8_t* d, int n = 0) { data = d; length = n; return *this; }
@@ -244,7 +265,7 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
     }
     case Answer::kUpTo: {
       // What came, never more than was asked for: a short answer leaves the rest untouched.
-      const size_t bytes = std::min<size_t>(n, static_cast<uint8_t>(o.second & 0xFF));
+      const size_t bytes = std::min(n, o.bound);
       if (bytes) std::memcpy(o.out, d, bytes);
       break;
     }
@@ -285,7 +306,9 @@ size_t DataBytes(const Row& row, const Args& a) {
   switch (row.recipe) {
     case Recipe::kApdu: return static_cast<size_t>(a.length & 0xFFFF);
     case Recipe::kAddressedData: return 4u * Low(a.second);
-    case Recipe::kLengthData: return Low(a.second);
+    case Recipe::kLengthData:
+    case Recipe::kWideData:
+    case Recipe::kTypedData: return Low(a.second);
     default: return row.dataBytes;
   }
 }
@@ -314,6 +337,26 @@ void Build(const Row& row, const Args& a, Params& p) {
     case Recipe::kBytes:
     case Recipe::kLengthData:
       Leading(p, row, a);
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kWide:
+    case Recipe::kWideData:
+      p.push_back(Low(a.first >> 8));
+      p.push_back(Low(a.first));
+      p.push_back(Low(a.second));
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kTyped:
+    case Recipe::kTypedData:
+      p.push_back(Low(a.caller));
+      p.push_back(Low(a.second));
+      p.push_back(Low(a.first >> 8));
+      p.push_back(Low(a.first));
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kPage:
+      p.push_back(Low(a.first >> 8));
+      p.push_back(Low(a.first));
       Append(p, a.data, bytes);
       break;
     case Recipe::kBlock: {
@@ -517,11 +560,10 @@ int SimSelect(int32_t h, int slot) { return Call(kSimSelect, h, Args().Bytes(slo
 int Sle4442Reset(int32_t h) { return Call(k4442Reset, h, Args()); }
 int Sle4442VerifyCode(int32_t h, const uint8_t* code) { return Call(k4442Verify, h, Args().Data(code)); }
 int Sle4442Read(int32_t h, int address, int len, uint8_t* out) {
-  return Call(k4442Read, h, Args().Bytes(address, len).Out(out));
+  return Call(k4442Read, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
 }
-// The fixed reads: the length is the copy's bound only, never sent.
-int Sle4442ReadProtectBits(int32_t h, uint8_t* out) { return Call(k4442ReadProtect, h, Args().Bytes(0, 32).Out(out)); }
-int Sle4442ReadSecurity(int32_t h, uint8_t* out) { return Call(k4442ReadSafety, h, Args().Bytes(0, 4).Out(out)); }
+int Sle4442ReadProtectBits(int32_t h, uint8_t* out) { return Call(k4442ReadProtect, h, Args().Out(out).UpTo(32)); }
+int Sle4442ReadSecurity(int32_t h, uint8_t* out) { return Call(k4442ReadSafety, h, Args().Out(out).UpTo(4)); }
 int Sle4442Write(int32_t h, int address, int len, const uint8_t* data) {
   return Call(k4442Write, h, Args().Bytes(address, len).Data(data));
 }
@@ -529,5 +571,31 @@ int Sle4442WriteProtectBits(int32_t h, int address, int len, const uint8_t* data
   return Call(k4442WriteProtect, h, Args().Bytes(address, len).Data(data));
 }
 int Sle4442ChangeCode(int32_t h, const uint8_t* code) { return Call(k4442Change, h, Args().Data(code)); }
+
+int Sle4428Reset(int32_t h) { return Call(k4428Reset, h, Args()); }
+int Sle4428VerifyCode(int32_t h, const uint8_t* code) { return Call(k4428Verify, h, Args().Data(code)); }
+int Sle4428Read(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k4428Read, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int Sle4428ReadProtectBits(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k4428ReadProtect, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int Sle4428Write(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4428Write, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4428WriteProtected(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4428WriteProtect, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4428ChangeCode(int32_t h, const uint8_t* code) { return Call(k4428Change, h, Args().Data(code)); }
+
+int At24Read(int32_t h, int type, int address, int len, uint8_t* out) {
+  return Call(kAT24Read, h, Args().Caller(type).Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int At24Write(int32_t h, int type, int address, int len, const uint8_t* data) {
+  return Call(kAT24Write, h, Args().Caller(type).Bytes(address, len).Data(data));
+}
+int At45Reset(int32_t h) { return Call(kAT45Reset, h, Args()); }
+int At45Read(int32_t h, int page, uint8_t* out) { return Call(kAT45Read, h, Args().Bytes(page).Out(out).UpTo(kAt45PageBytes)); }
+int At45Write(int32_t h, int page, const uint8_t* data) { return Call(kAT45Write, h, Args().Bytes(page).Data(data)); }
 
 }  // namespace tq415

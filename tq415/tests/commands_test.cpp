@@ -23,6 +23,7 @@ const uint8_t kBlock[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
 const uint8_t kValue[4] = {0x30, 0x31, 0x32, 0x33};
 const uint8_t kUid[8] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
 const uint8_t kCode[3] = {0x5A, 0x3C, 0x96};  // invented
+const uint8_t kPage[264] = {0x01, 0x02, 0x03};
 const uint8_t kPps[2] = {0x11, 0x13};
 const uint8_t kApdu[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
 const Bytes kAnswer = {0x90, 0x00, 0x61};
@@ -187,6 +188,32 @@ std::vector<Row> Rows() {
        kNone, -5, -1},
   };
   r.insert(r.end(), sle4442.begin(), sle4442.end());
+  // SLE4428, AT24Cxx and AT45DB041: 16-bit addresses, high byte first; a length of 0x103 is 3.
+  const std::vector<Row> memory = {
+      {"4428Reset", [](int32_t h, Outs&) { return tq415::Sle4428Reset(h); }, Frame('D', '0', {}), kNone, -5, -1},
+      {"4428Verify", [](int32_t h, Outs&) { return tq415::Sle4428VerifyCode(h, kCode); },
+       Frame('D', '1', Cat({}, kCode, 2)), kNone, -5, -1},
+      {"4428Read", [](int32_t h, Outs& o) { return tq415::Sle4428Read(h, 0x12345, 0x102, o.out); },
+       Frame('D', '2', {0x23, 0x45, 2}), {0x90, 0x00, 0xEE}, -5, -1},
+      {"4428ReadProtect", [](int32_t h, Outs& o) { return tq415::Sle4428ReadProtectBits(h, 0x0102, 8, o.out); },
+       Frame('D', '3', {0x01, 0x02, 8}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"4428Write", [](int32_t h, Outs&) { return tq415::Sle4428Write(h, 0x0304, 0x103, kBlock); },
+       Frame('D', '4', Cat({0x03, 0x04, 3}, kBlock, 3)), kNone, -5, -1},
+      {"4428WriteP", [](int32_t h, Outs&) { return tq415::Sle4428WriteProtected(h, 0x2345, 4, kBlock); },
+       Frame('D', '5', Cat({0x23, 0x45, 4}, kBlock, 4)), kNone, -5, -1},
+      {"4428Change", [](int32_t h, Outs&) { return tq415::Sle4428ChangeCode(h, kCode); },
+       Frame('D', '6', Cat({}, kCode, 2)), kNone, -5, -1},
+      {"AT24Read", [](int32_t h, Outs& o) { return tq415::At24Read(h, 1, 0x1234, 3, o.out); },
+       Frame('>', '0', {1, 3, 0x12, 0x34}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"AT24Write", [](int32_t h, Outs&) { return tq415::At24Write(h, 5, 6, 7, kBlock); },
+       Frame('>', '1', Cat({5, 7, 0x00, 0x06}, kBlock, 7)), kNone, -5, -1},
+      {"AT45Reset", [](int32_t h, Outs&) { return tq415::At45Reset(h); }, Frame('?', '0', {}), kNone, -5, -1},
+      {"AT45Read", [](int32_t h, Outs& o) { return tq415::At45Read(h, 0x10203, o.out); }, Frame('?', '1', {0x02, 0x03}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"AT45Write", [](int32_t h, Outs&) { return tq415::At45Write(h, 0x0A0B, kPage); },
+       Frame('?', '2', Cat({0x0A, 0x0B}, kPage, 264)), kNone, -5, -1},
+  };
+  r.insert(r.end(), memory.begin(), memory.end());
   return r;
 }
 
@@ -195,7 +222,7 @@ using Commands = CardReaderBus;
 TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
   Open();
   const auto rows = Rows();
-  EXPECT_EQ(rows.size(), 74u);
+  EXPECT_EQ(rows.size(), 86u);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     sim_.ClearRequests();

@@ -475,3 +475,65 @@ TEST_F(Sle4442, WritesInOneReportAndReadsNoMoreThanCame) {
 }
 
 }  // namespace
+
+namespace {
+
+using MemoryCards = CardReaderBus;
+
+TEST_F(MemoryCards, FramesByteForByteAndTheirReports) {
+  Open();
+  const uint8_t data7[7] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46};
+  Bytes data(264, 0x5C);
+  uint8_t out[300];
+  const struct {
+    std::function<int()> call;
+    Bytes head;  // the whole frame, or its head when shorter than size
+    size_t size;
+    int writes;
+  } cases[] = {
+      {[&] { return tq415::At24Read(handle_, 1, 0x1234, 3, out); },
+       {0x02, 0x00, 0x06, 0x3E, 0x30, 0x01, 0x03, 0x12, 0x34, 0x03, 0x2D}, 11, 1},
+      {[&] { return tq415::At24Write(handle_, 5, 6, 7, data7); },
+       {0x02, 0x00, 0x0D, 0x3E, 0x31, 0x05, 0x07, 0x00, 0x06, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x03, 0x40}, 18, 1},
+      {[&] { return tq415::Sle4428WriteProtected(handle_, 0x2345, 40, data.data()); },
+       {0x02, 0x00, 0x2D, 0x44, 0x35, 0x23, 0x45, 0x28}, 50, 1},
+      {[&] { return tq415::At24Write(handle_, 1, 0, 53, data.data()); }, {0x02, 0x00, 0x3B}, 64, 1},
+      {[&] { return tq415::Sle4428Write(handle_, 0, 54, data.data()); }, {0x02, 0x00, 0x3B}, 64, 1},
+      {[&] { return tq415::Sle4428Write(handle_, 0, 55, data.data()); }, {0x02, 0x00, 0x3C}, 65, 2},
+      {[&] { return tq415::At45Write(handle_, 0x0102, data.data()); }, {0x02, 0x01, 0x0C, 0x3F, 0x32, 0x01, 0x02}, 273, 5},
+  };
+  for (const auto& c : cases) {
+    sim_.Script('P', {});
+    const int before = Writes(bus_, reader_);
+    ASSERT_EQ(c.call(), 0);
+    const Bytes& sent = sim_.Requests().back();
+    ASSERT_EQ(sent.size(), c.size);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + c.head.size()), c.head);
+    EXPECT_EQ(Writes(bus_, reader_) - before, c.writes);
+  }
+  EXPECT_EQ(sim_.FramingErrors(), 0);
+}
+
+TEST_F(MemoryCards, ReadsCopyWhatCameUpToTheirLength) {
+  Open();
+  const struct {
+    std::function<int(uint8_t*)> read;
+    Bytes data;
+    size_t copied;
+  } cases[] = {
+      {[&](uint8_t* o) { return tq415::At24Read(handle_, 1, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
+      {[&](uint8_t* o) { return tq415::Sle4428Read(handle_, 0, 0x102, o); }, {0x01, 0x02, 0x03}, 2},
+      {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(300, 0x09), 264},
+      {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(10, 0x09), 10},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[400];
+    std::memset(out, 0xEE, sizeof out);
+    sim_.Script('P', c.data);
+    ASSERT_EQ(c.read(out), 0);
+    EXPECT_EQ(Bytes(out, out + c.copied), Bytes(c.data.begin(), c.data.begin() + c.copied));
+    EXPECT_EQ(out[c.copied], 0xEE);
+  }
+}
+
+}  // namespace

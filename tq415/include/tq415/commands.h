@@ -96,4 +96,22 @@ int Sle4442Write(int32_t h, int address, int len, const uint8_t* data);
 int Sle4442WriteProtectBits(int32_t h, int address, int len, const uint8_t* data);
 int Sle4442ChangeCode(int32_t h, const uint8_t* code);
 
+// SLE4428: a 2-byte card code, 16-bit addresses.
+int Sle4428Reset(int32_t h);
+int Sle4428VerifyCode(int32_t h, const uint8_t* code);
+int Sle4428Read(int32_t h, int address, int len, uint8_t* out);
+int Sle4428ReadProtectBits(int32_t h, int address, int len, uint8_t* out);
+int Sle4428Write(int32_t h, int address, int len, const uint8_t* data);
+int Sle4428WriteProtected(int32_t h, int address, int len, const uint8_t* data);
+int Sle4428ChangeCode(int32_t h, const uint8_t* code);
+
+// AT24Cxx (the arguments come type, address, length; the frame carries type, length, address)
+// and AT45DB041, a page of 264 bytes at a time.
+constexpr size_t kAt45PageBytes = 264;
+int At24Read(int32_t h, int type, int address, int len, uint8_t* out);
+int At24Write(int32_t h, int type, int address, int len, const uint8_t* data);
+int At45Reset(int32_t h);
+int At45Read(int32_t h, int page, uint8_t* out);
+int At45Write(int32_t h, int page, const uint8_t* data);
+
 }  // namespace tq415
