@@ -445,7 +445,7 @@ namespace {
 
 using Sle4442 = CardReaderBus;
 
-TEST_F(Sle4442, WritesInOneReportAndReadsNoMoreThanCame) {
+TEST_F(Sle4442, AWriteOf40BytesGoesInOneReport) {
   Open();
   Bytes data(40, 0x33);
   sim_.Script('P', {});
@@ -453,25 +453,6 @@ TEST_F(Sle4442, WritesInOneReportAndReadsNoMoreThanCame) {
   ASSERT_EQ(tq415::Sle4442Write(handle_, 0x20, 40, data.data()), 0);
   EXPECT_EQ(sim_.Requests().back().size(), 49u);
   EXPECT_EQ(Writes(bus_, reader_) - before, 1);
-  const struct {
-    std::function<int(uint8_t*)> read;
-    Bytes data;
-    size_t copied;
-  } cases[] = {
-      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
-      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 2, o); }, {0x01, 0x02, 0x03}, 2},
-      {[&](uint8_t* o) { return tq415::Sle4442ReadSecurity(handle_, o); }, Bytes(9, 0x07), 4},
-      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(40, 0x08), 32},
-      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(5, 0x08), 5},
-  };
-  for (const auto& c : cases) {
-    uint8_t out[64];
-    std::memset(out, 0xEE, sizeof out);
-    sim_.Script('P', c.data);
-    ASSERT_EQ(c.read(out), 0);
-    EXPECT_EQ(Bytes(out, out + c.copied), Bytes(c.data.begin(), c.data.begin() + c.copied));
-    EXPECT_EQ(out[c.copied], 0xEE);
-  }
 }
 
 }  // namespace
@@ -522,6 +503,11 @@ TEST_F(MemoryCards, ReadsCopyWhatCameUpToTheirLength) {
     size_t copied;
   } cases[] = {
       {[&](uint8_t* o) { return tq415::At24Read(handle_, 1, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
+      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
+      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 2, o); }, {0x01, 0x02, 0x03}, 2},
+      {[&](uint8_t* o) { return tq415::Sle4442ReadSecurity(handle_, o); }, Bytes(9, 0x07), 4},
+      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(40, 0x08), 32},
+      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(5, 0x08), 5},
       {[&](uint8_t* o) { return tq415::Sle4428Read(handle_, 0, 0x102, o); }, {0x01, 0x02, 0x03}, 2},
       {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(300, 0x09), 264},
       {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(10, 0x09), 10},
