@@ -18,6 +18,8 @@ TEST_F(Examples, RequestFramesByteForByte) {
   const uint8_t data[8] = {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57};
   uint8_t out[1024], last = 0;
   int32_t len = 0;
+  const uint8_t apdu[5] = {0x00, 0xB0, 0x00, 0x00, 0x04};
+  uint8_t first = 0, atr[64], atrLen = 0;
   const struct {
     std::function<int()> call;
     Bytes frame;
@@ -38,6 +40,18 @@ TEST_F(Examples, RequestFramesByteForByte) {
        {0x02, 0x00, 0x0D, 0x36, 0x32, 0x02, 0x01, 0x02, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x03, 0x09}},
       {[&] { return tq415::V15693ChooseCard(handle_, 0, nullptr); }, {0x02, 0x00, 0x03, 0x36, 0x33, 0x02, 0x03, 0x05}},
       {[&] { return tq415::V15693LockDSFID(handle_, 0, nullptr); }, {0x02, 0x00, 0x03, 0x36, 0x3C, 0x02, 0x03, 0x0A}},
+      // The contact cards.
+      {[&] { return tq415::CpuCardWarmReset(handle_, '1', &first, atr, &atrLen); },
+       {0x02, 0x00, 0x03, 0x39, 0x32, 0x31, 0x03, 0x38}},
+      {[&] { return tq415::CpuCardWarmReset(handle_, 0x130, &first, atr, &atrLen); }, Frame('9', '2', {'0'})},
+      {[&] { return tq415::SimWarmReset(handle_, '2', &first, atr, &len); }, Frame(':', '2', {'2'})},
+      {[&] { return tq415::SimSelect(handle_, 5); }, {0x02, 0x00, 0x03, 0x3A, 0x35, 0x05, 0x03, 0x08}},
+      {[&] { return tq415::CpuCardColdReset(handle_, &first, atr, &atrLen); },
+       {0x02, 0x00, 0x02, 0x39, 0x30, 0x03, 0x0A}},
+      {[&] { return tq415::ContactApdu(handle_, true, true, 5, apdu, out, &len); },
+       Frame(':', '4', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
+      {[&] { return tq415::ContactApdu(handle_, false, false, 5, apdu, out, &len); },
+       Frame('9', '3', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
   };
   for (const auto& c : cases) {
     sim_.ClearRequests();
@@ -282,40 +296,6 @@ int Writes(const platform::FakeHidBus& bus, int device) {
   int n = 0;
   for (const auto& t : bus.Transfers(device)) n += t.kind == platform::FakeHidTransfer::kWrite ? 1 : 0;
   return n;
-}
-
-TEST_F(ContactCards, RequestFramesByteForByte) {
-  Open();
-  const uint8_t apdu[5] = {0x00, 0xB0, 0x00, 0x00, 0x04};
-  uint8_t first = 0, atr[64], atrLen = 0, out[64];
-  int32_t len = 0;
-  const struct {
-    std::function<int()> call;
-    Bytes frame;
-  } cases[] = {
-      {[&] { return tq415::CpuCardWarmReset(handle_, '1', &first, atr, &atrLen); },
-       {0x02, 0x00, 0x03, 0x39, 0x32, 0x31, 0x03, 0x38}},
-      {[&] { return tq415::CpuCardWarmReset(handle_, 0x130, &first, atr, &atrLen); }, Frame('9', '2', {'0'})},
-      {[&] { return tq415::SimWarmReset(handle_, '2', &first, atr, &len); }, Frame(':', '2', {'2'})},
-      {[&] { return tq415::SimSelect(handle_, 5); }, {0x02, 0x00, 0x03, 0x3A, 0x35, 0x05, 0x03, 0x08}},
-      {[&] { return tq415::CpuCardColdReset(handle_, &first, atr, &atrLen); },
-       {0x02, 0x00, 0x02, 0x39, 0x30, 0x03, 0x0A}},
-      {[&] { return tq415::ContactApdu(handle_, true, true, 5, apdu, out, &len); },
-       Frame(':', '4', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
-      {[&] { return tq415::ContactApdu(handle_, false, false, 5, apdu, out, &len); },
-       Frame('9', '3', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
-  };
-  for (const auto& c : cases) {
-    sim_.ClearRequests();
-    sim_.Script('P', {0x00});
-    EXPECT_EQ(c.call(), 0);
-    ASSERT_EQ(sim_.Requests().size(), 1u);
-    EXPECT_EQ(sim_.Requests()[0], c.frame);
-  }
-  // The last, the CPU card's T=0 frame: its head as the reader sees it.
-  EXPECT_EQ(Bytes(sim_.Requests()[0].begin(), sim_.Requests()[0].begin() + 7),
-            Bytes({0x02, 0x00, 0x09, 0x39, 0x33, 0x00, 0x05}));
-  EXPECT_EQ(sim_.FramingErrors(), 0);
 }
 
 TEST_F(ContactCards, AtrAnswers) {
