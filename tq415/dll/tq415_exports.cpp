@@ -72,5 +72,36 @@ int PLATFORM_STDCALL TQ415_15693WriteAFI(int h, int mode, const unsigned char* u
 int PLATFORM_STDCALL TQ415_15693LockBlock(int h, int mode, const unsigned char* uid, int block) { return tq415::V15693LockBlock(h, mode, uid, block); }
 int PLATFORM_STDCALL TQ415_15693LockAFI(int h, int mode, const unsigned char* uid) { return tq415::V15693LockAFI(h, mode, uid); }
 int PLATFORM_STDCALL TQ415_15693LockDSFID(int h, int mode, const unsigned char* uid) { return tq415::V15693LockDSFID(h, mode, uid); }
+int PLATFORM_STDCALL TQ415_CpuCardColdReset(int h, unsigned char* first, unsigned char* atr, unsigned char* atrLen) { return tq415::CpuCardColdReset(h, first, atr, atrLen); }
+int PLATFORM_STDCALL TQ415_CpuCardPowerOff(int h) { return tq415::CpuCardPowerOff(h); }
+int PLATFORM_STDCALL TQ415_CpuCardWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, unsigned char* atrLen) { return tq415::CpuCardWarmReset(h, mode, first, atr, atrLen); }
+int PLATFORM_STDCALL TQ415_CPUT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, false, false, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_CPUT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, false, true, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_SimColdReset(int h, unsigned char* first, unsigned char* atr, int* atrLen) { return tq415::SimColdReset(h, first, atr, reinterpret_cast<int32_t*>(atrLen)); }
+int PLATFORM_STDCALL TQ415_SimCardPowerOff(int h) { return tq415::SimCardPowerOff(h); }
+int PLATFORM_STDCALL TQ415_SimWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, int* atrLen) { return tq415::SimWarmReset(h, mode, first, atr, reinterpret_cast<int32_t*>(atrLen)); }
+int PLATFORM_STDCALL TQ415_SimT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, true, false, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_SimT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen) { return tq415::ContactApdu(h, true, true, m, in, out, reinterpret_cast<int32_t*>(outLen)); }
+int PLATFORM_STDCALL TQ415_SimSelect(int h, int slot) { return tq415::SimSelect(h, slot); }
+int PLATFORM_STDCALL TQ415_SLE4442Reset(int h) { return tq415::Sle4442Reset(h); }
+int PLATFORM_STDCALL TQ415_SLE4442VerifyPWD(int h, const unsigned char* code) { return tq415::Sle4442VerifyCode(h, code); }
+int PLATFORM_STDCALL TQ415_SLE4442Read(int h, int address, int len, unsigned char* out) { return tq415::Sle4442Read(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_SLE4442ReadProtectBit(int h, unsigned char* out) { return tq415::Sle4442ReadProtectBits(h, out); }
+int PLATFORM_STDCALL TQ415_SLE4442ReadSafety(int h, unsigned char* out) { return tq415::Sle4442ReadSecurity(h, out); }
+int PLATFORM_STDCALL TQ415_SLE4442Write(int h, int address, int len, const unsigned char* data) { return tq415::Sle4442Write(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_SLE4442WriteProtectBit(int h, int address, int len, const unsigned char* data) { return tq415::Sle4442WriteProtectBits(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_SLE4442ChangePWD(int h, const unsigned char* code) { return tq415::Sle4442ChangeCode(h, code); }
+int PLATFORM_STDCALL TQ415_AT24CXXRead(int h, int type, int address, int len, unsigned char* out) { return tq415::At24Read(h, type, address, len, out); }
+int PLATFORM_STDCALL TQ415_AT24CXXWrite(int h, int type, int address, int len, const unsigned char* data) { return tq415::At24Write(h, type, address, len, data); }
+int PLATFORM_STDCALL TQ415_AT45DB041Reset(int h) { return tq415::At45Reset(h); }
+int PLATFORM_STDCALL TQ415_AT45DB041Read(int h, int page, unsigned char* out) { return tq415::At45Read(h, page, out); }
+int PLATFORM_STDCALL TQ415_AT45DB041Write(int h, int page, const unsigned char* data) { return tq415::At45Write(h, page, data); }
+int PLATFORM_STDCALL TQ415_Sle4428Reset(int h) { return tq415::Sle4428Reset(h); }
+int PLATFORM_STDCALL TQ415_Sle4428VerifyPWD(int h, const unsigned char* code) { return tq415::Sle4428VerifyCode(h, code); }
+int PLATFORM_STDCALL TQ415_Sle4428Read(int h, int address, int len, unsigned char* out) { return tq415::Sle4428Read(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_Sle4428ReadProtectBit(int h, int address, int len, unsigned char* out) { return tq415::Sle4428ReadProtectBits(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_Sle4428Write(int h, int address, int len, const unsigned char* data) { return tq415::Sle4428Write(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_Sle4428WriteP(int h, int address, int len, const unsigned char* data) { return tq415::Sle4428WriteProtected(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_Sle4428ChangePWD(int h, const unsigned char* code) { return tq415::Sle4428ChangeCode(h, code); }
 
 }  // extern "C"

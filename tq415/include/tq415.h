@@ -85,6 +85,37 @@ int PLATFORM_STDCALL TQ415_15693WriteAFI(int h, int mode, const unsigned char* u
 int PLATFORM_STDCALL TQ415_15693LockBlock(int h, int mode, const unsigned char* uid, int block);
 int PLATFORM_STDCALL TQ415_15693LockAFI(int h, int mode, const unsigned char* uid);
 int PLATFORM_STDCALL TQ415_15693LockDSFID(int h, int mode, const unsigned char* uid);
+int PLATFORM_STDCALL TQ415_CpuCardColdReset(int h, unsigned char* first, unsigned char* atr, unsigned char* atrLen);
+int PLATFORM_STDCALL TQ415_CpuCardPowerOff(int h);
+int PLATFORM_STDCALL TQ415_CpuCardWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, unsigned char* atrLen);
+int PLATFORM_STDCALL TQ415_CPUT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_CPUT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_SimColdReset(int h, unsigned char* first, unsigned char* atr, int* atrLen);
+int PLATFORM_STDCALL TQ415_SimCardPowerOff(int h);
+int PLATFORM_STDCALL TQ415_SimWarmReset(int h, int mode, unsigned char* first, unsigned char* atr, int* atrLen);
+int PLATFORM_STDCALL TQ415_SimT0APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_SimT1APDU(int h, int m, const unsigned char* in, unsigned char* out, int* outLen);
+int PLATFORM_STDCALL TQ415_SimSelect(int h, int slot);
+int PLATFORM_STDCALL TQ415_SLE4442Reset(int h);
+int PLATFORM_STDCALL TQ415_SLE4442VerifyPWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_SLE4442Read(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_SLE4442ReadProtectBit(int h, unsigned char* out);
+int PLATFORM_STDCALL TQ415_SLE4442ReadSafety(int h, unsigned char* out);
+int PLATFORM_STDCALL TQ415_SLE4442Write(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_SLE4442WriteProtectBit(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_SLE4442ChangePWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT24CXXRead(int h, int type, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT24CXXWrite(int h, int type, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_AT45DB041Reset(int h);
+int PLATFORM_STDCALL TQ415_AT45DB041Read(int h, int page, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT45DB041Write(int h, int page, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_Sle4428Reset(int h);
+int PLATFORM_STDCALL TQ415_Sle4428VerifyPWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_Sle4428Read(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_Sle4428ReadProtectBit(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_Sle4428Write(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_Sle4428WriteP(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_Sle4428ChangePWD(int h, const unsigned char* code);
 
 #ifdef __cplusplus
 }

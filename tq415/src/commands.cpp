@@ -1,5 +1,6 @@
 #include "tq415/commands.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,9 @@ enum class Answer {
   kBlocks,     // D[0 .. N-2] -> out, *last <- D[N-1]
   kReset,      // out[0..3] <- 0, then D -> out
   kFirstByte,  // *out <- D[0]
+  kAtr,        // n = D[0]: *first <- D[1], D[2 .. n] -> out, the count <- n - 1
+  kCardApdu,   // r = D[0] D[1]: D[2 .. r + 1] -> out, *count <- r
+  kUpTo,       // D -> out, no more than the length asked for
 };
 
 // How a command's arguments become its parameter bytes.
@@ -28,6 +32,12 @@ enum class Recipe {
   kApdu,           // caller byte, the APDU's length in two bytes, the APDU
   kAddressed,      // ISO 15693 addressing, then the row's leading caller bytes
   kAddressedData,  // ISO 15693 addressing, first block, count, four bytes a block
+  kLengthData,     // the row's leading caller bytes, then as many data bytes as the second of them
+  kWide,           // a 16-bit address, high byte first, then the length byte
+  kWideData,       // kWide, then as many data bytes
+  kTyped,          // the caller's type byte, the length byte, a 16-bit address
+  kTypedData,      // kTyped, then as many data bytes
+  kPage,           // a 16-bit page number, then the row's data bytes
 };
 
 // The checks of a command's arguments, made in this order before anything is sent: the
@@ -38,6 +48,7 @@ enum Check : uint8_t {
   kFits = 2,    // the APDU fits its frame
   kData = 4,    // the data the recipe takes are there
   kUid = 8,     // addressed, the UID is there
+  kMode = 16,   // the warm-reset mode is '0', '1' or '2'
 };
 
 // The operations, in the order of their rows.
@@ -51,6 +62,11 @@ enum Op {
   kCardCode, kCardUid, kCardHalt,
   kVGetUid, kVRead, kVWrite, kVChoose, kVGetMessage, kVReadSafeBit, kVWriteDSFID, kVWriteAFI, kVLockBlock,
   kVLockAFI, kVLockDSFID,
+  kCpuColdReset, kCpuPowerOff, kCpuWarmReset, kCpuT0, kCpuT1,
+  kSimColdReset, kSimPowerOff, kSimWarmReset, kSimT0, kSimT1, kSimSelect,
+  k4442Reset, k4442Verify, k4442Read, k4442ReadProtect, k4442ReadSafety, k4442Write, k4442WriteProtect, k4442Change,
+  k4428Reset, k4428Verify, k4428Read, k4428ReadProtect, k4428Write, k4428WriteProtect, k4428Change,
+  kAT24Read, kAT24Write, kAT45Reset, kAT45Read, kAT45Write,
   kOps
 };
 
@@ -130,6 +146,37 @@ constexpr Row kRows[] = {
   {kVLockBlock,     '6', ':', P::kAddressed,     1,   0,   D::kStatus,     kUid,               true,  A},
   {kVLockAFI,       '6', ';', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
   {kVLockDSFID,     '6', '<', P::kAddressed,     0,   0,   D::kStatus,     kUid,               true,  A},
+  {kCpuColdReset,   '9', '0', P::kBytes,         0,   0,   D::kAtr,        kNoCheck,           false, A},
+  {kCpuPowerOff,    '9', '1', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kCpuWarmReset,   '9', '2', P::kBytes,         1,   0,   D::kAtr,        kMode,              false, A},
+  {kCpuT0,          '9', '3', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kCpuT1,          '9', '4', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kSimColdReset,   ':', '0', P::kBytes,         0,   0,   D::kAtr,        kNoCheck,           false, A},
+  {kSimPowerOff,    ':', '1', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kSimWarmReset,   ':', '2', P::kBytes,         1,   0,   D::kAtr,        kMode,              false, A},
+  {kSimT0,          ':', '3', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kSimT1,          ':', '4', P::kApdu,          0,   0,   D::kCardApdu,   kFits | kData,      false, A},
+  {kSimSelect,      ':', '5', P::kBytes,         1,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k4442Reset,      'C', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k4442Verify,     'C', '1', P::kBytes,         0,   3,   D::kStatus,     kData,              false, A},
+  {k4442Read,       'C', '2', P::kBytes,         2,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4442ReadProtect,'C', '3', P::kBytes,         0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4442ReadSafety, 'C', '4', P::kBytes,         0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4442Write,      'C', '5', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
+  {k4442WriteProtect,'C','6', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
+  {k4442Change,     'C', '7', P::kBytes,         0,   3,   D::kStatus,     kData,              false, A},
+  {k4428Reset,      'D', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k4428Verify,     'D', '1', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {k4428Read,       'D', '2', P::kWide,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4428ReadProtect,'D', '3', P::kWide,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k4428Write,      'D', '4', P::kWideData,      0,   0,   D::kStatus,     kData,              false, A},
+  {k4428WriteProtect,'D','5', P::kWideData,      0,   0,   D::kStatus,     kData,              false, A},
+  {k4428Change,     'D', '6', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {kAT24Read,       '>', '0', P::kTyped,         0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {kAT24Write,      '>', '1', P::kTypedData,     0,   0,   D::kStatus,     kData,              false, A},
+  {kAT45Reset,      '?', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {kAT45Read,       '?', '1', P::kPage,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {kAT45Write,      '?', '2', P::kPage,          0,   264, D::kStatus,     kData,              false, A},
 };
 // clang-format on
 
@@ -151,12 +198,16 @@ struct Args {
   uint8_t* out = nullptr;
   int32_t* count = nullptr;
   uint8_t* last = nullptr;
+  uint8_t* countByte = nullptr;  // a count delivered in one byte instead of *count
+  size_t bound = 0;              // the most a read copies
 
+  Args& UpTo(size_t n) { bound = n; return *this; }
   Args& Caller(int c) { caller = c; return *this; }
   Args& Bytes(int a, int b = 0) { first = a; second = b; return *this; }
   Args& Data(const uint8_t* d, int n = 0) { data = d; length = n; return *this; }
   Args& Addressed(int m, const uint8_t* u) { mode = m; uid = u; return *this; }
   Args& Out(uint8_t* o, int32_t* c = nullptr, uint8_t* l = nullptr) { out = o; count = c; last = l; return *this; }
+  Args& Atr(uint8_t* f, uint8_t* o, int32_t* c, uint8_t* cb) { last = f; out = o; count = c; countByte = cb; return *this; }
 };
 
 bool OutputsPresent(const Row& row, const Args& o) {
@@ -168,6 +219,9 @@ bool OutputsPresent(const Row& row, const Args& o) {
     case Answer::kDataCount:
     case Answer::kApdu: return o.out && o.count;
     case Answer::kBlocks: return o.out && o.last;
+    case Answer::kAtr: return o.out && o.last && (o.count || o.countByte);
+    case Answer::kCardApdu: return o.out && o.count;
+    case Answer::kUpTo: return o.out != nullptr;
   }
   return false;
 }
@@ -199,6 +253,29 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
     case Answer::kFirstByte:
       if (n) *o.out = d[0];
       break;
+    case Answer::kAtr: {
+      // A count past the data received is cut to the data; a count of 0 gives no bytes.
+      const size_t count = n ? std::min<size_t>(d[0], n - 1) : 0;
+      const size_t bytes = count > 1 ? count - 1 : 0;
+      *o.last = n >= 2 ? d[1] : 0;
+      if (bytes) std::memcpy(o.out, d + 2, bytes);
+      if (o.countByte) *o.countByte = static_cast<uint8_t>(bytes);
+      else *o.count = static_cast<int32_t>(bytes);
+      break;
+    }
+    case Answer::kUpTo: {
+      // What came, never more than was asked for: a short answer leaves the rest untouched.
+      const size_t bytes = std::min(n, o.bound);
+      if (bytes) std::memcpy(o.out, d, bytes);
+      break;
+    }
+    case Answer::kCardApdu: {
+      // The card's response length, cut to the data received.
+      const size_t r = n >= 2 ? std::min<size_t>((static_cast<size_t>(d[0]) << 8) | d[1], n - 2) : 0;
+      if (r) std::memcpy(o.out, d + 2, r);
+      *o.count = static_cast<int32_t>(r);
+      break;
+    }
   }
 }
 
@@ -229,6 +306,9 @@ size_t DataBytes(const Row& row, const Args& a) {
   switch (row.recipe) {
     case Recipe::kApdu: return static_cast<size_t>(a.length & 0xFFFF);
     case Recipe::kAddressedData: return 4u * Low(a.second);
+    case Recipe::kLengthData:
+    case Recipe::kWideData:
+    case Recipe::kTypedData: return Low(a.second);
     default: return row.dataBytes;
   }
 }
@@ -237,9 +317,11 @@ int CheckArgs(const Row& row, const Args& a) {
   uint8_t block = 0;
   if ((row.checks & kOnCard) && !AbsoluteBlock(row, a, &block)) return kOutsideCard;
   const size_t bytes = DataBytes(row, a);
-  if ((row.checks & kFits) && bytes > kMaxApduBytes) return kClassMismatch;
+  // The whole request frame, the caller's bytes and the APDU's length ahead of it, in its buffer.
+  if ((row.checks & kFits) && bytes + row.leading + 4 + kFrameOverhead > kRequestBytes) return kClassMismatch;
   if ((row.checks & kData) && bytes && !a.data) return kClassMismatch;
   if ((row.checks & kUid) && Low(a.mode) != 0 && !a.uid) return kClassMismatch;
+  if ((row.checks & kMode) && (Low(a.first) < '0' || Low(a.first) > '2')) return kClassMismatch;
   return kOk;
 }
 
@@ -253,7 +335,28 @@ void Build(const Row& row, const Args& a, Params& p) {
   const size_t bytes = DataBytes(row, a);
   switch (row.recipe) {
     case Recipe::kBytes:
+    case Recipe::kLengthData:
       Leading(p, row, a);
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kWide:
+    case Recipe::kWideData:
+      p.push_back(Low(a.first >> 8));
+      p.push_back(Low(a.first));
+      p.push_back(Low(a.second));
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kTyped:
+    case Recipe::kTypedData:
+      p.push_back(Low(a.caller));
+      p.push_back(Low(a.second));
+      p.push_back(Low(a.first >> 8));
+      p.push_back(Low(a.first));
+      Append(p, a.data, bytes);
+      break;
+    case Recipe::kPage:
+      p.push_back(Low(a.first >> 8));
+      p.push_back(Low(a.first));
       Append(p, a.data, bytes);
       break;
     case Recipe::kBlock: {
@@ -433,5 +536,66 @@ int V15693LockAFI(int32_t h, int mode, const uint8_t* uid) { return Call(kVLockA
 int V15693LockDSFID(int32_t h, int mode, const uint8_t* uid) {
   return Call(kVLockDSFID, h, Args().Addressed(mode, uid));
 }
+
+int CpuCardColdReset(int32_t h, uint8_t* first, uint8_t* atr, uint8_t* atrLen) {
+  return Call(kCpuColdReset, h, Args().Atr(first, atr, nullptr, atrLen));
+}
+int SimColdReset(int32_t h, uint8_t* first, uint8_t* atr, int32_t* atrLen) {
+  return Call(kSimColdReset, h, Args().Atr(first, atr, atrLen, nullptr));
+}
+int CpuCardPowerOff(int32_t h) { return Call(kCpuPowerOff, h, Args()); }
+int SimCardPowerOff(int32_t h) { return Call(kSimPowerOff, h, Args()); }
+int CpuCardWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, uint8_t* atrLen) {
+  return Call(kCpuWarmReset, h, Args().Bytes(mode).Atr(first, atr, nullptr, atrLen));
+}
+int SimWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, int32_t* atrLen) {
+  return Call(kSimWarmReset, h, Args().Bytes(mode).Atr(first, atr, atrLen, nullptr));
+}
+int ContactApdu(int32_t h, bool sim, bool t1, int m, const uint8_t* in, uint8_t* out, int32_t* outLen) {
+  const Op op = sim ? Pick(t1, kSimT0, kSimT1) : Pick(t1, kCpuT0, kCpuT1);
+  return Call(op, h, Args().Data(in, m).Out(out, outLen));
+}
+int SimSelect(int32_t h, int slot) { return Call(kSimSelect, h, Args().Bytes(slot)); }
+
+int Sle4442Reset(int32_t h) { return Call(k4442Reset, h, Args()); }
+int Sle4442VerifyCode(int32_t h, const uint8_t* code) { return Call(k4442Verify, h, Args().Data(code)); }
+int Sle4442Read(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k4442Read, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int Sle4442ReadProtectBits(int32_t h, uint8_t* out) { return Call(k4442ReadProtect, h, Args().Out(out).UpTo(32)); }
+int Sle4442ReadSecurity(int32_t h, uint8_t* out) { return Call(k4442ReadSafety, h, Args().Out(out).UpTo(4)); }
+int Sle4442Write(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4442Write, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4442WriteProtectBits(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4442WriteProtect, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4442ChangeCode(int32_t h, const uint8_t* code) { return Call(k4442Change, h, Args().Data(code)); }
+
+int Sle4428Reset(int32_t h) { return Call(k4428Reset, h, Args()); }
+int Sle4428VerifyCode(int32_t h, const uint8_t* code) { return Call(k4428Verify, h, Args().Data(code)); }
+int Sle4428Read(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k4428Read, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int Sle4428ReadProtectBits(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k4428ReadProtect, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int Sle4428Write(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4428Write, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4428WriteProtected(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k4428WriteProtect, h, Args().Bytes(address, len).Data(data));
+}
+int Sle4428ChangeCode(int32_t h, const uint8_t* code) { return Call(k4428Change, h, Args().Data(code)); }
+
+int At24Read(int32_t h, int type, int address, int len, uint8_t* out) {
+  return Call(kAT24Read, h, Args().Caller(type).Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int At24Write(int32_t h, int type, int address, int len, const uint8_t* data) {
+  return Call(kAT24Write, h, Args().Caller(type).Bytes(address, len).Data(data));
+}
+int At45Reset(int32_t h) { return Call(kAT45Reset, h, Args()); }
+int At45Read(int32_t h, int page, uint8_t* out) { return Call(kAT45Read, h, Args().Bytes(page).Out(out).UpTo(kAt45PageBytes)); }
+int At45Write(int32_t h, int page, const uint8_t* data) { return Call(kAT45Write, h, Args().Bytes(page).Data(data)); }
 
 }  // namespace tq415

@@ -14,6 +14,7 @@ struct Outs {
   uint8_t out[1100];
   int32_t len = -5;
   uint8_t last = 0xEE;
+  uint8_t lenByte = 0xEE;
   Outs() { std::memset(out, 0xEE, sizeof out); }
 };
 
@@ -21,6 +22,8 @@ const uint8_t kKey[6] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
 const uint8_t kBlock[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 const uint8_t kValue[4] = {0x30, 0x31, 0x32, 0x33};
 const uint8_t kUid[8] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
+const uint8_t kCode[3] = {0x5A, 0x3C, 0x96};  // invented
+const uint8_t kPage[264] = {0x01, 0x02, 0x03};
 const uint8_t kPps[2] = {0x11, 0x13};
 const uint8_t kApdu[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
 const Bytes kAnswer = {0x90, 0x00, 0x61};
@@ -38,6 +41,7 @@ struct Row {
   Bytes out;
   int32_t len;
   int last;
+  int lenByte = -1;  // a length handed back in one byte
 };
 
 const Bytes kNone;
@@ -135,6 +139,81 @@ std::vector<Row> Rows() {
        Frame('6', '<', {0x02}), kNone, -5, -1},
   };
   r.insert(r.end(), more.begin(), more.end());
+  // The contact cards: the ATR's count 0x90 and the response length 0x9000 reach past the three
+  // bytes of data and are cut to them.
+  for (bool sim : {false, true}) {
+    const uint8_t c = sim ? ':' : '9';
+    const std::string p = sim ? "Sim" : "Cpu";
+    const int32_t atrLen = sim ? 1 : -5;
+    const int atrLenByte = sim ? -1 : 1;
+    r.push_back({p + "ColdReset",
+                 [sim](int32_t h, Outs& o) {
+                   return sim ? tq415::SimColdReset(h, &o.last, o.out, &o.len)
+                              : tq415::CpuCardColdReset(h, &o.last, o.out, &o.lenByte);
+                 },
+                 Frame(c, '0', {}), {0x61, 0xEE}, atrLen, 0x00, atrLenByte});
+    r.push_back({p + "PowerOff",
+                 [sim](int32_t h, Outs&) { return sim ? tq415::SimCardPowerOff(h) : tq415::CpuCardPowerOff(h); },
+                 Frame(c, '1', {}), kNone, -5, -1});
+    r.push_back({p + "WarmReset",
+                 [sim](int32_t h, Outs& o) {
+                   return sim ? tq415::SimWarmReset(h, 0x132, &o.last, o.out, &o.len)
+                              : tq415::CpuCardWarmReset(h, 0x132, &o.last, o.out, &o.lenByte);
+                 },
+                 Frame(c, '2', {'2'}), {0x61, 0xEE}, atrLen, 0x00, atrLenByte});
+    for (bool t1 : {false, true}) {
+      r.push_back({p + (t1 ? "T1" : "T0"),
+                   [sim, t1](int32_t h, Outs& o) { return tq415::ContactApdu(h, sim, t1, 5, kApdu, o.out, &o.len); },
+                   Frame(c, t1 ? '4' : '3', Cat({0x00, 0x05}, kApdu, 5)), {0x61, 0xEE}, 1, -1});
+    }
+  }
+  r.push_back({"SimSelect", [](int32_t h, Outs&) { return tq415::SimSelect(h, 0x103); }, Frame(':', '5', {3}), kNone,
+               -5, -1});
+  // SLE4442: reads copy what came, no more than asked for.
+  const std::vector<Row> sle4442 = {
+      {"4442Reset", [](int32_t h, Outs&) { return tq415::Sle4442Reset(h); }, Frame('C', '0', {}), kNone, -5, -1},
+      {"4442Verify", [](int32_t h, Outs&) { return tq415::Sle4442VerifyCode(h, kCode); }, Frame('C', '1', Cat({}, kCode, 3)),
+       kNone, -5, -1},
+      {"4442Read", [](int32_t h, Outs& o) { return tq415::Sle4442Read(h, 0x120, 2, o.out); }, Frame('C', '2', {0x20, 2}),
+       {0x90, 0x00, 0xEE}, -5, -1},
+      {"4442ReadProtect", [](int32_t h, Outs& o) { return tq415::Sle4442ReadProtectBits(h, o.out); }, Frame('C', '3', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"4442ReadSafety", [](int32_t h, Outs& o) { return tq415::Sle4442ReadSecurity(h, o.out); }, Frame('C', '4', {}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"4442Write", [](int32_t h, Outs&) { return tq415::Sle4442Write(h, 0x40, 0x105, kBlock); },
+       Frame('C', '5', Cat({0x40, 5}, kBlock, 5)), kNone, -5, -1},
+      {"4442WriteProtect", [](int32_t h, Outs&) { return tq415::Sle4442WriteProtectBits(h, 0x1F, 3, kBlock); },
+       Frame('C', '6', Cat({0x1F, 3}, kBlock, 3)), kNone, -5, -1},
+      {"4442Change", [](int32_t h, Outs&) { return tq415::Sle4442ChangeCode(h, kCode); }, Frame('C', '7', Cat({}, kCode, 3)),
+       kNone, -5, -1},
+  };
+  r.insert(r.end(), sle4442.begin(), sle4442.end());
+  // SLE4428, AT24Cxx and AT45DB041: 16-bit addresses, high byte first; a length of 0x103 is 3.
+  const std::vector<Row> memory = {
+      {"4428Reset", [](int32_t h, Outs&) { return tq415::Sle4428Reset(h); }, Frame('D', '0', {}), kNone, -5, -1},
+      {"4428Verify", [](int32_t h, Outs&) { return tq415::Sle4428VerifyCode(h, kCode); },
+       Frame('D', '1', Cat({}, kCode, 2)), kNone, -5, -1},
+      {"4428Read", [](int32_t h, Outs& o) { return tq415::Sle4428Read(h, 0x12345, 0x102, o.out); },
+       Frame('D', '2', {0x23, 0x45, 2}), {0x90, 0x00, 0xEE}, -5, -1},
+      {"4428ReadProtect", [](int32_t h, Outs& o) { return tq415::Sle4428ReadProtectBits(h, 0x0102, 8, o.out); },
+       Frame('D', '3', {0x01, 0x02, 8}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"4428Write", [](int32_t h, Outs&) { return tq415::Sle4428Write(h, 0x0304, 0x103, kBlock); },
+       Frame('D', '4', Cat({0x03, 0x04, 3}, kBlock, 3)), kNone, -5, -1},
+      {"4428WriteP", [](int32_t h, Outs&) { return tq415::Sle4428WriteProtected(h, 0x2345, 4, kBlock); },
+       Frame('D', '5', Cat({0x23, 0x45, 4}, kBlock, 4)), kNone, -5, -1},
+      {"4428Change", [](int32_t h, Outs&) { return tq415::Sle4428ChangeCode(h, kCode); },
+       Frame('D', '6', Cat({}, kCode, 2)), kNone, -5, -1},
+      {"AT24Read", [](int32_t h, Outs& o) { return tq415::At24Read(h, 1, 0x1234, 3, o.out); },
+       Frame('>', '0', {1, 3, 0x12, 0x34}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"AT24Write", [](int32_t h, Outs&) { return tq415::At24Write(h, 5, 6, 7, kBlock); },
+       Frame('>', '1', Cat({5, 7, 0x00, 0x06}, kBlock, 7)), kNone, -5, -1},
+      {"AT45Reset", [](int32_t h, Outs&) { return tq415::At45Reset(h); }, Frame('?', '0', {}), kNone, -5, -1},
+      {"AT45Read", [](int32_t h, Outs& o) { return tq415::At45Read(h, 0x10203, o.out); }, Frame('?', '1', {0x02, 0x03}),
+       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"AT45Write", [](int32_t h, Outs&) { return tq415::At45Write(h, 0x0A0B, kPage); },
+       Frame('?', '2', Cat({0x0A, 0x0B}, kPage, 264)), kNone, -5, -1},
+  };
+  r.insert(r.end(), memory.begin(), memory.end());
   return r;
 }
 
@@ -143,7 +222,7 @@ using Commands = CardReaderBus;
 TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
   Open();
   const auto rows = Rows();
-  EXPECT_EQ(rows.size(), 55u);
+  EXPECT_EQ(rows.size(), 86u);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     sim_.ClearRequests();
@@ -159,6 +238,7 @@ TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
     }
     EXPECT_EQ(o.len, row.len);
     EXPECT_EQ(o.last, row.last < 0 ? 0xEE : row.last);
+    EXPECT_EQ(o.lenByte, row.lenByte < 0 ? 0xEE : row.lenByte);
   }
   EXPECT_EQ(sim_.FramingErrors(), 0);
 }
@@ -213,6 +293,7 @@ TEST_F(Commands, EveryRowFailsEveryFaultWithItsOutputsUntouched) {
       EXPECT_EQ(o.out[0], 0xEE);
       EXPECT_EQ(o.len, -5);
       EXPECT_EQ(o.last, 0xEE);
+      EXPECT_EQ(o.lenByte, 0xEE);
       bus_.SetFaults(reader_, {});
       sim_.SetFaults({});
       EXPECT_EQ(bus_.PendingInput(reader_), 0u);

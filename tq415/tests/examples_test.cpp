@@ -18,6 +18,8 @@ TEST_F(Examples, RequestFramesByteForByte) {
   const uint8_t data[8] = {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57};
   uint8_t out[1024], last = 0;
   int32_t len = 0;
+  const uint8_t apdu[5] = {0x00, 0xB0, 0x00, 0x00, 0x04};
+  uint8_t first = 0, atr[64], atrLen = 0;
   const struct {
     std::function<int()> call;
     Bytes frame;
@@ -38,6 +40,18 @@ TEST_F(Examples, RequestFramesByteForByte) {
        {0x02, 0x00, 0x0D, 0x36, 0x32, 0x02, 0x01, 0x02, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x03, 0x09}},
       {[&] { return tq415::V15693ChooseCard(handle_, 0, nullptr); }, {0x02, 0x00, 0x03, 0x36, 0x33, 0x02, 0x03, 0x05}},
       {[&] { return tq415::V15693LockDSFID(handle_, 0, nullptr); }, {0x02, 0x00, 0x03, 0x36, 0x3C, 0x02, 0x03, 0x0A}},
+      // The contact cards.
+      {[&] { return tq415::CpuCardWarmReset(handle_, '1', &first, atr, &atrLen); },
+       {0x02, 0x00, 0x03, 0x39, 0x32, 0x31, 0x03, 0x38}},
+      {[&] { return tq415::CpuCardWarmReset(handle_, 0x130, &first, atr, &atrLen); }, Frame('9', '2', {'0'})},
+      {[&] { return tq415::SimWarmReset(handle_, '2', &first, atr, &len); }, Frame(':', '2', {'2'})},
+      {[&] { return tq415::SimSelect(handle_, 5); }, {0x02, 0x00, 0x03, 0x3A, 0x35, 0x05, 0x03, 0x08}},
+      {[&] { return tq415::CpuCardColdReset(handle_, &first, atr, &atrLen); },
+       {0x02, 0x00, 0x02, 0x39, 0x30, 0x03, 0x0A}},
+      {[&] { return tq415::ContactApdu(handle_, true, true, 5, apdu, out, &len); },
+       Frame(':', '4', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
+      {[&] { return tq415::ContactApdu(handle_, false, false, 5, apdu, out, &len); },
+       Frame('9', '3', {0x00, 0x05, 0x00, 0xB0, 0x00, 0x00, 0x04})},
   };
   for (const auto& c : cases) {
     sim_.ClearRequests();
@@ -196,6 +210,33 @@ TEST_F(CardModels, ProcessorCardsAnswerApdusWithTheirStatusWord) {
   }
 }
 
+TEST_F(CardModels, ContactCardsResetWithTheirAtrAndAnswerApdus) {
+  Open();
+  const uint8_t select[7] = {0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00};
+  for (bool sim : {false, true}) {
+    uint8_t first = 0, atr[8] = {0}, atrLen = 0, out[8] = {0};
+    int32_t len = -5;
+    if (sim) {
+      ASSERT_EQ(tq415::SimSelect(handle_, 1), 0);
+      ASSERT_EQ(tq415::SimColdReset(handle_, &first, atr, &len), 0);
+      EXPECT_EQ(len, 3);
+      ASSERT_EQ(tq415::SimWarmReset(handle_, '2', &first, atr, &len), 0);
+    } else {
+      ASSERT_EQ(tq415::CpuCardColdReset(handle_, &first, atr, &atrLen), 0);
+      EXPECT_EQ(atrLen, 3);
+      ASSERT_EQ(tq415::CpuCardWarmReset(handle_, '1', &first, atr, &atrLen), 0);
+    }
+    EXPECT_EQ(first, 0x3B);
+    EXPECT_EQ(Bytes(atr, atr + 3), Bytes({static_cast<uint8_t>(sim ? 0x31 : 0x21), 0x00, 0x42}));
+    for (bool t1 : {false, true}) {
+      ASSERT_EQ(tq415::ContactApdu(handle_, sim, t1, 7, select, out, &len), 0);
+      EXPECT_EQ(len, 2);
+      EXPECT_EQ(Bytes(out, out + 2), Bytes({0x90, 0x00}));
+    }
+    EXPECT_EQ(sim ? tq415::SimCardPowerOff(handle_) : tq415::CpuCardPowerOff(handle_), 0);
+  }
+}
+
 TEST_F(CardModels, MifareValueBlockCountsUpAndDown) {
   Open();
   const uint8_t key[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -243,6 +284,222 @@ TEST_F(CardModels, VicinityCardKeepsBlocksAndLocks) {
   EXPECT_EQ(Bytes(out, out + 8), Bytes(data, data + 8));
   ASSERT_EQ(tq415::V15693ReadSafeBit(handle_, 0, nullptr, 2, 2, &last, out), 0);
   EXPECT_EQ(Bytes(out, out + 2), (Bytes{0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+using ContactCards = CardReaderBus;
+
+int Writes(const platform::FakeHidBus& bus, int device) {
+  int n = 0;
+  for (const auto& t : bus.Transfers(device)) n += t.kind == platform::FakeHidTransfer::kWrite ? 1 : 0;
+  return n;
+}
+
+TEST_F(ContactCards, AtrAnswers) {
+  Open();
+  const struct {
+    Bytes data;
+    int first;
+    Bytes atr;
+  } cases[] = {
+      {{0x06, 0x3B, 0x01, 0x02, 0x03, 0x04, 0x05}, 0x3B, {0x01, 0x02, 0x03, 0x04, 0x05}},
+      {{0x01, 0x3B}, 0x3B, {}},
+      {{0x00, 0x3B, 0x77}, 0x3B, {}},              // a count of 0 gives a length of 0
+      {{0x09, 0x3B, 0x01, 0x02}, 0x3B, {0x01, 0x02}},  // a count past the data is cut to it
+      {{0x05}, 0x00, {}},
+      {{}, 0x00, {}},
+  };
+  for (const auto& c : cases) {
+    for (bool sim : {false, true}) {
+      for (bool warm : {false, true}) {
+        SCOPED_TRACE(testing::Message() << sim << warm << " " << c.data.size());
+        uint8_t first = 0xEE, atr[16];
+        std::memset(atr, 0xEE, sizeof atr);
+        uint8_t lenByte[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        int32_t len = -5;
+        sim_.Script('P', c.data);
+        int r;
+        if (sim) {
+          r = warm ? tq415::SimWarmReset(handle_, '0', &first, atr, &len) : tq415::SimColdReset(handle_, &first, atr, &len);
+        } else {
+          r = warm ? tq415::CpuCardWarmReset(handle_, '0', &first, atr, lenByte)
+                   : tq415::CpuCardColdReset(handle_, &first, atr, lenByte);
+        }
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(Bytes(atr, atr + c.atr.size()), c.atr);
+        EXPECT_EQ(atr[c.atr.size()], 0xEE);
+        if (sim) {
+          EXPECT_EQ(len, static_cast<int32_t>(c.atr.size()));
+        } else {
+          // One byte, and only one.
+          EXPECT_EQ(lenByte[0], c.atr.size());
+          EXPECT_EQ(Bytes(lenByte + 1, lenByte + 4), Bytes({0xEE, 0xEE, 0xEE}));
+          EXPECT_EQ(len, -5);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ContactCards, ApduAnswers) {
+  Open();
+  const uint8_t apdu[4] = {0x00, 0x84, 0x00, 0x00};
+  const struct {
+    Bytes data;
+    Bytes response;
+  } cases[] = {
+      {{0x00, 0x02, 0x90, 0x00}, {0x90, 0x00}},
+      {{0x00, 0x09, 0x90, 0x00}, {0x90, 0x00}},        // a length past the data is cut to it
+      {{0x01, 0x00, 0x61, 0x10, 0x90}, {0x61, 0x10, 0x90}},
+      {{0x00, 0x00, 0x55}, {}},
+      {{0x00}, {}},
+  };
+  for (const auto& c : cases) {
+    for (int op = 0; op < 4; ++op) {
+      uint8_t out[16];
+      std::memset(out, 0xEE, sizeof out);
+      int32_t len = -5;
+      sim_.Script('P', c.data);
+      ASSERT_EQ(tq415::ContactApdu(handle_, op & 1, op & 2, 4, apdu, out, &len), 0);
+      EXPECT_EQ(len, static_cast<int32_t>(c.response.size()));
+      EXPECT_EQ(Bytes(out, out + c.response.size()), c.response);
+      EXPECT_EQ(out[c.response.size()], 0xEE);
+    }
+  }
+}
+
+TEST_F(ContactCards, RefusedBeforeAnyIo) {
+  Open();
+  Bytes apdu(1016, 0x11);
+  uint8_t first = 0xEE, atr[4] = {0xEE}, atrLen = 0xEE, out[1024];
+  int32_t len = -5;
+  for (int mode : {0x33, 0x2F, 0, 0x133}) {
+    EXPECT_EQ(tq415::CpuCardWarmReset(handle_, mode, &first, atr, &atrLen), tq415::kClassMismatch);
+    EXPECT_EQ(tq415::SimWarmReset(handle_, mode, &first, atr, &len), tq415::kClassMismatch);
+  }
+  for (bool sim : {false, true}) {
+    EXPECT_EQ(tq415::ContactApdu(handle_, sim, false, 1016, apdu.data(), out, &len), tq415::kClassMismatch);
+    EXPECT_EQ(tq415::ContactApdu(handle_, sim, true, 4, nullptr, out, &len), tq415::kClassMismatch);
+    EXPECT_EQ(tq415::ContactApdu(handle_, sim, true, 4, apdu.data(), out, nullptr), tq415::kClassMismatch);
+  }
+  EXPECT_EQ(tq415::CpuCardColdReset(handle_, &first, atr, nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::SimColdReset(handle_, nullptr, atr, &len), tq415::kClassMismatch);
+  EXPECT_EQ(first, 0xEE);
+  EXPECT_EQ(atr[0], 0xEE);
+  EXPECT_EQ(atrLen, 0xEE);
+  EXPECT_EQ(len, -5);
+  EXPECT_TRUE(bus_.Transfers(reader_).empty());
+  // The longest APDU a contact card takes makes a 1024-byte frame.
+  sim_.Script('P', {0x00, 0x02, 0x90, 0x00});
+  EXPECT_EQ(tq415::ContactApdu(handle_, true, false, 1015, apdu.data(), out, &len), 0);
+  EXPECT_EQ(sim_.Requests().back().size(), 1024u);
+  EXPECT_EQ(len, 2);
+}
+
+TEST_F(ContactCards, FramesOfOneAndTwoReports) {
+  Open();
+  Bytes apdu(56, 0x22);
+  uint8_t out[8];
+  int32_t len = -5;
+  const struct {
+    int m;
+    size_t frame;
+    int writes;
+  } cases[] = {{55, 64, 1}, {56, 65, 2}};
+  for (const auto& c : cases) {
+    const int before = Writes(bus_, reader_);
+    sim_.Script('P', {0x00, 0x00});
+    ASSERT_EQ(tq415::ContactApdu(handle_, false, false, c.m, apdu.data(), out, &len), 0);
+    EXPECT_EQ(sim_.Requests().back().size(), c.frame);
+    EXPECT_EQ(Writes(bus_, reader_) - before, c.writes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Sle4442 = CardReaderBus;
+
+TEST_F(Sle4442, AWriteOf40BytesGoesInOneReport) {
+  Open();
+  Bytes data(40, 0x33);
+  sim_.Script('P', {});
+  const int before = Writes(bus_, reader_);
+  ASSERT_EQ(tq415::Sle4442Write(handle_, 0x20, 40, data.data()), 0);
+  EXPECT_EQ(sim_.Requests().back().size(), 49u);
+  EXPECT_EQ(Writes(bus_, reader_) - before, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using MemoryCards = CardReaderBus;
+
+TEST_F(MemoryCards, FramesByteForByteAndTheirReports) {
+  Open();
+  const uint8_t data7[7] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46};
+  Bytes data(264, 0x5C);
+  uint8_t out[300];
+  const struct {
+    std::function<int()> call;
+    Bytes head;  // the whole frame, or its head when shorter than size
+    size_t size;
+    int writes;
+  } cases[] = {
+      {[&] { return tq415::At24Read(handle_, 1, 0x1234, 3, out); },
+       {0x02, 0x00, 0x06, 0x3E, 0x30, 0x01, 0x03, 0x12, 0x34, 0x03, 0x2D}, 11, 1},
+      {[&] { return tq415::At24Write(handle_, 5, 6, 7, data7); },
+       {0x02, 0x00, 0x0D, 0x3E, 0x31, 0x05, 0x07, 0x00, 0x06, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x03, 0x40}, 18, 1},
+      {[&] { return tq415::Sle4428WriteProtected(handle_, 0x2345, 40, data.data()); },
+       {0x02, 0x00, 0x2D, 0x44, 0x35, 0x23, 0x45, 0x28}, 50, 1},
+      {[&] { return tq415::At24Write(handle_, 1, 0, 53, data.data()); }, {0x02, 0x00, 0x3B}, 64, 1},
+      {[&] { return tq415::Sle4428Write(handle_, 0, 54, data.data()); }, {0x02, 0x00, 0x3B}, 64, 1},
+      {[&] { return tq415::Sle4428Write(handle_, 0, 55, data.data()); }, {0x02, 0x00, 0x3C}, 65, 2},
+      {[&] { return tq415::At45Write(handle_, 0x0102, data.data()); }, {0x02, 0x01, 0x0C, 0x3F, 0x32, 0x01, 0x02}, 273, 5},
+  };
+  for (const auto& c : cases) {
+    sim_.Script('P', {});
+    const int before = Writes(bus_, reader_);
+    ASSERT_EQ(c.call(), 0);
+    const Bytes& sent = sim_.Requests().back();
+    ASSERT_EQ(sent.size(), c.size);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + c.head.size()), c.head);
+    EXPECT_EQ(Writes(bus_, reader_) - before, c.writes);
+  }
+  EXPECT_EQ(sim_.FramingErrors(), 0);
+}
+
+TEST_F(MemoryCards, ReadsCopyWhatCameUpToTheirLength) {
+  Open();
+  const struct {
+    std::function<int(uint8_t*)> read;
+    Bytes data;
+    size_t copied;
+  } cases[] = {
+      {[&](uint8_t* o) { return tq415::At24Read(handle_, 1, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
+      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
+      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 2, o); }, {0x01, 0x02, 0x03}, 2},
+      {[&](uint8_t* o) { return tq415::Sle4442ReadSecurity(handle_, o); }, Bytes(9, 0x07), 4},
+      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(40, 0x08), 32},
+      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(5, 0x08), 5},
+      {[&](uint8_t* o) { return tq415::Sle4428Read(handle_, 0, 0x102, o); }, {0x01, 0x02, 0x03}, 2},
+      {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(300, 0x09), 264},
+      {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(10, 0x09), 10},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[400];
+    std::memset(out, 0xEE, sizeof out);
+    sim_.Script('P', c.data);
+    ASSERT_EQ(c.read(out), 0);
+    EXPECT_EQ(Bytes(out, out + c.copied), Bytes(c.data.begin(), c.data.begin() + c.copied));
+    EXPECT_EQ(out[c.copied], 0xEE);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 using HandleVar = int(PLATFORM_STDCALL*)(int*);
 using NoArg = int(PLATFORM_STDCALL*)(int);
 using Apdu = int(PLATFORM_STDCALL*)(int, int, const unsigned char*, int, unsigned char*, int*);
+// The contact cards take the APDU's length ahead of its bytes.
+using ContactApdu = int(PLATFORM_STDCALL*)(int, int, const unsigned char*, unsigned char*, int*);
 
 TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
   static int anchor;
@@ -24,6 +26,9 @@ TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
   ASSERT_TRUE(lib.Bind("TQ415_CloseRU", close));
   ASSERT_TRUE(lib.Bind("TQ415_S50DetectCard", detect));
   ASSERT_TRUE(lib.Bind("TQ415_TypeA_APDU", apdu));
+  ContactApdu cpuT0 = nullptr, simT1 = nullptr;
+  ASSERT_TRUE(lib.Bind("TQ415_CPUT0APDU", cpuT0));
+  ASSERT_TRUE(lib.Bind("TQ415_SimT1APDU", simT1));
   int handle = -1;
   ASSERT_EQ(open(&handle), TQ415_OK);
   // A development machine could have the real reader plugged in; its answers are not ours to check.
@@ -38,6 +43,11 @@ TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
   unsigned char in[1015] = {0}, out[1024];
   int len = -5;
   EXPECT_EQ(apdu(handle, 0, in, 1015, out, &len), TQ415_REFUSED);
+  unsigned char longer[1016] = {0};
+  for (ContactApdu contact : {cpuT0, simT1}) {
+    EXPECT_EQ(contact(handle, 1016, longer, out, &len), TQ415_REFUSED);
+    EXPECT_EQ(contact(handle, 1015, in, out, &len), TQ415_NO_CAPS);
+  }
   EXPECT_EQ(len, -5);
   EXPECT_EQ(close(&handle), TQ415_OK);
   EXPECT_EQ(close(&handle), TQ415_OK);

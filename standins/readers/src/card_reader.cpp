@@ -241,6 +241,14 @@ std::vector<uint8_t> CardReader::FromModels(const std::vector<uint8_t>& request)
       if (cmd == '3') return Ok({0x00, 0x90, 0x00});
       if (cmd == '0' || cmd == '1') return Ok({0x3B, 0x8F, 0x80});
       return Ok();
+    case '9':
+    case ':':  // contact CPU and SIM cards: an ATR of a count and its bytes, APDUs answered 90 00
+      if (cmd == '0' || (cmd == '2' && p.size() == 1 && p[0] >= '0' && p[0] <= '2')) {
+        return Ok({0x04, 0x3B, cls == '9' ? uint8_t{0x21} : uint8_t{0x31}, 0x00, 0x42});
+      }
+      if (cmd == '3' || cmd == '4') return Ok({0x00, 0x02, 0x90, 0x00});
+      if (cmd == '1' || (cls == ':' && cmd == '5')) return Ok();
+      return Err(0x1E);
     default: return Err(0x1E);
   }
 }

@@ -9,7 +9,9 @@
 
 namespace tq415 {
 
-constexpr size_t kMaxApduBytes = 1014;  // the APDU request frame fits its 1024-byte buffer
+// A request frame is built in a buffer of this size: an APDU longer than the frame can carry is
+// refused before any I/O (1014 bytes for Type A and B, 1015 for the contact cards).
+constexpr size_t kRequestBytes = 1024;
 
 // The absolute block of a Mifare card; false for an S70 sector or block outside the card.
 uint8_t S50Block(int sector, int block);
@@ -70,5 +72,46 @@ int V15693WriteAFI(int32_t h, int mode, const uint8_t* uid, int afi);
 int V15693LockBlock(int32_t h, int mode, const uint8_t* uid, int block);
 int V15693LockAFI(int32_t h, int mode, const uint8_t* uid);
 int V15693LockDSFID(int32_t h, int mode, const uint8_t* uid);
+
+// Contact CPU card and SIM card: the ATR's first byte goes to first, the rest to atr, their number
+// to atrLen (one byte for the CPU card); a warm-reset mode other than '0', '1', '2' is refused.
+int CpuCardColdReset(int32_t h, uint8_t* first, uint8_t* atr, uint8_t* atrLen);
+int SimColdReset(int32_t h, uint8_t* first, uint8_t* atr, int32_t* atrLen);
+int CpuCardPowerOff(int32_t h);
+int SimCardPowerOff(int32_t h);
+int CpuCardWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, uint8_t* atrLen);
+int SimWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, int32_t* atrLen);
+// T=0 (t1 false) or T=1: the APDU's length comes ahead of its bytes here.
+int ContactApdu(int32_t h, bool sim, bool t1, int m, const uint8_t* in, uint8_t* out, int32_t* outLen);
+int SimSelect(int32_t h, int slot);
+
+// SLE4442: a 3-byte card code; reads copy what came, at most the length asked for (32 bytes of
+// protection bits, 4 of security memory).
+int Sle4442Reset(int32_t h);
+int Sle4442VerifyCode(int32_t h, const uint8_t* code);
+int Sle4442Read(int32_t h, int address, int len, uint8_t* out);
+int Sle4442ReadProtectBits(int32_t h, uint8_t* out);
+int Sle4442ReadSecurity(int32_t h, uint8_t* out);
+int Sle4442Write(int32_t h, int address, int len, const uint8_t* data);
+int Sle4442WriteProtectBits(int32_t h, int address, int len, const uint8_t* data);
+int Sle4442ChangeCode(int32_t h, const uint8_t* code);
+
+// SLE4428: a 2-byte card code, 16-bit addresses.
+int Sle4428Reset(int32_t h);
+int Sle4428VerifyCode(int32_t h, const uint8_t* code);
+int Sle4428Read(int32_t h, int address, int len, uint8_t* out);
+int Sle4428ReadProtectBits(int32_t h, int address, int len, uint8_t* out);
+int Sle4428Write(int32_t h, int address, int len, const uint8_t* data);
+int Sle4428WriteProtected(int32_t h, int address, int len, const uint8_t* data);
+int Sle4428ChangeCode(int32_t h, const uint8_t* code);
+
+// AT24Cxx (the arguments come type, address, length; the frame carries type, length, address)
+// and AT45DB041, a page of 264 bytes at a time.
+constexpr size_t kAt45PageBytes = 264;
+int At24Read(int32_t h, int type, int address, int len, uint8_t* out);
+int At24Write(int32_t h, int type, int address, int len, const uint8_t* data);
+int At45Reset(int32_t h);
+int At45Read(int32_t h, int page, uint8_t* out);
+int At45Write(int32_t h, int page, const uint8_t* data);
 
 }  // namespace tq415
