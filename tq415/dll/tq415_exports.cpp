@@ -104,4 +104,31 @@ int PLATFORM_STDCALL TQ415_Sle4428Write(int h, int address, int len, const unsig
 int PLATFORM_STDCALL TQ415_Sle4428WriteP(int h, int address, int len, const unsigned char* data) { return tq415::Sle4428WriteProtected(h, address, len, data); }
 int PLATFORM_STDCALL TQ415_Sle4428ChangePWD(int h, const unsigned char* code) { return tq415::Sle4428ChangeCode(h, code); }
 
+int PLATFORM_STDCALL TQ415_AT88SC102Reset(int h) { return tq415::At88sc102Reset(h); }
+int PLATFORM_STDCALL TQ415_AT88SC102VerifyPWD(int h, const unsigned char* code) { return tq415::At88sc102VerifyCode(h, code); }
+int PLATFORM_STDCALL TQ415_AT88SC102Read(int h, int address, int len, unsigned char* out) { return tq415::At88sc102Read(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_AT88SC102Security1Erasure(int h, int p1, int p2) { return tq415::At88sc102Security1Erasure(h, p1, p2); }
+int PLATFORM_STDCALL TQ415_AT88SC102Security2ErasureApp1(int h, const unsigned char* key) { return tq415::At88sc102Security2ErasureApp1(h, key); }
+int PLATFORM_STDCALL TQ415_AT88SC102Security2ErasureApp2(int h, int p, const unsigned char* key) { return tq415::At88sc102Security2ErasureApp2(h, p, key); }
+int PLATFORM_STDCALL TQ415_AT88SC102Write(int h, int address, int len, const unsigned char* data) { return tq415::At88sc102Write(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_AT88SC102WritePWD(int h, int zone, const unsigned char* code) { return tq415::At88sc102WriteCode(h, zone, code); }
+int PLATFORM_STDCALL TQ415_AT88SC102SetMode(int h, int mode) { return tq415::At88sc102SetMode(h, mode); }
+int PLATFORM_STDCALL TQ415_AT88SC102DisableEC2(int h) { return tq415::At88sc102DisableEC2(h); }
+int PLATFORM_STDCALL TQ415_AT88SC1604Reset(int h) { return tq415::At88sc1604Reset(h); }
+int PLATFORM_STDCALL TQ415_AT88SC1604VerifyPWD(int h, int zone, const unsigned char* code) { return tq415::At88sc1604VerifyCode(h, zone, code); }
+int PLATFORM_STDCALL TQ415_AT88SC1604Read(int h, int address, int len, unsigned char* out) { return tq415::At88sc1604Read(h, address, len, out); }
+int PLATFORM_STDCALL TQ415_AT88SC1604Erasure(int h, int address, int len) { return tq415::At88sc1604Erase(h, address, len); }
+int PLATFORM_STDCALL TQ415_AT88SC1604Write(int h, int address, int len, const unsigned char* data) { return tq415::At88sc1604Write(h, address, len, data); }
+int PLATFORM_STDCALL TQ415_AT88SC1604WritePWD(int h, int zone, const unsigned char* code) { return tq415::At88sc1604WriteCode(h, zone, code); }
+int PLATFORM_STDCALL TQ415_AT88SC1604Personalization(int h, int p) { return tq415::At88sc1604Personalize(h, p); }
+int PLATFORM_STDCALL TQ415_AT88SC1608Reset(int h) { return tq415::At88sc1608Reset(h); }
+int PLATFORM_STDCALL TQ415_AT88SC1608VerifyPWD(int h, int p, const unsigned char* code) { return tq415::At88sc1608VerifyCode(h, p, code); }
+int PLATFORM_STDCALL TQ415_AT88SC1608Read(int h, int zone, int address, int len, unsigned char* out) { return tq415::At88sc1608Read(h, zone, address, len, out); }
+int PLATFORM_STDCALL TQ415_AT88SC1608Write(int h, int zone, int address, int len, const unsigned char* data) { return tq415::At88sc1608Write(h, zone, address, len, data); }
+int PLATFORM_STDCALL TQ415_AT88SC1608ReadFUSE(int h, unsigned char* f1, unsigned char* f2, unsigned char* f3) { return tq415::At88sc1608ReadFuses(h, f1, f2, f3); }
+int PLATFORM_STDCALL TQ415_AT88SC1608WriteFUSE(int h) { return tq415::At88sc1608WriteFuses(h); }
+int PLATFORM_STDCALL TQ415_AT88SC1608InitAuth(int h, const unsigned char* q) { return tq415::At88sc1608InitAuth(h, q); }
+int PLATFORM_STDCALL TQ415_AT88SC1608VerifyAuth(int h, const unsigned char* q) { return tq415::At88sc1608VerifyAuth(h, q); }
+int PLATFORM_STDCALL TQ415_AT88SC1608WritePWD(int h, int p, const unsigned char* code) { return tq415::At88sc1608WriteCode(h, p, code); }
+
 }  // extern "C"

@@ -116,6 +116,32 @@ int PLATFORM_STDCALL TQ415_Sle4428ReadProtectBit(int h, int address, int len, un
 int PLATFORM_STDCALL TQ415_Sle4428Write(int h, int address, int len, const unsigned char* data);
 int PLATFORM_STDCALL TQ415_Sle4428WriteP(int h, int address, int len, const unsigned char* data);
 int PLATFORM_STDCALL TQ415_Sle4428ChangePWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT88SC102Reset(int h);
+int PLATFORM_STDCALL TQ415_AT88SC102VerifyPWD(int h, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT88SC102Read(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT88SC102Security1Erasure(int h, int p1, int p2);
+int PLATFORM_STDCALL TQ415_AT88SC102Security2ErasureApp1(int h, const unsigned char* key);
+int PLATFORM_STDCALL TQ415_AT88SC102Security2ErasureApp2(int h, int p, const unsigned char* key);
+int PLATFORM_STDCALL TQ415_AT88SC102Write(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_AT88SC102WritePWD(int h, int zone, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT88SC102SetMode(int h, int mode);
+int PLATFORM_STDCALL TQ415_AT88SC102DisableEC2(int h);
+int PLATFORM_STDCALL TQ415_AT88SC1604Reset(int h);
+int PLATFORM_STDCALL TQ415_AT88SC1604VerifyPWD(int h, int zone, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT88SC1604Read(int h, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT88SC1604Erasure(int h, int address, int len);
+int PLATFORM_STDCALL TQ415_AT88SC1604Write(int h, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_AT88SC1604WritePWD(int h, int zone, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT88SC1604Personalization(int h, int p);
+int PLATFORM_STDCALL TQ415_AT88SC1608Reset(int h);
+int PLATFORM_STDCALL TQ415_AT88SC1608VerifyPWD(int h, int p, const unsigned char* code);
+int PLATFORM_STDCALL TQ415_AT88SC1608Read(int h, int zone, int address, int len, unsigned char* out);
+int PLATFORM_STDCALL TQ415_AT88SC1608Write(int h, int zone, int address, int len, const unsigned char* data);
+int PLATFORM_STDCALL TQ415_AT88SC1608ReadFUSE(int h, unsigned char* f1, unsigned char* f2, unsigned char* f3);
+int PLATFORM_STDCALL TQ415_AT88SC1608WriteFUSE(int h);
+int PLATFORM_STDCALL TQ415_AT88SC1608InitAuth(int h, const unsigned char* q);
+int PLATFORM_STDCALL TQ415_AT88SC1608VerifyAuth(int h, const unsigned char* q);
+int PLATFORM_STDCALL TQ415_AT88SC1608WritePWD(int h, int p, const unsigned char* code);
 
 #ifdef __cplusplus
 }

@@ -22,6 +22,7 @@ enum class Answer {
   kAtr,        // n = D[0]: *first <- D[1], D[2 .. n] -> out, the count <- n - 1
   kCardApdu,   // r = D[0] D[1]: D[2 .. r + 1] -> out, *count <- r
   kUpTo,       // D -> out, no more than the length asked for
+  kFuses,      // *fuse[i] <- D[i], i < 3
 };
 
 // How a command's arguments become its parameter bytes.
@@ -32,12 +33,13 @@ enum class Recipe {
   kApdu,           // caller byte, the APDU's length in two bytes, the APDU
   kAddressed,      // ISO 15693 addressing, then the row's leading caller bytes
   kAddressedData,  // ISO 15693 addressing, first block, count, four bytes a block
-  kLengthData,     // the row's leading caller bytes, then as many data bytes as the second of them
+  kLengthData,     // the row's leading caller bytes, then as many data bytes as the last of them
   kWide,           // a 16-bit address, high byte first, then the length byte
   kWideData,       // kWide, then as many data bytes
   kTyped,          // the caller's type byte, the length byte, a 16-bit address
   kTypedData,      // kTyped, then as many data bytes
   kPage,           // a 16-bit page number, then the row's data bytes
+  kZoned,          // the caller's zone byte, then as many code bytes as that zone's code has
 };
 
 // The checks of a command's arguments, made in this order before anything is sent: the
@@ -49,6 +51,7 @@ enum Check : uint8_t {
   kData = 4,    // the data the recipe takes are there
   kUid = 8,     // addressed, the UID is there
   kMode = 16,   // the warm-reset mode is '0', '1' or '2'
+  kZone = 32,   // the code zone is one the card has
 };
 
 // The operations, in the order of their rows.
@@ -67,6 +70,11 @@ enum Op {
   k4442Reset, k4442Verify, k4442Read, k4442ReadProtect, k4442ReadSafety, k4442Write, k4442WriteProtect, k4442Change,
   k4428Reset, k4428Verify, k4428Read, k4428ReadProtect, k4428Write, k4428WriteProtect, k4428Change,
   kAT24Read, kAT24Write, kAT45Reset, kAT45Read, kAT45Write,
+  k102Reset, k102Verify, k102Read, k102Erase1, k102Erase2App1, k102Erase2App2, k102Write, k102WriteCode,
+  k102SetMode, k102DisableEC2,
+  k1604Reset, k1604Verify, k1604Read, k1604Erase, k1604Write, k1604WriteCode, k1604Personalize,
+  k1608Reset, k1608Verify, k1608Read, k1608Write, k1608ReadFuses, k1608WriteFuses, k1608InitAuth, k1608VerifyAuth,
+  k1608WriteCode,
   kOps
 };
 
@@ -177,6 +185,32 @@ constexpr Row kRows[] = {
   {kAT45Reset,      '?', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
   {kAT45Read,       '?', '1', P::kPage,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
   {kAT45Write,      '?', '2', P::kPage,          0,   264, D::kStatus,     kData,              false, A},
+  {k102Reset,       '@', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k102Verify,      '@', '1', P::kBytes,         0,   2,   D::kStatus,     kData,              false, A},
+  {k102Read,        '@', '2', P::kBytes,         2,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k102Erase1,      '@', '3', P::kBytes,         2,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k102Erase2App1,  '@', '4', P::kBytes,         0,   6,   D::kStatus,     kData,              false, A},
+  {k102Erase2App2,  '@', '5', P::kBytes,         1,   4,   D::kStatus,     kData,              false, A},
+  {k102Write,       '@', '6', P::kLengthData,    2,   0,   D::kStatus,     kData,              false, A},
+  {k102WriteCode,   '@', '7', P::kZoned,         1,   0,   D::kStatus,     kZone | kData,      false, A},
+  {k102SetMode,     '@', '8', P::kBytes,         1,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k102DisableEC2,  '@', '9', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k1604Reset,      'A', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k1604Verify,     'A', '1', P::kBytes,         1,   2,   D::kStatus,     kData,              false, A},
+  {k1604Read,       'A', '2', P::kWide,          0,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k1604Erase,      'A', '3', P::kWide,          0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k1604Write,      'A', '4', P::kWideData,      0,   0,   D::kStatus,     kData,              false, A},
+  {k1604WriteCode,  'A', '5', P::kBytes,         1,   2,   D::kStatus,     kData,              false, A},
+  {k1604Personalize,'A', '6', P::kBytes,         1,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k1608Reset,      'B', '0', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k1608Verify,     'B', '1', P::kBytes,         1,   3,   D::kStatus,     kData,              false, A},
+  {k1608Read,       'B', '2', P::kBytes,         3,   0,   D::kUpTo,       kNoCheck,           false, A},
+  {k1608Write,      'B', '3', P::kLengthData,    3,   0,   D::kStatus,     kData,              false, A},
+  {k1608ReadFuses,  'B', '4', P::kBytes,         0,   0,   D::kFuses,      kNoCheck,           false, A},
+  {k1608WriteFuses, 'B', '5', P::kBytes,         0,   0,   D::kStatus,     kNoCheck,           false, A},
+  {k1608InitAuth,   'B', '6', P::kBytes,         0,   8,   D::kStatus,     kData,              false, A},
+  {k1608VerifyAuth, 'B', '7', P::kBytes,         0,   8,   D::kStatus,     kData,              false, A},
+  {k1608WriteCode,  'B', '8', P::kBytes,         1,   3,   D::kStatus,     kData,              false, A},
 };
 // clang-format on
 
@@ -190,7 +224,7 @@ static_assert(sizeof kRows / sizeof kRows[0] == kOps && InOrder(), "one row per 
 // An operation's arguments; each names only those it has.
 struct Args {
   int caller = 0;  // the command byte, where the row leaves it to the caller
-  int first = 0, second = 0;
+  int first = 0, second = 0, third = 0;
   const uint8_t* data = nullptr;
   int length = 0;  // the APDU's
   int mode = 0;
@@ -200,14 +234,16 @@ struct Args {
   uint8_t* last = nullptr;
   uint8_t* countByte = nullptr;  // a count delivered in one byte instead of *count
   size_t bound = 0;              // the most a read copies
+  uint8_t* fuses[3] = {nullptr, nullptr, nullptr};
 
   Args& UpTo(size_t n) { bound = n; return *this; }
   Args& Caller(int c) { caller = c; return *this; }
-  Args& Bytes(int a, int b = 0) { first = a; second = b; return *this; }
+  Args& Bytes(int a, int b = 0, int c = 0) { first = a; second = b; third = c; return *this; }
   Args& Data(const uint8_t* d, int n = 0) { data = d; length = n; return *this; }
   Args& Addressed(int m, const uint8_t* u) { mode = m; uid = u; return *this; }
   Args& Out(uint8_t* o, int32_t* c = nullptr, uint8_t* l = nullptr) { out = o; count = c; last = l; return *this; }
   Args& Atr(uint8_t* f, uint8_t* o, int32_t* c, uint8_t* cb) { last = f; out = o; count = c; countByte = cb; return *this; }
+  Args& Fuses(uint8_t* f1, uint8_t* f2, uint8_t* f3) { fuses[0] = f1; fuses[1] = f2; fuses[2] = f3; return *this; }
 };
 
 bool OutputsPresent(const Row& row, const Args& o) {
@@ -222,6 +258,7 @@ bool OutputsPresent(const Row& row, const Args& o) {
     case Answer::kAtr: return o.out && o.last && (o.count || o.countByte);
     case Answer::kCardApdu: return o.out && o.count;
     case Answer::kUpTo: return o.out != nullptr;
+    case Answer::kFuses: return o.fuses[0] && o.fuses[1] && o.fuses[2];
   }
   return false;
 }
@@ -276,6 +313,10 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
       *o.count = static_cast<int32_t>(r);
       break;
     }
+    case Answer::kFuses:
+      // Like the reads: a fuse byte that did not come leaves its output untouched.
+      for (size_t i = 0; i < 3 && i < n; ++i) *o.fuses[i] = d[i];
+      break;
   }
 }
 
@@ -301,12 +342,26 @@ bool AbsoluteBlock(const Row& row, const Args& a, uint8_t* block) {
   return true;
 }
 
+// The caller's bytes ahead of the data, first to last.
+uint8_t LeadingByte(const Args& a, int i) { return Low(i == 0 ? a.first : i == 1 ? a.second : a.third); }
+
+// The code bytes that follow a code zone of the AT88SC102; 0 for a zone it does not have.
+size_t ZoneCodeBytes(uint8_t zone) {
+  switch (zone) {
+    case '0': return 2;
+    case '1': return 6;
+    case '2': return 4;
+    default: return 0;
+  }
+}
+
 // The data bytes the row's recipe takes from the caller.
 size_t DataBytes(const Row& row, const Args& a) {
   switch (row.recipe) {
     case Recipe::kApdu: return static_cast<size_t>(a.length & 0xFFFF);
     case Recipe::kAddressedData: return 4u * Low(a.second);
-    case Recipe::kLengthData:
+    case Recipe::kLengthData: return row.leading ? LeadingByte(a, row.leading - 1) : 0;
+    case Recipe::kZoned: return ZoneCodeBytes(Low(a.first));
     case Recipe::kWideData:
     case Recipe::kTypedData: return Low(a.second);
     default: return row.dataBytes;
@@ -315,6 +370,7 @@ size_t DataBytes(const Row& row, const Args& a) {
 
 int CheckArgs(const Row& row, const Args& a) {
   uint8_t block = 0;
+  if ((row.checks & kZone) && ZoneCodeBytes(Low(a.first)) == 0) return kClassMismatch;
   if ((row.checks & kOnCard) && !AbsoluteBlock(row, a, &block)) return kOutsideCard;
   const size_t bytes = DataBytes(row, a);
   // The whole request frame, the caller's bytes and the APDU's length ahead of it, in its buffer.
@@ -326,8 +382,7 @@ int CheckArgs(const Row& row, const Args& a) {
 }
 
 void Leading(Params& p, const Row& row, const Args& a) {
-  if (row.leading >= 1) p.push_back(Low(a.first));
-  if (row.leading >= 2) p.push_back(Low(a.second));
+  for (int i = 0; i < row.leading; ++i) p.push_back(LeadingByte(a, i));
 }
 
 // The parameters of the row's recipe, for arguments its checks have passed.
@@ -336,6 +391,7 @@ void Build(const Row& row, const Args& a, Params& p) {
   switch (row.recipe) {
     case Recipe::kBytes:
     case Recipe::kLengthData:
+    case Recipe::kZoned:
       Leading(p, row, a);
       Append(p, a.data, bytes);
       break;
@@ -597,5 +653,60 @@ int At24Write(int32_t h, int type, int address, int len, const uint8_t* data) {
 int At45Reset(int32_t h) { return Call(kAT45Reset, h, Args()); }
 int At45Read(int32_t h, int page, uint8_t* out) { return Call(kAT45Read, h, Args().Bytes(page).Out(out).UpTo(kAt45PageBytes)); }
 int At45Write(int32_t h, int page, const uint8_t* data) { return Call(kAT45Write, h, Args().Bytes(page).Data(data)); }
+
+int At88sc102Reset(int32_t h) { return Call(k102Reset, h, Args()); }
+int At88sc102VerifyCode(int32_t h, const uint8_t* code) { return Call(k102Verify, h, Args().Data(code)); }
+int At88sc102Read(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k102Read, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int At88sc102Security1Erasure(int32_t h, int p1, int p2) { return Call(k102Erase1, h, Args().Bytes(p1, p2)); }
+int At88sc102Security2ErasureApp1(int32_t h, const uint8_t* key) { return Call(k102Erase2App1, h, Args().Data(key)); }
+int At88sc102Security2ErasureApp2(int32_t h, int p, const uint8_t* key) {
+  return Call(k102Erase2App2, h, Args().Bytes(p).Data(key));
+}
+int At88sc102Write(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k102Write, h, Args().Bytes(address, len).Data(data));
+}
+int At88sc102WriteCode(int32_t h, int zone, const uint8_t* code) {
+  return Call(k102WriteCode, h, Args().Bytes(zone).Data(code));
+}
+int At88sc102SetMode(int32_t h, int mode) { return Call(k102SetMode, h, Args().Bytes(mode)); }
+int At88sc102DisableEC2(int32_t h) { return Call(k102DisableEC2, h, Args()); }
+
+int At88sc1604Reset(int32_t h) { return Call(k1604Reset, h, Args()); }
+int At88sc1604VerifyCode(int32_t h, int zone, const uint8_t* code) {
+  return Call(k1604Verify, h, Args().Bytes(zone).Data(code));
+}
+int At88sc1604Read(int32_t h, int address, int len, uint8_t* out) {
+  return Call(k1604Read, h, Args().Bytes(address, len).Out(out).UpTo(Low(len)));
+}
+int At88sc1604Erase(int32_t h, int address, int len) { return Call(k1604Erase, h, Args().Bytes(address, len)); }
+int At88sc1604Write(int32_t h, int address, int len, const uint8_t* data) {
+  return Call(k1604Write, h, Args().Bytes(address, len).Data(data));
+}
+int At88sc1604WriteCode(int32_t h, int zone, const uint8_t* code) {
+  return Call(k1604WriteCode, h, Args().Bytes(zone).Data(code));
+}
+int At88sc1604Personalize(int32_t h, int p) { return Call(k1604Personalize, h, Args().Bytes(p)); }
+
+int At88sc1608Reset(int32_t h) { return Call(k1608Reset, h, Args()); }
+int At88sc1608VerifyCode(int32_t h, int p, const uint8_t* code) {
+  return Call(k1608Verify, h, Args().Bytes(p).Data(code));
+}
+int At88sc1608Read(int32_t h, int zone, int address, int len, uint8_t* out) {
+  return Call(k1608Read, h, Args().Bytes(zone, address, len).Out(out).UpTo(Low(len)));
+}
+int At88sc1608Write(int32_t h, int zone, int address, int len, const uint8_t* data) {
+  return Call(k1608Write, h, Args().Bytes(zone, address, len).Data(data));
+}
+int At88sc1608ReadFuses(int32_t h, uint8_t* f1, uint8_t* f2, uint8_t* f3) {
+  return Call(k1608ReadFuses, h, Args().Fuses(f1, f2, f3));
+}
+int At88sc1608WriteFuses(int32_t h) { return Call(k1608WriteFuses, h, Args()); }
+int At88sc1608InitAuth(int32_t h, const uint8_t* q) { return Call(k1608InitAuth, h, Args().Data(q)); }
+int At88sc1608VerifyAuth(int32_t h, const uint8_t* q) { return Call(k1608VerifyAuth, h, Args().Data(q)); }
+int At88sc1608WriteCode(int32_t h, int p, const uint8_t* code) {
+  return Call(k1608WriteCode, h, Args().Bytes(p).Data(code));
+}
 
 }  // namespace tq415

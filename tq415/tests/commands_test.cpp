@@ -26,6 +26,7 @@ const uint8_t kCode[3] = {0x5A, 0x3C, 0x96};  // invented
 const uint8_t kPage[264] = {0x01, 0x02, 0x03};
 const uint8_t kPps[2] = {0x11, 0x13};
 const uint8_t kApdu[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
+const uint8_t kAuth[8] = {0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78};  // invented
 const Bytes kAnswer = {0x90, 0x00, 0x61};
 
 Bytes Cat(Bytes a, const uint8_t* b, size_t n) {
@@ -214,6 +215,59 @@ std::vector<Row> Rows() {
        Frame('?', '2', Cat({0x0A, 0x0B}, kPage, 264)), kNone, -5, -1},
   };
   r.insert(r.end(), memory.begin(), memory.end());
+  // The secure memory cards: selector bytes go as they come, cut to one byte.
+  const std::vector<Row> secure = {
+      {"102Reset", [](int32_t h, Outs&) { return tq415::At88sc102Reset(h); }, Frame('@', '0', {}), kNone, -5, -1},
+      {"102Verify", [](int32_t h, Outs&) { return tq415::At88sc102VerifyCode(h, kCode); },
+       Frame('@', '1', Cat({}, kCode, 2)), kNone, -5, -1},
+      {"102Read", [](int32_t h, Outs& o) { return tq415::At88sc102Read(h, 0x112, 0x104, o.out); },
+       Frame('@', '2', {0x12, 4}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"102Erase1", [](int32_t h, Outs&) { return tq415::At88sc102Security1Erasure(h, 0x11A, 0x2B); },
+       Frame('@', '3', {0x1A, 0x2B}), kNone, -5, -1},
+      {"102Erase2App1", [](int32_t h, Outs&) { return tq415::At88sc102Security2ErasureApp1(h, kKey); },
+       Frame('@', '4', Cat({}, kKey, 6)), kNone, -5, -1},
+      {"102Erase2App2", [](int32_t h, Outs&) { return tq415::At88sc102Security2ErasureApp2(h, 0x105, kKey); },
+       Frame('@', '5', Cat({0x05}, kKey, 4)), kNone, -5, -1},
+      {"102Write", [](int32_t h, Outs&) { return tq415::At88sc102Write(h, 0x12, 0x104, kBlock); },
+       Frame('@', '6', Cat({0x12, 4}, kBlock, 4)), kNone, -5, -1},
+      {"102WriteCode", [](int32_t h, Outs&) { return tq415::At88sc102WriteCode(h, 0x132, kKey); },
+       Frame('@', '7', Cat({'2'}, kKey, 4)), kNone, -5, -1},
+      {"102SetMode", [](int32_t h, Outs&) { return tq415::At88sc102SetMode(h, 0x141); }, Frame('@', '8', {0x41}), kNone,
+       -5, -1},
+      {"102DisableEC2", [](int32_t h, Outs&) { return tq415::At88sc102DisableEC2(h); }, Frame('@', '9', {}), kNone, -5,
+       -1},
+      {"1604Reset", [](int32_t h, Outs&) { return tq415::At88sc1604Reset(h); }, Frame('A', '0', {}), kNone, -5, -1},
+      {"1604Verify", [](int32_t h, Outs&) { return tq415::At88sc1604VerifyCode(h, 0x102, kCode); },
+       Frame('A', '1', Cat({0x02}, kCode, 2)), kNone, -5, -1},
+      {"1604Read", [](int32_t h, Outs& o) { return tq415::At88sc1604Read(h, 0x12345, 0x104, o.out); },
+       Frame('A', '2', {0x23, 0x45, 4}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"1604Erase", [](int32_t h, Outs&) { return tq415::At88sc1604Erase(h, 0x0102, 5); }, Frame('A', '3', {1, 2, 5}),
+       kNone, -5, -1},
+      {"1604Write", [](int32_t h, Outs&) { return tq415::At88sc1604Write(h, 0x2345, 3, kBlock); },
+       Frame('A', '4', Cat({0x23, 0x45, 3}, kBlock, 3)), kNone, -5, -1},
+      {"1604WriteCode", [](int32_t h, Outs&) { return tq415::At88sc1604WriteCode(h, 3, kCode); },
+       Frame('A', '5', Cat({3}, kCode, 2)), kNone, -5, -1},
+      {"1604Personalize", [](int32_t h, Outs&) { return tq415::At88sc1604Personalize(h, 0x107); },
+       Frame('A', '6', {7}), kNone, -5, -1},
+      {"1608Reset", [](int32_t h, Outs&) { return tq415::At88sc1608Reset(h); }, Frame('B', '0', {}), kNone, -5, -1},
+      {"1608Verify", [](int32_t h, Outs&) { return tq415::At88sc1608VerifyCode(h, 0x101, kCode); },
+       Frame('B', '1', Cat({1}, kCode, 3)), kNone, -5, -1},
+      {"1608Read", [](int32_t h, Outs& o) { return tq415::At88sc1608Read(h, 0x101, 0x102, 0x103, o.out); },
+       Frame('B', '2', {1, 2, 3}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+      {"1608Write", [](int32_t h, Outs&) { return tq415::At88sc1608Write(h, 5, 6, 7, kBlock); },
+       Frame('B', '3', Cat({5, 6, 7}, kBlock, 7)), kNone, -5, -1},
+      {"1608ReadFuses", [](int32_t h, Outs& o) { return tq415::At88sc1608ReadFuses(h, o.out, &o.last, &o.lenByte); },
+       Frame('B', '4', {}), {0x90, 0xEE}, -5, 0x00, 0x61},
+      {"1608WriteFuses", [](int32_t h, Outs&) { return tq415::At88sc1608WriteFuses(h); }, Frame('B', '5', {}), kNone, -5,
+       -1},
+      {"1608InitAuth", [](int32_t h, Outs&) { return tq415::At88sc1608InitAuth(h, kAuth); },
+       Frame('B', '6', Cat({}, kAuth, 8)), kNone, -5, -1},
+      {"1608VerifyAuth", [](int32_t h, Outs&) { return tq415::At88sc1608VerifyAuth(h, kAuth); },
+       Frame('B', '7', Cat({}, kAuth, 8)), kNone, -5, -1},
+      {"1608WriteCode", [](int32_t h, Outs&) { return tq415::At88sc1608WriteCode(h, 0x102, kCode); },
+       Frame('B', '8', Cat({2}, kCode, 3)), kNone, -5, -1},
+  };
+  r.insert(r.end(), secure.begin(), secure.end());
   return r;
 }
 
@@ -222,7 +276,7 @@ using Commands = CardReaderBus;
 TEST_F(Commands, EveryRowSendsItsFrameAndHandsBackItsAnswer) {
   Open();
   const auto rows = Rows();
-  EXPECT_EQ(rows.size(), 86u);
+  EXPECT_EQ(rows.size(), 112u);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     sim_.ClearRequests();

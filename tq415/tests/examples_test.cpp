@@ -439,19 +439,40 @@ TEST_F(Sle4442, AWriteOf40BytesGoesInOneReport) {
 
 namespace {
 
-using MemoryCards = CardReaderBus;
+// A command's frame, its size and the reports it went in; each is answered with success.
+struct SentFrame {
+  std::function<int()> call;
+  Bytes head;  // the whole frame, or its head when shorter than size
+  size_t size;
+  int writes;
+};
+
+class FrameReports : public CardReaderBus {
+ protected:
+  template <size_t N>
+  void ExpectSent(const SentFrame (&cases)[N]) {
+    for (const SentFrame& c : cases) {
+      sim_.Script('P', {});
+      const int before = Writes(bus_, reader_);
+      ASSERT_EQ(c.call(), 0);
+      const Bytes& sent = sim_.Requests().back();
+      ASSERT_EQ(sent.size(), c.size);
+      EXPECT_EQ(Bytes(sent.begin(), sent.begin() + static_cast<long>(c.head.size())), c.head);
+      EXPECT_EQ(Writes(bus_, reader_) - before, c.writes);
+    }
+    EXPECT_EQ(sim_.FramingErrors(), 0);
+    EXPECT_EQ(sim_.PauseErrors(), 0);
+  }
+};
+
+using MemoryCards = FrameReports;
 
 TEST_F(MemoryCards, FramesByteForByteAndTheirReports) {
   Open();
   const uint8_t data7[7] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46};
   Bytes data(264, 0x5C);
   uint8_t out[300];
-  const struct {
-    std::function<int()> call;
-    Bytes head;  // the whole frame, or its head when shorter than size
-    size_t size;
-    int writes;
-  } cases[] = {
+  const SentFrame cases[] = {
       {[&] { return tq415::At24Read(handle_, 1, 0x1234, 3, out); },
        {0x02, 0x00, 0x06, 0x3E, 0x30, 0x01, 0x03, 0x12, 0x34, 0x03, 0x2D}, 11, 1},
       {[&] { return tq415::At24Write(handle_, 5, 6, 7, data7); },
@@ -463,16 +484,7 @@ TEST_F(MemoryCards, FramesByteForByteAndTheirReports) {
       {[&] { return tq415::Sle4428Write(handle_, 0, 55, data.data()); }, {0x02, 0x00, 0x3C}, 65, 2},
       {[&] { return tq415::At45Write(handle_, 0x0102, data.data()); }, {0x02, 0x01, 0x0C, 0x3F, 0x32, 0x01, 0x02}, 273, 5},
   };
-  for (const auto& c : cases) {
-    sim_.Script('P', {});
-    const int before = Writes(bus_, reader_);
-    ASSERT_EQ(c.call(), 0);
-    const Bytes& sent = sim_.Requests().back();
-    ASSERT_EQ(sent.size(), c.size);
-    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + c.head.size()), c.head);
-    EXPECT_EQ(Writes(bus_, reader_) - before, c.writes);
-  }
-  EXPECT_EQ(sim_.FramingErrors(), 0);
+  ExpectSent(cases);
 }
 
 TEST_F(MemoryCards, ReadsCopyWhatCameUpToTheirLength) {
@@ -500,6 +512,76 @@ TEST_F(MemoryCards, ReadsCopyWhatCameUpToTheirLength) {
     EXPECT_EQ(Bytes(out, out + c.copied), Bytes(c.data.begin(), c.data.begin() + c.copied));
     EXPECT_EQ(out[c.copied], 0xEE);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using SecureCards = FrameReports;
+
+TEST_F(SecureCards, CodeZonesChooseHowManyCodeBytesGo) {
+  Open();
+  const uint8_t code[6] = {0x20, 0x21, 0x22, 0x23, 0x24, 0x25};
+  const struct {
+    int zone;
+    Bytes frame;
+  } cases[] = {
+      {'1', {0x02, 0x00, 0x09, 0x40, 0x37, 0x31, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x03, 0x4F}},
+      {'0', {0x02, 0x00, 0x05, 0x40, 0x37, 0x30, 0x20, 0x21, 0x03, 0x42}},
+      {0x130, {0x02, 0x00, 0x05, 0x40, 0x37, 0x30, 0x20, 0x21, 0x03, 0x42}},
+      {'2', Frame('@', '7', {'2', 0x20, 0x21, 0x22, 0x23})},
+  };
+  for (const auto& c : cases) {
+    sim_.Script('P', {});
+    ASSERT_EQ(tq415::At88sc102WriteCode(handle_, c.zone, code), 0);
+    EXPECT_EQ(sim_.Requests().back(), c.frame);
+  }
+  sim_.ClearRequests();
+  const size_t transfers = bus_.Transfers(reader_).size();
+  for (int zone : {int{'3'}, int{'/'}, 0x00, 0x1FF}) {
+    EXPECT_EQ(tq415::At88sc102WriteCode(handle_, zone, code), tq415::kClassMismatch);
+  }
+  EXPECT_EQ(tq415::At88sc102WriteCode(handle_, '1', nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(bus_.Transfers(reader_).size(), transfers);
+  EXPECT_TRUE(sim_.Requests().empty());
+}
+
+TEST_F(SecureCards, FramesByteForByteAndTheirReports) {
+  Open();
+  Bytes data(64, 0x5C);
+  uint8_t out[300];
+  const SentFrame cases[] = {
+      {[&] { return tq415::At88sc1604Read(handle_, 0x12345, 0x104, out); },
+       {0x02, 0x00, 0x05, 0x41, 0x32, 0x23, 0x45, 0x04, 0x03, 0x15}, 10, 1},
+      {[&] { return tq415::At88sc102Write(handle_, 0x12, 60, data.data()); }, {0x02, 0x00, 0x40, 0x40, 0x36, 0x12, 60}, 69, 2},
+      {[&] { return tq415::At88sc102Write(handle_, 0x12, 4, data.data()); }, {0x02, 0x00, 0x08, 0x40, 0x36, 0x12, 4}, 13, 1},
+      {[&] { return tq415::At88sc102Write(handle_, 0, 54, data.data()); }, {0x02, 0x00, 0x3A}, 63, 1},
+      {[&] { return tq415::At88sc102Write(handle_, 0, 56, data.data()); }, {0x02, 0x00, 0x3C}, 65, 2},
+      {[&] { return tq415::At88sc1604Write(handle_, 0, 53, data.data()); }, {0x02, 0x00, 0x3A}, 63, 1},
+      {[&] { return tq415::At88sc1604Write(handle_, 0, 55, data.data()); }, {0x02, 0x00, 0x3C}, 65, 2},
+      {[&] { return tq415::At88sc1608Write(handle_, 1, 2, 53, data.data()); }, {0x02, 0x00, 0x3A, 0x42, 0x33, 1, 2, 53}, 63, 1},
+      {[&] { return tq415::At88sc1608Write(handle_, 1, 2, 55, data.data()); }, {0x02, 0x00, 0x3C}, 65, 2},
+  };
+  ExpectSent(cases);
+}
+
+TEST_F(SecureCards, FusesComeOneByteEach) {
+  Open();
+  uint8_t f1 = 0xEE, f2 = 0xEE, f3 = 0xEE;
+  sim_.Script('P', {0x04, 0xB1, 0xB2});
+  ASSERT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, &f3), 0);
+  EXPECT_EQ(Bytes({f1, f2, f3}), Bytes({0x04, 0xB1, 0xB2}));
+  // A short answer sets only the fuses that came.
+  f1 = f2 = f3 = 0xEE;
+  sim_.Script('P', {0x07, 0x08});
+  ASSERT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, &f3), 0);
+  EXPECT_EQ(Bytes({f1, f2, f3}), Bytes({0x07, 0x08, 0xEE}));
+  // Each output must be there before anything is sent.
+  const size_t transfers = bus_.Transfers(reader_).size();
+  EXPECT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, nullptr, &f3), tq415::kClassMismatch);
+  EXPECT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, nullptr), tq415::kClassMismatch);
+  EXPECT_EQ(bus_.Transfers(reader_).size(), transfers);
 }
 
 }  // namespace

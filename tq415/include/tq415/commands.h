@@ -113,5 +113,35 @@ int At24Write(int32_t h, int type, int address, int len, const uint8_t* data);
 int At45Reset(int32_t h);
 int At45Read(int32_t h, int page, uint8_t* out);
 int At45Write(int32_t h, int page, const uint8_t* data);
+// AT88SC102: a 2-byte security code; a new code's length follows from its zone ('0': 2 bytes,
+// '1': 6, '2': 4), any other zone is refused before anything is sent.
+int At88sc102Reset(int32_t h);
+int At88sc102VerifyCode(int32_t h, const uint8_t* code);
+int At88sc102Read(int32_t h, int address, int len, uint8_t* out);
+int At88sc102Security1Erasure(int32_t h, int p1, int p2);
+int At88sc102Security2ErasureApp1(int32_t h, const uint8_t* key);      // 6 bytes
+int At88sc102Security2ErasureApp2(int32_t h, int p, const uint8_t* key);  // 4 bytes
+int At88sc102Write(int32_t h, int address, int len, const uint8_t* data);
+int At88sc102WriteCode(int32_t h, int zone, const uint8_t* code);
+int At88sc102SetMode(int32_t h, int mode);
+int At88sc102DisableEC2(int32_t h);
+// AT88SC1604: 16-bit addresses, 2-byte codes chosen by zone.
+int At88sc1604Reset(int32_t h);
+int At88sc1604VerifyCode(int32_t h, int zone, const uint8_t* code);
+int At88sc1604Read(int32_t h, int address, int len, uint8_t* out);
+int At88sc1604Erase(int32_t h, int address, int len);
+int At88sc1604Write(int32_t h, int address, int len, const uint8_t* data);
+int At88sc1604WriteCode(int32_t h, int zone, const uint8_t* code);
+int At88sc1604Personalize(int32_t h, int p);
+// AT88SC1608: zone and address bytes, 3-byte codes, three fuse bytes, 8-byte authentication values.
+int At88sc1608Reset(int32_t h);
+int At88sc1608VerifyCode(int32_t h, int p, const uint8_t* code);
+int At88sc1608Read(int32_t h, int zone, int address, int len, uint8_t* out);
+int At88sc1608Write(int32_t h, int zone, int address, int len, const uint8_t* data);
+int At88sc1608ReadFuses(int32_t h, uint8_t* f1, uint8_t* f2, uint8_t* f3);
+int At88sc1608WriteFuses(int32_t h);
+int At88sc1608InitAuth(int32_t h, const uint8_t* q);
+int At88sc1608VerifyAuth(int32_t h, const uint8_t* q);
+int At88sc1608WriteCode(int32_t h, int p, const uint8_t* code);
 
 }  // namespace tq415
