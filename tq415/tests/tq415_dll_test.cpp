@@ -13,6 +13,8 @@ using NoArg = int(PLATFORM_STDCALL*)(int);
 using Apdu = int(PLATFORM_STDCALL*)(int, int, const unsigned char*, int, unsigned char*, int*);
 // The contact cards take the APDU's length ahead of its bytes.
 using ContactApdu = int(PLATFORM_STDCALL*)(int, int, const unsigned char*, unsigned char*, int*);
+using ZoneCode = int(PLATFORM_STDCALL*)(int, int, const unsigned char*);
+using ZoneRead = int(PLATFORM_STDCALL*)(int, int, int, int, unsigned char*);
 
 TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
   static int anchor;
@@ -29,6 +31,10 @@ TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
   ContactApdu cpuT0 = nullptr, simT1 = nullptr;
   ASSERT_TRUE(lib.Bind("TQ415_CPUT0APDU", cpuT0));
   ASSERT_TRUE(lib.Bind("TQ415_SimT1APDU", simT1));
+  ZoneCode writeCode = nullptr;
+  ZoneRead zoneRead = nullptr;
+  ASSERT_TRUE(lib.Bind("TQ415_AT88SC102WritePWD", writeCode));
+  ASSERT_TRUE(lib.Bind("TQ415_AT88SC1608Read", zoneRead));
   int handle = -1;
   ASSERT_EQ(open(&handle), TQ415_OK);
   // A development machine could have the real reader plugged in; its answers are not ours to check.
@@ -49,6 +55,10 @@ TEST(Tq415Dll, OpensWithNoReaderAndCommandsSayNoCaps) {
     EXPECT_EQ(contact(handle, 1015, in, out, &len), TQ415_NO_CAPS);
   }
   EXPECT_EQ(len, -5);
+  const unsigned char code[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};  // invented
+  EXPECT_EQ(writeCode(handle, '3', code), TQ415_REFUSED);
+  EXPECT_EQ(writeCode(handle, '1', code), TQ415_NO_CAPS);
+  EXPECT_EQ(zoneRead(handle, 1, 2, 3, out), TQ415_NO_CAPS);
   EXPECT_EQ(close(&handle), TQ415_OK);
   EXPECT_EQ(close(&handle), TQ415_OK);
 }
