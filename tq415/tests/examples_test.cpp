@@ -176,23 +176,41 @@ struct Released {
   int dirty = 0;
 };
 
-TEST_F(Examples, BuffersThatCarriedAKeyAreWipedBeforeRelease) {
+TEST_F(Examples, BuffersThatCarriedACodeAreWipedBeforeRelease) {
   Open();
-  Released seen;
-  tq415::SetReleaseObserver(
-      [](const uint8_t* d, size_t n, void* c) {
-        auto* r = static_cast<Released*>(c);
-        ++r->buffers;
-        for (size_t i = 0; i < n; ++i) r->dirty += d[i] != 0 ? 1 : 0;
-      },
-      &seen);
-  const uint8_t key[6] = {0x4B, 0x45, 0x59, 0x4B, 0x45, 0x59};
-  const int r = tq415::MifareLoadSecKey(handle_, false, 0x60, 0, key);
-  tq415::SetReleaseObserver(nullptr, nullptr);
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(sim_.LoadedKey(), Bytes(key, key + 6));
-  EXPECT_GE(seen.buffers, 3) << "request frame, output report, input report, answer area";
-  EXPECT_EQ(seen.dirty, 0);
+  const uint8_t code[8] = {0x4B, 0x45, 0x59, 0x4B, 0x45, 0x59, 0x4B, 0x45};  // invented
+  const struct {
+    const char* name;
+    std::function<int()> call;
+    size_t codeBytes;
+  } cases[] = {
+      {"Mifare key", [&] { return tq415::MifareLoadSecKey(handle_, false, 0x60, 0, code); }, 6},
+      {"SLE4442 code", [&] { return tq415::Sle4442VerifyCode(handle_, code); }, 3},
+      {"SLE4428 new code", [&] { return tq415::Sle4428ChangeCode(handle_, code); }, 2},
+      {"AT88SC102 erase key", [&] { return tq415::At88sc102WriteCode(handle_, '1', code); }, 6},
+      {"AT88SC1604 code", [&] { return tq415::At88sc1604VerifyCode(handle_, 1, code); }, 2},
+      {"AT88SC1608 authentication", [&] { return tq415::At88sc1608VerifyAuth(handle_, code); }, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Released seen;
+    tq415::SetReleaseObserver(
+        [](const uint8_t* d, size_t n, void* r) {
+          auto* released = static_cast<Released*>(r);
+          ++released->buffers;
+          for (size_t i = 0; i < n; ++i) released->dirty += d[i] != 0 ? 1 : 0;
+        },
+        &seen);
+    sim_.Script('P', {});
+    const int r = c.call();
+    tq415::SetReleaseObserver(nullptr, nullptr);
+    EXPECT_EQ(r, 0);
+    const Bytes& sent = sim_.Requests().back();
+    ASSERT_GE(sent.size(), 2 + c.codeBytes);
+    EXPECT_EQ(Bytes(sent.end() - 2 - static_cast<long>(c.codeBytes), sent.end() - 2), Bytes(code, code + c.codeBytes));
+    EXPECT_GE(seen.buffers, 3) << "request frame, output report, input report, answer area";
+    EXPECT_EQ(seen.dirty, 0);
+  }
 }
 
 using CardModels = CardReaderBus;
