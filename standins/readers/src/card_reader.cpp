@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "card_answers.h"
 #include "platform/clock.h"
 
 namespace readers {
@@ -17,16 +18,6 @@ uint8_t Xor(const std::vector<uint8_t>& b, size_t n) {
   return x;
 }
 
-std::vector<uint8_t> Ok(std::vector<uint8_t> data = {}) {
-  data.insert(data.begin(), 'P');
-  return data;
-}
-std::vector<uint8_t> Err(uint8_t code, int next = -1) {
-  std::vector<uint8_t> r{'E', code};
-  if (next >= 0) r.push_back(static_cast<uint8_t>(next));
-  return r;
-}
-
 std::vector<uint8_t> Bytes16() { return std::vector<uint8_t>(16, 0); }
 
 bool ValueBlock(const std::vector<uint8_t>& b) {
@@ -39,7 +30,10 @@ bool ValueBlock(const std::vector<uint8_t>& b) {
 }  // namespace
 
 CardReader::CardReader()
-    : mifare_(256, std::vector<uint8_t>(16, 0)), vicinity_(28, std::vector<uint8_t>(4, 0)), vicinityLocked_(28) {}
+    : mifare_(256, std::vector<uint8_t>(16, 0)),
+      vicinity_(28, std::vector<uint8_t>(4, 0)),
+      vicinityLocked_(28),
+      cards_(NewMemoryCards()) {}
 
 void CardReader::Script(uint8_t status, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> s{status};
@@ -147,6 +141,7 @@ std::vector<platform::HidReport> CardReader::Split(std::vector<uint8_t> frame) {
 }
 
 std::vector<uint8_t> CardReader::FromModels(const std::vector<uint8_t>& request) {
+  if (request.size() < 7) return Err(card_error::kBadRequest);  // no room for class, command and end
   const uint8_t cls = request[3], cmd = request[4];
   const std::vector<uint8_t> p(request.begin() + 5, request.end() - 2);
   switch (cls) {
@@ -248,8 +243,12 @@ std::vector<uint8_t> CardReader::FromModels(const std::vector<uint8_t>& request)
       }
       if (cmd == '3' || cmd == '4') return Ok({0x00, 0x02, 0x90, 0x00});
       if (cmd == '1' || (cls == ':' && cmd == '5')) return Ok();
-      return Err(0x1E);
-    default: return Err(0x1E);
+      return Err(card_error::kNoCommand);
+    case 'C':
+    case '@':
+    case 'A':
+    case 'B': return AnswerMemoryCard(cls, cmd, p);
+    default: return Err(card_error::kNoCommand);
   }
 }
 
