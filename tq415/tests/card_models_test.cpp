@@ -400,4 +400,47 @@ TEST_F(At88Cards, RequestsThatDoNotFitTheCommandAreRefused) {
   EXPECT_EQ(sim_.Card('B').codes[5].value, k1608Code5);
 }
 
+// The same cards through the library's own commands, as a host drives them.
+TEST_F(At88Cards, TheLibraryDrivesEachCard) {
+  const uint8_t d[3] = {0xD1, 0xD2, 0xD3};
+  const Bytes back = {0xFF, 0xD1, 0xD2, 0xD3, 0xFF};
+  uint8_t out[5];
+  Bytes wrong = k102Code;
+  wrong[0] ^= 0x80;
+  EXPECT_EQ(tq415::At88sc102VerifyCode(handle_, wrong.data()), ce::kWrongCode);
+  EXPECT_EQ(tq415::At88sc102Write(handle_, 0x30, 3, d), ce::kNotVerified);
+  ASSERT_EQ(tq415::At88sc102VerifyCode(handle_, k102Code.data()), 0);
+  ASSERT_EQ(tq415::At88sc102Write(handle_, 0x30, 3, d), 0);
+  ASSERT_EQ(tq415::At88sc102Read(handle_, 0x2F, 5, out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), back);
+  const Bytes key1 = {0x61, 0x62, 0x63, 0x64, 0x65, 0x66};
+  ASSERT_EQ(tq415::At88sc102WriteCode(handle_, '1', key1.data()), 0);
+  ASSERT_EQ(tq415::At88sc102Security2ErasureApp1(handle_, key1.data()), 0);
+  ASSERT_EQ(tq415::At88sc102Read(handle_, 0x2F, 5, out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), Bytes(5, 0xFF)) << "application zone 1 erased";
+
+  ASSERT_EQ(tq415::At88sc1604VerifyCode(handle_, 2, k1604Code.data()), 0);
+  ASSERT_EQ(tq415::At88sc1604Write(handle_, 0x0210, 3, d), 0);
+  ASSERT_EQ(tq415::At88sc1604Read(handle_, 0x1020F, 0x105, out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), back);
+  ASSERT_EQ(tq415::At88sc1604Erase(handle_, 0x0211, 1), 0);
+  EXPECT_EQ(sim_.Card('A').memory[0x211], 0xFF);
+
+  ASSERT_EQ(tq415::At88sc1608VerifyCode(handle_, 5, k1608Code5.data()), 0);
+  ASSERT_EQ(tq415::At88sc1608Write(handle_, 5, 0x10, 3, d), 0);
+  ASSERT_EQ(tq415::At88sc1608Read(handle_, 5, 0x0F, 5, out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), back);
+  uint8_t f1 = 0xEE, f2 = 0xEE, f3 = 0xEE;
+  ASSERT_EQ(tq415::At88sc1608VerifyCode(handle_, 0, k1608Code0.data()), 0);
+  ASSERT_EQ(tq415::At88sc1608WriteFuses(handle_), 0);
+  ASSERT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, &f3), 0);
+  EXPECT_EQ(Bytes({f1, f2, f3}), Bytes({0, 1, 1}));
+  const uint8_t q[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  sim_.Card('B').secret = Bytes(8, 0x0F);
+  uint8_t answer[8];
+  for (int i = 0; i < 8; ++i) answer[i] = static_cast<uint8_t>(q[i] ^ 0x0F);
+  ASSERT_EQ(tq415::At88sc1608InitAuth(handle_, q), 0);
+  EXPECT_EQ(tq415::At88sc1608VerifyAuth(handle_, answer), 0);
+}
+
 }  // namespace
