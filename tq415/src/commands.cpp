@@ -323,10 +323,7 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
 // A parameter list that wipes itself, as keys and card codes pass through it.
 struct Params : std::vector<uint8_t> {
   using std::vector<uint8_t>::vector;
-  ~Params() {
-    volatile uint8_t* v = data();
-    for (size_t i = 0; i < size(); ++i) v[i] = 0;
-  }
+  ~Params() { platform::Wipe(data(), size()); }
 };
 
 uint8_t Low(int v) { return static_cast<uint8_t>(v & 0xFF); }

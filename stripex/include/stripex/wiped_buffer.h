@@ -1,38 +1,12 @@
-// A heap buffer that is zeroed before it is freed, for everything that holds key material or
-// card data.  Live buffers are counted, so a test can see that none outlives its operation.
+// The stripe reader's key material and card data live in the platform's wiped buffers.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/wiped_buffer.h"
 
 namespace stripex {
-
-class WipedBuffer {
- public:
-  explicit WipedBuffer(size_t size);
-  ~WipedBuffer();
-  WipedBuffer(const WipedBuffer&) = delete;
-  WipedBuffer& operator=(const WipedBuffer&) = delete;
-
-  uint8_t* data() { return data_; }
-  const uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
-  uint8_t& operator[](size_t i) { return data_[i]; }
-  const uint8_t& operator[](size_t i) const { return data_[i]; }
-  void Zero();
-
- private:
-  uint8_t* data_;
-  size_t size_;
-};
-
-// Zeroes memory in a way the compiler may not drop as a dead store.
-void Wipe(void* p, size_t n);
-
-// Buffers made and not yet freed.
-int LiveBuffers();
-// Test hook: called with each buffer's bytes just before they are freed (after the wipe).
-using ReleaseObserver = void (*)(const uint8_t* bytes, size_t size, void* context);
-void SetReleaseObserver(ReleaseObserver observer, void* context);
-
+using platform::LiveBuffers;
+using platform::ReleaseObserver;
+using platform::SetReleaseObserver;
+using platform::Wipe;
+using platform::WipedBuffer;
 }  // namespace stripex

@@ -1,23 +1,30 @@
-#include "tq415/wiped_buffer.h"
+#include "platform/wiped_buffer.h"
 
 #include <atomic>
+#include <new>
 
-namespace tq415 {
+namespace platform {
 namespace {
 std::atomic<int> g_live{0};
 std::atomic<ReleaseObserver> g_observer{nullptr};
 std::atomic<void*> g_observerContext{nullptr};
 }  // namespace
 
+void Wipe(void* p, size_t n) {
+  volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
+  for (size_t i = 0; i < n; ++i) v[i] = 0;
+}
+
 WipedBuffer::WipedBuffer(size_t size) : data_(new uint8_t[size ? size : 1]()), size_(size) { ++g_live; }
 
 WipedBuffer::~WipedBuffer() {
-  volatile uint8_t* v = data_;
-  for (size_t i = 0; i < size_; ++i) v[i] = 0;
+  Wipe(data_, size_);
   if (ReleaseObserver o = g_observer.load()) o(data_, size_, g_observerContext.load());
   delete[] data_;
   --g_live;
 }
+
+void WipedBuffer::Zero() { Wipe(data_, size_); }
 
 int LiveBuffers() { return g_live.load(); }
 
@@ -26,4 +33,4 @@ void SetReleaseObserver(ReleaseObserver observer, void* context) {
   g_observer = observer;
 }
 
-}  // namespace tq415
+}  // namespace platform
