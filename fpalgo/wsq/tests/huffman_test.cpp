@@ -271,7 +271,7 @@ TEST(HuffmanDecoding, AllOnesCodeFromAStreamIsOnlyAWarning) {
   ASSERT_EQ(prepare_decode_table(dt, slots, 3), 0);
   EXPECT_EQ(messages.text(),
             "WARNING: A code in the hufftable contains an all 1's code.\n         This image may still be "
-            "decodable.\n         It is not compliant with the WSQ specification.\n"
+            "decodable.\n         It does not conform to the WSQ standard.\n"
             "         hufftable_id = 3\n");
   const Bytes data = {0x40, 0xFF, 0xA1};  // 0 1 0 0 0 ...: 181, 182, 181 ...
   InputCursor in = MakeCursor(data.data(), data.size());
