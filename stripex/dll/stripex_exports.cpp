@@ -1,15 +1,7 @@
 // The exported operations: one line each around the core, which throws nothing.
 #include "stripex.h"
 
-#include "platform/library_main.h"
 #include "stripex/commands.h"
-
-namespace {
-bool Attach() { return true; }
-void Detach() {}
-}  // namespace
-
-PLATFORM_LIBRARY_MAIN(Attach, Detach)
 
 extern "C" {
 

@@ -3,15 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/library_main.h"
 #include "tq415/commands.h"
-
-namespace {
-bool Attach() { return true; }
-void Detach() {}
-}  // namespace
-
-PLATFORM_LIBRARY_MAIN(Attach, Detach)
 
 extern "C" {
 
