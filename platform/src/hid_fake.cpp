@@ -23,19 +23,15 @@ struct FakeDeviceState {
   };
   std::deque<InFlight> inFlight;
   // The input queue of each open handle, by handle number.
-  struct Handle {
-    uint64_t openedAtMs;
-    std::deque<HidReport> queue;
-  };
-  std::map<int, Handle> handles;
+  std::map<int, std::deque<HidReport>> handles;
   int nextHandle = 0;
   std::vector<FakeHidTransfer> transfers;
 
-  // Hands the reports that have arrived by nowMs to the handles open when each arrived.
+  // Hands the reports that have arrived by nowMs to the handles open now.  Every open and close
+  // delivers first, so these are the handles that were open when each report arrived.
   void Deliver(uint64_t nowMs) {
     while (!inFlight.empty() && inFlight.front().readyAtMs <= nowMs) {
-      for (auto& h : handles)
-        if (h.second.openedAtMs <= inFlight.front().readyAtMs) h.second.queue.push_back(inFlight.front().report);
+      for (auto& h : handles) h.second.push_back(inFlight.front().report);
       inFlight.pop_front();
     }
   }
@@ -120,7 +116,7 @@ class FakeDevice : public HidDevice {
       const int n = ++d.reads;
       FakeHidTransfer t{FakeHidTransfer::kRead, NowMs(), timeoutMs, length, {}, HidIo::kDone};
       d.Deliver(t.atMs);
-      std::deque<HidReport>* queue = open_ ? &d.handles.at(handle_).queue : nullptr;
+      std::deque<HidReport>* queue = open_ ? &d.handles.at(handle_) : nullptr;
       if (queue && queue->empty() && !d.inFlight.empty() &&
           (timeoutMs == kHidWaitForever || d.inFlight.front().readyAtMs <= t.atMs + timeoutMs)) {
         // The next report arrives within the wait: it reaches every handle open by then, this one too.
@@ -157,7 +153,7 @@ class FakeDevice : public HidDevice {
     if (!open_ || !d.present) return false;
     const uint64_t now = NowMs();
     d.Deliver(now);
-    std::deque<HidReport>& queue = d.handles.at(handle_).queue;
+    std::deque<HidReport>& queue = d.handles.at(handle_);
     d.transfers.push_back({FakeHidTransfer::kDiscard, now, 0, queue.size(), {}, HidIo::kDone});
     queue.clear();
     return true;
@@ -165,7 +161,7 @@ class FakeDevice : public HidDevice {
 
   bool Close() override {
     MutexLock lock(state_->m);
-    if (!open_) return false;
+    if (!open_) return true;
     if (state_->devices[index_].faults.closeFails) return false;
     Release();
     return true;
@@ -177,7 +173,9 @@ class FakeDevice : public HidDevice {
     if (!open_) return;
     open_ = false;
     --state_->openHandles;
-    state_->devices[index_].handles.erase(handle_);
+    FakeDeviceState& d = state_->devices[index_];
+    d.Deliver(NowMs());
+    d.handles.erase(handle_);
   }
 
   std::shared_ptr<FakeHidBus::State> state_;
@@ -251,7 +249,7 @@ size_t FakeHidBus::PendingInput(int device) const {
   MutexLock lock(state_->m);
   const FakeDeviceState& d = state_->devices.at(device);
   size_t n = d.inFlight.size();
-  for (const auto& h : d.handles) n += h.second.queue.size();
+  for (const auto& h : d.handles) n += h.second.size();
   return n;
 }
 
@@ -276,7 +274,7 @@ std::unique_ptr<HidDevice> FakeHidBus::Open(const std::string& path) {
     const int handle = d.nextHandle++;
     auto device = std::make_unique<FakeDevice>(state_, static_cast<int>(i), handle);
     d.Deliver(NowMs());
-    d.handles[handle] = FakeDeviceState::Handle{NowMs(), {}};
+    d.handles[handle];
     ++d.opened;
     ++state_->openHandles;
     return device;

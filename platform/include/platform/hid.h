@@ -62,7 +62,7 @@ class HidDevice {
   // handle is closed only once it has returned, so it never reaches whatever reuses the handle.
   // False when the system refused: where the system keeps the handle then (Windows) the device
   // stays usable and Close may be called again; where it released it all the same (POSIX) every
-  // later call returns true.
+  // later call returns true.  On a device already closed it returns true.
   virtual bool Close() = 0;
 };
 

@@ -18,7 +18,8 @@ uint8_t S50Block(int sector, int block);
 bool S70Block(int sector, int block, uint8_t* absolute);
 
 // The caller's handle variable: -107 when it is not -1 (nothing opened); 0 with the reader open
-// in it or, none found, still -1.  Closing: 0 or -104.  A null variable is refused with -1.
+// in it or, none found, still -1.  Closing: 0, or -104 with the reader still open under the
+// variable.  A null variable is refused with -1.
 int OpenRU(int32_t* handle);
 int CloseRU(int32_t* handle);
 
