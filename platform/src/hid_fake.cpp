@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 
 #include "platform/clock.h"
 
@@ -15,12 +16,25 @@ struct FakeDeviceState {
   int writes = 0;
   int reads = 0;
   int opened = 0;
-  struct Pending {
+  // Reports the device has sent that have not arrived yet, in the order it sent them.
+  struct InFlight {
     HidReport report;
     uint64_t readyAtMs;
   };
-  std::deque<Pending> input;
+  std::deque<InFlight> inFlight;
+  // The input queue of each open handle, by handle number.
+  std::map<int, std::deque<HidReport>> handles;
+  int nextHandle = 0;
   std::vector<FakeHidTransfer> transfers;
+
+  // Hands the reports that have arrived by nowMs to the handles open now.  Every open and close
+  // delivers first, so these are the handles that were open when each report arrived.
+  void Deliver(uint64_t nowMs) {
+    while (!inFlight.empty() && inFlight.front().readyAtMs <= nowMs) {
+      for (auto& h : handles) h.second.push_back(inFlight.front().report);
+      inFlight.pop_front();
+    }
+  }
 };
 
 struct FakeHidBus::State {
@@ -35,9 +49,11 @@ namespace {
 
 class FakeDevice : public HidDevice {
  public:
-  FakeDevice(std::shared_ptr<FakeHidBus::State> state, int index) : state_(std::move(state)), index_(index) {}
+  FakeDevice(std::shared_ptr<FakeHidBus::State> state, int index, int handle)
+      : state_(std::move(state)), index_(index), handle_(handle) {}
   ~FakeDevice() override {
-    if (open_) Close();
+    MutexLock lock(state_->m);
+    Release();
   }
 
   bool Attributes(HidAttributes& out) override {
@@ -78,8 +94,9 @@ class FakeDevice : public HidDevice {
         if (n == d.faults.stallWrite) waitMs = state_->lateCompletionMs;
         result = HidIo::kDone;
         if (d.desc.peer && !d.faults.noAnswer) {
-          const uint64_t ready = NowMs() + waitMs + d.faults.answerDelayMs;
-          for (HidReport& r : d.desc.peer->OnOutputReport(t.bytes)) d.input.push_back({std::move(r), ready});
+          const uint64_t ready = t.atMs + waitMs + d.faults.answerDelayMs;
+          for (HidReport& r : d.desc.peer->OnOutputReport(t.bytes)) d.inFlight.push_back({std::move(r), ready});
+          d.Deliver(t.atMs);
         }
       }
       t.result = result;
@@ -98,19 +115,26 @@ class FakeDevice : public HidDevice {
       FakeDeviceState& d = state_->devices[index_];
       const int n = ++d.reads;
       FakeHidTransfer t{FakeHidTransfer::kRead, NowMs(), timeoutMs, length, {}, HidIo::kDone};
+      d.Deliver(t.atMs);
+      std::deque<HidReport>* queue = open_ ? &d.handles.at(handle_) : nullptr;
+      if (queue && queue->empty() && !d.inFlight.empty() &&
+          (timeoutMs == kHidWaitForever || d.inFlight.front().readyAtMs <= t.atMs + timeoutMs)) {
+        // The next report arrives within the wait: it reaches every handle open by then, this one too.
+        waitMs = static_cast<uint32_t>(d.inFlight.front().readyAtMs - t.atMs);
+        d.Deliver(d.inFlight.front().readyAtMs);
+      }
       if (!open_ || !d.present || n == d.faults.failRead || length != d.desc.caps.inputReportLength) {
         result = HidIo::kFailed;
-      } else if (d.input.empty() ||
-                 (timeoutMs != kHidWaitForever && d.input.front().readyAtMs > t.atMs + timeoutMs)) {
-        // Nothing comes in time: the wait runs out, and an answer that comes later stays queued
-        // for the next read (a read without limit is given up after the late-completion time,
-        // so a test always ends).
+        waitMs = 0;
+      } else if (queue->empty()) {
+        // Nothing comes in time: the wait runs out, and an answer that comes later reaches the
+        // handles open when it arrives (a read without limit is given up after the late-completion
+        // time, so a test always ends).
         result = timeoutMs == kHidWaitForever ? HidIo::kFailed : HidIo::kTimedOut;
         waitMs = timeoutMs == kHidWaitForever ? state_->lateCompletionMs : timeoutMs;
       } else {
-        if (d.input.front().readyAtMs > t.atMs) waitMs = static_cast<uint32_t>(d.input.front().readyAtMs - t.atMs);
-        HidReport r = std::move(d.input.front().report);
-        d.input.pop_front();
+        HidReport r = std::move(queue->front());
+        queue->pop_front();
         r.resize(length, 0);
         std::memcpy(report, r.data(), length);
         t.bytes = std::move(r);
@@ -123,17 +147,40 @@ class FakeDevice : public HidDevice {
     return result;
   }
 
+  bool DiscardInput() override {
+    MutexLock lock(state_->m);
+    FakeDeviceState& d = state_->devices[index_];
+    if (!open_ || !d.present) return false;
+    const uint64_t now = NowMs();
+    d.Deliver(now);
+    std::deque<HidReport>& queue = d.handles.at(handle_);
+    d.transfers.push_back({FakeHidTransfer::kDiscard, now, 0, queue.size(), {}, HidIo::kDone});
+    queue.clear();
+    return true;
+  }
+
   bool Close() override {
     MutexLock lock(state_->m);
-    if (!open_) return false;
-    open_ = false;
-    --state_->openHandles;
-    return !state_->devices[index_].faults.closeFails;
+    if (!open_) return true;
+    if (state_->devices[index_].faults.closeFails) return false;
+    Release();
+    return true;
   }
 
  private:
+  // Under the bus lock: the handle and its queue go.
+  void Release() {
+    if (!open_) return;
+    open_ = false;
+    --state_->openHandles;
+    FakeDeviceState& d = state_->devices[index_];
+    d.Deliver(NowMs());
+    d.handles.erase(handle_);
+  }
+
   std::shared_ptr<FakeHidBus::State> state_;
   int index_;
+  int handle_;
   bool open_ = true;
 };
 
@@ -200,7 +247,10 @@ int FakeHidBus::TimesOpened(int device) const {
 
 size_t FakeHidBus::PendingInput(int device) const {
   MutexLock lock(state_->m);
-  return state_->devices.at(device).input.size();
+  const FakeDeviceState& d = state_->devices.at(device);
+  size_t n = d.inFlight.size();
+  for (const auto& h : d.handles) n += h.second.size();
+  return n;
 }
 
 bool FakeHidBus::Enumerate(std::vector<HidInterface>& out) {
@@ -221,9 +271,13 @@ std::unique_ptr<HidDevice> FakeHidBus::Open(const std::string& path) {
     FakeDeviceState& d = state_->devices[i];
     if (!d.present || d.desc.path != path) continue;
     if (d.faults.openFails || d.faults.detailUnreadable) return nullptr;
+    const int handle = d.nextHandle++;
+    auto device = std::make_unique<FakeDevice>(state_, static_cast<int>(i), handle);
+    d.Deliver(NowMs());
+    d.handles[handle];
     ++d.opened;
     ++state_->openHandles;
-    return std::make_unique<FakeDevice>(state_, static_cast<int>(i));
+    return device;
   }
   return nullptr;
 }

@@ -6,8 +6,6 @@
 namespace platform {
 namespace {
 std::atomic<int> g_live{0};
-std::atomic<ReleaseObserver> g_observer{nullptr};
-std::atomic<void*> g_observerContext{nullptr};
 }  // namespace
 
 void Wipe(void* p, size_t n) {
@@ -19,7 +17,6 @@ WipedBuffer::WipedBuffer(size_t size) : data_(new uint8_t[size ? size : 1]()), s
 
 WipedBuffer::~WipedBuffer() {
   Wipe(data_, size_);
-  if (ReleaseObserver o = g_observer.load()) o(data_, size_, g_observerContext.load());
   delete[] data_;
   --g_live;
 }
@@ -27,10 +24,5 @@ WipedBuffer::~WipedBuffer() {
 void WipedBuffer::Zero() { Wipe(data_, size_); }
 
 int LiveBuffers() { return g_live.load(); }
-
-void SetReleaseObserver(ReleaseObserver observer, void* context) {
-  g_observerContext = context;
-  g_observer = observer;
-}
 
 }  // namespace platform

@@ -118,7 +118,48 @@ TEST_F(FakeBus, UnpluggedDevicesFailAndCloseFailuresAreReported) {
   EXPECT_EQ(d->Write(out, 9, 30, nullptr), platform::HidIo::kFailed);
   EXPECT_EQ(bus_.OpenHandles(), 1);
   EXPECT_FALSE(d->Close());
-  EXPECT_EQ(bus_.OpenHandles(), 0);  // gone all the same
+  EXPECT_EQ(bus_.OpenHandles(), 1) << "a refused close leaves the handle open";
+  bus_.SetFaults(0, {});
+  EXPECT_TRUE(d->Close());
+  EXPECT_EQ(bus_.OpenHandles(), 0);
+}
+
+// Each handle has its own input queue: a report reaches every handle open when it arrives, a
+// handle opened later never sees it, and what waits in a queue goes with its close or a discard.
+TEST_F(FakeBus, InputQueuesBelongToTheOpenHandles) {
+  const int dev = bus_.Add({"a", 1, 2, {9, 9}, &echo_});
+  auto first = bus_.Open("a");
+  auto second = bus_.Open("a");
+  const uint8_t one[9] = {0, 1}, two[9] = {0, 2};
+  uint8_t in[9] = {};
+  ASSERT_EQ(first->Write(one, 9, 30, nullptr), platform::HidIo::kDone);
+  auto third = bus_.Open("a");
+  EXPECT_EQ(bus_.PendingInput(dev), 2u) << "queued for the first and the second";
+  ASSERT_EQ(second->Read(in, 9, 0, nullptr), platform::HidIo::kDone);
+  EXPECT_EQ(in[1], 1);
+  EXPECT_EQ(third->Read(in, 9, 0, nullptr), platform::HidIo::kTimedOut);
+  first.reset();
+  EXPECT_EQ(bus_.PendingInput(dev), 0u) << "the first's copy went with its close";
+
+  // A delayed report goes to the handles open when it arrives.
+  platform::FakeHidFaults f;
+  f.answerDelayMs = 100;
+  bus_.SetFaults(dev, f);
+  ASSERT_EQ(second->Write(two, 9, 30, nullptr), platform::HidIo::kDone);
+  third.reset();
+  clock_.Advance(50);
+  auto fourth = bus_.Open("a");
+  clock_.Advance(50);
+  auto fifth = bus_.Open("a");
+  EXPECT_EQ(fourth->Read(in, 9, 0, nullptr), platform::HidIo::kDone);
+  EXPECT_EQ(in[1], 2);
+  EXPECT_EQ(fifth->Read(in, 9, 0, nullptr), platform::HidIo::kTimedOut);
+  EXPECT_TRUE(second->DiscardInput());
+  EXPECT_EQ(second->Read(in, 9, 0, nullptr), platform::HidIo::kTimedOut);
+  const auto t = bus_.Transfers(dev);
+  size_t discarded = 0;
+  for (const auto& x : t) discarded += x.kind == platform::FakeHidTransfer::kDiscard ? x.length : 0;
+  EXPECT_EQ(discarded, 1u);
 }
 
 TEST(SystemHidBus, EnumeratesAndIsTheDefault) {

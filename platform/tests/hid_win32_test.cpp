@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/hid.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -56,6 +59,23 @@ TEST_F(PipeDevice, TransfersCompleteTimeOutAndAreCancelled) {
 
   EXPECT_TRUE(device_->Close());
   EXPECT_EQ(device_->Write(command, sizeof command, 30, nullptr), platform::HidIo::kFailed);
+}
+
+// A close from another thread ends a read that waits, instead of closing the handle under it.
+TEST_F(PipeDevice, ACloseEndsATransferWaitingOnAnotherThread) {
+  std::vector<uint8_t> in(9, 0xEE);
+  std::atomic<int> result{-1};
+  platform::Thread reader;
+  ASSERT_TRUE(reader.Start([&] { result = static_cast<int>(device_->Read(in.data(), in.size(), 3000, nullptr)); }));
+  Sleep(100);  // the read is waiting by now
+  EXPECT_TRUE(device_->Close());
+  const uint8_t late[9] = {0, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
+  DWORD n = 0;
+  WriteFile(server_, late, sizeof late, &n, nullptr);
+  reader.Join();
+  EXPECT_EQ(result.load(), static_cast<int>(platform::HidIo::kFailed)) << "ended by the close, not by its time-out";
+  EXPECT_NE(in[1], 0x77);
+  EXPECT_EQ(device_->Read(in.data(), in.size(), 10, nullptr), platform::HidIo::kFailed);
 }
 
 TEST(Win32HidBus, PathsThatCannotBeOpenedGiveNoDevice) {

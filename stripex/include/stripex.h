@@ -3,7 +3,8 @@
  * Every function uses the stdcall convention, opens the reader for the call and returns one
  * result byte: STRIPEX_OK, STRIPEX_NOT_FOUND, STRIPEX_WRITE_FAILED, STRIPEX_READ_FAILED or
  * STRIPEX_REFUSED.  Buffers are the caller's and have the sizes given; a null buffer is refused
- * (STRIPEX_REFUSED) before the reader is touched. */
+ * (STRIPEX_REFUSED) before the reader is touched, and so is a call the library cannot get the
+ * memory for. */
 #ifndef STRIPEX_H
 #define STRIPEX_H
 

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/wiped_buffer.h"
 #include "stripex/transport.h"
-#include "stripex/wiped_buffer.h"
 
 namespace stripex {
 namespace {
+
+using platform::WipedBuffer;
 
 enum class Answer {
   kNone,

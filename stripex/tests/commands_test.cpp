@@ -233,7 +233,7 @@ TEST(OperationTable, EveryOperationUnderEveryFault) {
       const Expect want = Expected(op, f);
       EXPECT_EQ(op.call(), want.result);
       EXPECT_EQ(bus.OpenHandles(), 0);
-      EXPECT_EQ(stripex::LiveBuffers(), 0);
+      EXPECT_EQ(platform::LiveBuffers(), 0);
 
       std::vector<FakeHidTransfer> writes, reads;
       for (const auto& t : bus.Transfers(dev)) (t.kind == FakeHidTransfer::kWrite ? writes : reads).push_back(t);

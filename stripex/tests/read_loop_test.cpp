@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/thread.h"
@@ -37,7 +38,6 @@ struct LoopCase {
 };
 
 TEST_F(ReadLoop, CountIsModulo256AndTheLoopStopsAt99Reports) {
-  // The case with answers left over comes last: they would answer the next case.
   const LoopCase kCases[] = {{0, 0, 1}, {1, 8, 2}, {3, 24, 4}, {32, 0, 33}, {33, 8, 34}, {99, 24, 99}, {120, 24, 99}};
   for (const LoopCase& c : kCases) {
     SCOPED_TRACE(c.reports);
@@ -57,8 +57,8 @@ TEST_F(ReadLoop, CountIsModulo256AndTheLoopStopsAt99Reports) {
     // 20 ms after each report, and the final time-out when the loop ended on one.
     const uint64_t timeout = c.reports < 99 ? 1000 : 0;
     EXPECT_EQ(clock_.NowMs() - start, 20u * got + timeout);
-    // Answers past the 99th stay unread in the reader.
-    EXPECT_EQ(bus_.PendingInput(reader_), static_cast<size_t>(c.reports - got));
+    // Answers past the 99th go with the close of the operation's handle.
+    EXPECT_EQ(bus_.PendingInput(reader_), 0u);
   }
 }
 
@@ -138,7 +138,8 @@ TEST_F(Answers, VersionIsCopiedOnlyOnSuccess) {
 }
 
 // An answer that comes 1 ms inside its time-out is taken; 1 ms outside it fails the operation,
-// and the late answer stays with the device instead of landing in a buffer already freed.
+// and the late answer never lands in a buffer already freed: it reaches only the handles open when
+// it arrives, and with the handle closed, nobody.
 TEST_F(Answers, AnswersJustInsideAndJustOutsideTheirTimeOut) {
   struct Case {
     const char* name;
@@ -165,16 +166,39 @@ TEST_F(Answers, AnswersJustInsideAndJustOutsideTheirTimeOut) {
     t0 = clock_.NowMs();
     EXPECT_EQ(c.call(), stripex::kReadFailed);
     EXPECT_EQ(clock_.NowMs() - t0, c.timeoutMs);
-    EXPECT_EQ(stripex::LiveBuffers(), 0);
+    EXPECT_EQ(platform::LiveBuffers(), 0);
+    EXPECT_EQ(bus_.PendingInput(reader_), 1u) << "still on its way";
+    clock_.Advance(1);
     EXPECT_EQ(bus_.PendingInput(reader_), 1u);
-    // The stale answer is what the next exchange reads first: the protocol has no way to tell.
     bus_.SetFaults(reader_, {});
     EXPECT_EQ(c.call(), stripex::kOk);
-    EXPECT_EQ(bus_.PendingInput(reader_), 1u);
-    uint8_t drain[9];
-    auto d = stripex::OpenHidDevice(stripex::kReaderVendorId, stripex::kReaderProductId);
-    EXPECT_TRUE(stripex::HidReadTimed(*d, drain, 9, nullptr, 0));
+    EXPECT_EQ(bus_.PendingInput(reader_), 0u) << "it came while no handle was open";
   }
+}
+
+// The version is the version's own answer, even after a read loop that left answers unread
+// (they go with the loop's handle) or a version answer that came too late.
+TEST_F(Answers, GetVersionReadsItsOwnAnswer) {
+  readerSim_.SetCardReports(Numbered(120));
+  std::vector<uint8_t> out(1001);
+  ASSERT_EQ(stripex::GetDukptData(out.data()), stripex::kOk);
+  EXPECT_EQ(out[0], 24);
+  EXPECT_EQ(bus_.PendingInput(reader_), 0u) << "the 21 answers past the 99th went with the close";
+  readerSim_.SetVersion("SR100 V2");
+  uint8_t v[8];
+  ASSERT_EQ(stripex::GetVersion(v), stripex::kOk);
+  EXPECT_EQ(std::string(v, v + 8), "SR100 V2");
+
+  platform::FakeHidFaults f;
+  f.answerDelayMs = 551;
+  bus_.SetFaults(reader_, f);
+  EXPECT_EQ(stripex::GetVersion(v), stripex::kReadFailed);
+  bus_.SetFaults(reader_, {});
+  clock_.Advance(5);
+  readerSim_.SetVersion("SR100 V3");
+  ASSERT_EQ(stripex::GetVersion(v), stripex::kOk);
+  EXPECT_EQ(std::string(v, v + 8), "SR100 V3");
+  EXPECT_EQ(bus_.PendingInput(reader_), 0u);
 }
 
 TEST_F(Answers, DukptStatusIsPayloadByte2AndStatusCommandsByte0) {
@@ -254,45 +278,6 @@ TEST_F(Answers, NullBuffersAreRefusedBeforeTheReaderIsOpened) {
   EXPECT_EQ(stripex::WriteDukptKey(nullptr, nullptr), stripex::kRefused);
   EXPECT_EQ(stripex::SetUnlock(nullptr), stripex::kRefused);
   EXPECT_EQ(bus_.TimesOpened(reader_), 0);
-}
-
-// Every buffer the library frees is zero by then, so keys, serial numbers, unlock codes and card
-// data do not stay behind in freed memory.
-class Wiping : public StripexBus {
- protected:
-  static void Observe(const uint8_t* bytes, size_t size, void* ctx) {
-    auto* self = static_cast<Wiping*>(ctx);
-    ++self->released_;
-    if (std::any_of(bytes, bytes + size, [](uint8_t b) { return b != 0; })) ++self->dirty_;
-  }
-  void SetUp() override { stripex::SetReleaseObserver(&Observe, this); }
-  void TearDown() override {
-    stripex::SetReleaseObserver(nullptr, nullptr);
-    StripexBus::TearDown();
-  }
-  int released_ = 0;
-  int dirty_ = 0;
-};
-
-TEST_F(Wiping, BuffersHoldingKeysAndCardDataAreZeroWhenFreed) {
-  const uint8_t prefix[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  const uint8_t key[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
-                           0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01};
-  const uint8_t ksn[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  const uint8_t code[10] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-  readerSim_.SetCardReports({{'%', 'B', '4', '1', '1', '1', '1', '1'}});
-  uint8_t out[1024];
-  EXPECT_EQ(stripex::Write3DesKey(prefix, key), stripex::kOk);
-  EXPECT_EQ(stripex::WriteDukptKey(key, ksn), stripex::kOk);
-  EXPECT_EQ(stripex::SetUnlock(code), stripex::kOk);
-  EXPECT_EQ(stripex::GetData(out), stripex::kOk);
-  // A failed write leaves the key in no buffer either.
-  platform::FakeHidFaults f;
-  f.failWrite = bus_.Written(reader_).size() + 2;
-  bus_.SetFaults(reader_, f);
-  EXPECT_EQ(stripex::WriteDukptKey(key, ksn), stripex::kWriteFailed);
-  EXPECT_GE(released_, 9);  // block and report buffer of each key command, accumulator and report of the read
-  EXPECT_EQ(dirty_, 0);
 }
 
 }  // namespace

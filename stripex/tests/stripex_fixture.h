@@ -8,7 +8,7 @@
 #include "platform/hid_fake.h"
 #include "readers/stripe_reader.h"
 #include "stripex/transport.h"
-#include "stripex/wiped_buffer.h"
+#include "platform/wiped_buffer.h"
 
 class StripexBus : public ::testing::Test {
  protected:
@@ -18,7 +18,7 @@ class StripexBus : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(bus_.OpenHandles(), 0);
-    EXPECT_EQ(stripex::LiveBuffers(), 0);
+    EXPECT_EQ(platform::LiveBuffers(), 0);
   }
 
   platform::VirtualClock clock_{1000};

@@ -2,7 +2,8 @@
  *
  * Every function uses the stdcall convention and returns a card reader result code: 0 success,
  * 1..255 the reader's error byte (ISO 15693: 0x100 + the next byte when the reader's byte is 1),
- * -1 another class byte in the answer or an argument refused before any I/O, -101 .. -114 the
+ * -1 another class byte in the answer, an argument refused before any I/O or a call the library
+ * could not get the memory for, -101 .. -114 the
  * transport and handle codes below.  The handle lives in a variable of the caller, -1 when
  * closed; outputs are left untouched on every failure. */
 #ifndef TQ415_H

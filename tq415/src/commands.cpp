@@ -4,11 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/wiped_buffer.h"
 #include "tq415/transport.h"
-#include "tq415/wiped_buffer.h"
 
 namespace tq415 {
 namespace {
+
+using platform::WipedBuffer;
 
 // How an answer's data D[0 .. N-1] reach the caller.
 enum class Answer {
@@ -263,7 +265,9 @@ bool OutputsPresent(const Row& row, const Args& o) {
   return false;
 }
 
-void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
+// The caller's outputs from the answer's data; -102 when the answer lacks the byte the command
+// must hand back, with nothing written.
+int HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
   switch (row.answer) {
     case Answer::kStatus: break;
     case Answer::kData:
@@ -288,22 +292,26 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
       if (n) std::memcpy(o.out, d, n);
       break;
     case Answer::kFirstByte:
-      if (n) *o.out = d[0];
+      if (n == 0) return kBadAnswerLength;
+      *o.out = d[0];
       break;
     case Answer::kAtr: {
       // A count past the data received is cut to the data; a count of 0 gives no bytes.
       const size_t count = n ? std::min<size_t>(d[0], n - 1) : 0;
       const size_t bytes = count > 1 ? count - 1 : 0;
-      *o.last = n >= 2 ? d[1] : 0;
+      // The first byte only when it came: an answer of the count alone leaves it as it was.
+      if (n >= 2) *o.last = d[1];
       if (bytes) std::memcpy(o.out, d + 2, bytes);
       if (o.countByte) *o.countByte = static_cast<uint8_t>(bytes);
       else *o.count = static_cast<int32_t>(bytes);
       break;
     }
     case Answer::kUpTo: {
-      // What came, never more than was asked for: a short answer leaves the rest untouched.
+      // Always the length asked for: what came, then zeros, so no earlier contents of the
+      // buffer (another card's data) pass for this card's.
       const size_t bytes = std::min(n, o.bound);
       if (bytes) std::memcpy(o.out, d, bytes);
+      if (o.bound > bytes) std::memset(o.out + bytes, 0, o.bound - bytes);
       break;
     }
     case Answer::kCardApdu: {
@@ -314,10 +322,11 @@ void HandOut(const Row& row, const uint8_t* d, size_t n, const Args& o) {
       break;
     }
     case Answer::kFuses:
-      // Like the reads: a fuse byte that did not come leaves its output untouched.
-      for (size_t i = 0; i < 3 && i < n; ++i) *o.fuses[i] = d[i];
+      // Like the reads: a fuse byte that did not come reads as 0.
+      for (size_t i = 0; i < 3; ++i) *o.fuses[i] = i < n ? d[i] : 0;
       break;
   }
+  return kOk;
 }
 
 // A parameter list that wipes itself, as keys and card codes pass through it.
@@ -482,8 +491,7 @@ int Call(Op op, int32_t h, const Args& a) {
     if (row.vicinity && error == 1 && n >= 2) return 0x100 + d[1];
     return error;
   }
-  HandOut(row, d, n, a);
-  return kOk;
+  return HandOut(row, d, n, a);
 }
 
 Op Pick(bool second, Op one, Op other) { return second ? other : one; }

@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/hid.h"
 #include "platform/sync.h"
-#include "tq415/wiped_buffer.h"
+#include "platform/wiped_buffer.h"
 
 namespace tq415 {
 namespace {
@@ -55,13 +55,13 @@ int32_t Keep(std::unique_ptr<platform::HidDevice> device) {
   return kNoReader;
 }
 
-int WriteReport(platform::HidDevice& device, WipedBuffer& report) {
+int WriteReport(platform::HidDevice& device, platform::WipedBuffer& report) {
   uint32_t now = 0;
   return device.Write(report.data(), report.size(), kWaitMs, &now) == platform::HidIo::kDone ? kOk
                                                                                                : kWriteTimedOut;
 }
 
-int ReadReport(platform::HidDevice& device, WipedBuffer& report) {
+int ReadReport(platform::HidDevice& device, platform::WipedBuffer& report) {
   std::memset(report.data(), 0, report.size());
   uint32_t now = 0;
   return device.Read(report.data(), report.size(), kWaitMs, &now) == platform::HidIo::kDone ? kOk
@@ -98,18 +98,20 @@ int OpenReader(int32_t* handle, uint16_t vendorId, uint16_t productId) {
 int CloseReader(int32_t* handle) {
   if (*handle == kNoReader) return kOk;
   const int slot = SlotOf(*handle);
+  HandleTable& t = Table();
   std::shared_ptr<platform::HidDevice> device;
   {
-    HandleTable& t = Table();
     platform::MutexLock lock(t.mutex);
-    if (slot >= 0) device = std::move(t.devices[slot]);
+    if (slot >= 0) device = t.devices[slot];
   }
   // A value that names no open device cannot be closed.
   if (!device) return kCloseFailed;
-  const bool closed = device->Close();
-  if (!closed) {
-    // The system handle is gone either way; the variable keeps its value as a failed close does.
-    return kCloseFailed;
+  // The slot is kept until the close succeeds: after a refusal the variable still names its
+  // reader, and no other open can be given the same value.
+  if (!device->Close()) return kCloseFailed;
+  {
+    platform::MutexLock lock(t.mutex);
+    if (t.devices[slot] == device) t.devices[slot].reset();
   }
   *handle = kNoReader;
   return kOk;
@@ -135,7 +137,11 @@ int ExchangeFrame(int32_t handle, const uint8_t* request, size_t requestSize, ui
   size_t total = (static_cast<size_t>(request[1]) << 8 | request[2]) + kFrameOverhead;
   if (total > requestSize) total = requestSize;
 
-  WipedBuffer out(caps.outputReportLength);
+  platform::WipedBuffer out(caps.outputReportLength);
+  // The handle stays open between commands, so reports left by an earlier answer (one cut short,
+  // or one that came after its time-out) would be read as this one's: they are dropped first.
+  // A refusal is no reason not to try the exchange.
+  device->DiscardInput();
   const size_t full = total / kPayloadBytes;
   const size_t rest = total % kPayloadBytes;
   for (size_t k = 0; k < full; ++k) {
@@ -150,7 +156,7 @@ int ExchangeFrame(int32_t handle, const uint8_t* request, size_t requestSize, ui
     if (int r = WriteReport(*device, out)) return r;
   }
 
-  WipedBuffer in(caps.inputReportLength);
+  platform::WipedBuffer in(caps.inputReportLength);
   if (int r = ReadReport(*device, in)) return r;
   const size_t l = static_cast<size_t>(in[2]) << 8 | in[3];
   const size_t answerTotal = l + kFrameOverhead;

@@ -2,6 +2,7 @@
 // crossed with the faults every command must survive with its outputs untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -28,6 +29,14 @@ const uint8_t kPps[2] = {0x11, 0x13};
 const uint8_t kApdu[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
 const uint8_t kAuth[8] = {0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78};  // invented
 const Bytes kAnswer = {0x90, 0x00, 0x61};
+
+// The memory-card reads write the length asked for: the three bytes of kAnswer, then zeros.
+Bytes ReadOf(size_t length) {
+  Bytes b(length, 0);
+  std::copy(kAnswer.begin(), kAnswer.begin() + std::min(length, kAnswer.size()), b.begin());
+  b.push_back(0xEE);
+  return b;
+}
 
 Bytes Cat(Bytes a, const uint8_t* b, size_t n) {
   a.insert(a.end(), b, b + n);
@@ -170,7 +179,7 @@ std::vector<Row> Rows() {
   }
   r.push_back({"SimSelect", [](int32_t h, Outs&) { return tq415::SimSelect(h, 0x103); }, Frame(':', '5', {3}), kNone,
                -5, -1});
-  // SLE4442: reads copy what came, no more than asked for.
+  // SLE4442: reads write the length asked for.
   const std::vector<Row> sle4442 = {
       {"4442Reset", [](int32_t h, Outs&) { return tq415::Sle4442Reset(h); }, Frame('C', '0', {}), kNone, -5, -1},
       {"4442Verify", [](int32_t h, Outs&) { return tq415::Sle4442VerifyCode(h, kCode); }, Frame('C', '1', Cat({}, kCode, 3)),
@@ -178,9 +187,9 @@ std::vector<Row> Rows() {
       {"4442Read", [](int32_t h, Outs& o) { return tq415::Sle4442Read(h, 0x120, 2, o.out); }, Frame('C', '2', {0x20, 2}),
        {0x90, 0x00, 0xEE}, -5, -1},
       {"4442ReadProtect", [](int32_t h, Outs& o) { return tq415::Sle4442ReadProtectBits(h, o.out); }, Frame('C', '3', {}),
-       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+       ReadOf(32), -5, -1},
       {"4442ReadSafety", [](int32_t h, Outs& o) { return tq415::Sle4442ReadSecurity(h, o.out); }, Frame('C', '4', {}),
-       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+       ReadOf(4), -5, -1},
       {"4442Write", [](int32_t h, Outs&) { return tq415::Sle4442Write(h, 0x40, 0x105, kBlock); },
        Frame('C', '5', Cat({0x40, 5}, kBlock, 5)), kNone, -5, -1},
       {"4442WriteProtect", [](int32_t h, Outs&) { return tq415::Sle4442WriteProtectBits(h, 0x1F, 3, kBlock); },
@@ -197,7 +206,7 @@ std::vector<Row> Rows() {
       {"4428Read", [](int32_t h, Outs& o) { return tq415::Sle4428Read(h, 0x12345, 0x102, o.out); },
        Frame('D', '2', {0x23, 0x45, 2}), {0x90, 0x00, 0xEE}, -5, -1},
       {"4428ReadProtect", [](int32_t h, Outs& o) { return tq415::Sle4428ReadProtectBits(h, 0x0102, 8, o.out); },
-       Frame('D', '3', {0x01, 0x02, 8}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+       Frame('D', '3', {0x01, 0x02, 8}), ReadOf(8), -5, -1},
       {"4428Write", [](int32_t h, Outs&) { return tq415::Sle4428Write(h, 0x0304, 0x103, kBlock); },
        Frame('D', '4', Cat({0x03, 0x04, 3}, kBlock, 3)), kNone, -5, -1},
       {"4428WriteP", [](int32_t h, Outs&) { return tq415::Sle4428WriteProtected(h, 0x2345, 4, kBlock); },
@@ -210,7 +219,7 @@ std::vector<Row> Rows() {
        Frame('>', '1', Cat({5, 7, 0x00, 0x06}, kBlock, 7)), kNone, -5, -1},
       {"AT45Reset", [](int32_t h, Outs&) { return tq415::At45Reset(h); }, Frame('?', '0', {}), kNone, -5, -1},
       {"AT45Read", [](int32_t h, Outs& o) { return tq415::At45Read(h, 0x10203, o.out); }, Frame('?', '1', {0x02, 0x03}),
-       {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+       ReadOf(264), -5, -1},
       {"AT45Write", [](int32_t h, Outs&) { return tq415::At45Write(h, 0x0A0B, kPage); },
        Frame('?', '2', Cat({0x0A, 0x0B}, kPage, 264)), kNone, -5, -1},
   };
@@ -221,7 +230,7 @@ std::vector<Row> Rows() {
       {"102Verify", [](int32_t h, Outs&) { return tq415::At88sc102VerifyCode(h, kCode); },
        Frame('@', '1', Cat({}, kCode, 2)), kNone, -5, -1},
       {"102Read", [](int32_t h, Outs& o) { return tq415::At88sc102Read(h, 0x112, 0x104, o.out); },
-       Frame('@', '2', {0x12, 4}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+       Frame('@', '2', {0x12, 4}), ReadOf(4), -5, -1},
       {"102Erase1", [](int32_t h, Outs&) { return tq415::At88sc102Security1Erasure(h, 0x11A, 0x2B); },
        Frame('@', '3', {0x1A, 0x2B}), kNone, -5, -1},
       {"102Erase2App1", [](int32_t h, Outs&) { return tq415::At88sc102Security2ErasureApp1(h, kKey); },
@@ -240,7 +249,7 @@ std::vector<Row> Rows() {
       {"1604Verify", [](int32_t h, Outs&) { return tq415::At88sc1604VerifyCode(h, 0x102, kCode); },
        Frame('A', '1', Cat({0x02}, kCode, 2)), kNone, -5, -1},
       {"1604Read", [](int32_t h, Outs& o) { return tq415::At88sc1604Read(h, 0x12345, 0x104, o.out); },
-       Frame('A', '2', {0x23, 0x45, 4}), {0x90, 0x00, 0x61, 0xEE}, -5, -1},
+       Frame('A', '2', {0x23, 0x45, 4}), ReadOf(4), -5, -1},
       {"1604Erase", [](int32_t h, Outs&) { return tq415::At88sc1604Erase(h, 0x0102, 5); }, Frame('A', '3', {1, 2, 5}),
        kNone, -5, -1},
       {"1604Write", [](int32_t h, Outs&) { return tq415::At88sc1604Write(h, 0x2345, 3, kBlock); },

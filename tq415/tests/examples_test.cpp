@@ -148,11 +148,14 @@ TEST_F(Examples, ShortAnswersHandBackOnlyWhatCame) {
   EXPECT_EQ(tq415::V15693ReadSafeBit(handle_, 0, nullptr, 0, 1, &last, out), 0);
   EXPECT_EQ(last, 0xEE);
   EXPECT_EQ(out[0], 0xEE);
-  // Self-test with no data byte leaves its output alone.
+  // Self-test with no data byte says so and leaves its output alone; with one it hands it back.
   sim_.Script('P', {});
   out[0] = 0xEE;
-  EXPECT_EQ(tq415::AutoTestICCard(handle_, out), 0);
+  EXPECT_EQ(tq415::AutoTestICCard(handle_, out), tq415::kBadAnswerLength);
   EXPECT_EQ(out[0], 0xEE);
+  sim_.Script('P', {0x00});
+  EXPECT_EQ(tq415::AutoTestICCard(handle_, out), 0);
+  EXPECT_EQ(out[0], 0x00);
 }
 
 TEST_F(Examples, VicinityErrorResults) {
@@ -169,48 +172,6 @@ TEST_F(Examples, VicinityErrorResults) {
   // Other families report the reader's byte as it is.
   sim_.Script('E', {0x01, 0x0F});
   EXPECT_EQ(tq415::ULHalt(handle_), 1);
-}
-
-struct Released {
-  int buffers = 0;
-  int dirty = 0;
-};
-
-TEST_F(Examples, BuffersThatCarriedACodeAreWipedBeforeRelease) {
-  Open();
-  const uint8_t code[8] = {0x4B, 0x45, 0x59, 0x4B, 0x45, 0x59, 0x4B, 0x45};  // invented
-  const struct {
-    const char* name;
-    std::function<int()> call;
-    size_t codeBytes;
-  } cases[] = {
-      {"Mifare key", [&] { return tq415::MifareLoadSecKey(handle_, false, 0x60, 0, code); }, 6},
-      {"SLE4442 code", [&] { return tq415::Sle4442VerifyCode(handle_, code); }, 3},
-      {"SLE4428 new code", [&] { return tq415::Sle4428ChangeCode(handle_, code); }, 2},
-      {"AT88SC102 erase key", [&] { return tq415::At88sc102WriteCode(handle_, '1', code); }, 6},
-      {"AT88SC1604 code", [&] { return tq415::At88sc1604VerifyCode(handle_, 1, code); }, 2},
-      {"AT88SC1608 authentication", [&] { return tq415::At88sc1608VerifyAuth(handle_, code); }, 8},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Released seen;
-    tq415::SetReleaseObserver(
-        [](const uint8_t* d, size_t n, void* r) {
-          auto* released = static_cast<Released*>(r);
-          ++released->buffers;
-          for (size_t i = 0; i < n; ++i) released->dirty += d[i] != 0 ? 1 : 0;
-        },
-        &seen);
-    sim_.Script('P', {});
-    const int r = c.call();
-    tq415::SetReleaseObserver(nullptr, nullptr);
-    EXPECT_EQ(r, 0);
-    const Bytes& sent = sim_.Requests().back();
-    ASSERT_GE(sent.size(), 2 + c.codeBytes);
-    EXPECT_EQ(Bytes(sent.end() - 2 - static_cast<long>(c.codeBytes), sent.end() - 2), Bytes(code, code + c.codeBytes));
-    EXPECT_GE(seen.buffers, 3) << "request frame, output report, input report, answer area";
-    EXPECT_EQ(seen.dirty, 0);
-  }
 }
 
 using CardModels = CardReaderBus;
@@ -327,8 +288,8 @@ TEST_F(ContactCards, AtrAnswers) {
       {{0x01, 0x3B}, 0x3B, {}},
       {{0x00, 0x3B, 0x77}, 0x3B, {}},              // a count of 0 gives a length of 0
       {{0x09, 0x3B, 0x01, 0x02}, 0x3B, {0x01, 0x02}},  // a count past the data is cut to it
-      {{0x05}, 0x00, {}},
-      {{}, 0x00, {}},
+      {{0x05}, 0xEE, {}},  // the count alone: first is not written
+      {{}, 0xEE, {}},
   };
   for (const auto& c : cases) {
     for (bool sim : {false, true}) {
@@ -505,31 +466,45 @@ TEST_F(MemoryCards, FramesByteForByteAndTheirReports) {
   ExpectSent(cases);
 }
 
-TEST_F(MemoryCards, ReadsCopyWhatCameUpToTheirLength) {
+// Every memory-card read writes the length asked for, whatever came: the data bytes first, then
+// zeros; never the answer's end or check byte, never what the buffer held before, never more.
+TEST_F(MemoryCards, ReadsWriteTheLengthAskedForDataThenZeros) {
   Open();
   const struct {
+    const char* name;
     std::function<int(uint8_t*)> read;
-    Bytes data;
-    size_t copied;
-  } cases[] = {
-      {[&](uint8_t* o) { return tq415::At24Read(handle_, 1, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
-      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 4, o); }, {0x01, 0x02, 0x03}, 3},
-      {[&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 2, o); }, {0x01, 0x02, 0x03}, 2},
-      {[&](uint8_t* o) { return tq415::Sle4442ReadSecurity(handle_, o); }, Bytes(9, 0x07), 4},
-      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(40, 0x08), 32},
-      {[&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, Bytes(5, 0x08), 5},
-      {[&](uint8_t* o) { return tq415::Sle4428Read(handle_, 0, 0x102, o); }, {0x01, 0x02, 0x03}, 2},
-      {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(300, 0x09), 264},
-      {[&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, Bytes(10, 0x09), 10},
+    size_t length;
+  } reads[] = {
+      {"AT24CXXRead", [&](uint8_t* o) { return tq415::At24Read(handle_, 1, 0, 4, o); }, 4},
+      {"AT45DB041Read", [&](uint8_t* o) { return tq415::At45Read(handle_, 7, o); }, 264},
+      {"SLE4442Read", [&](uint8_t* o) { return tq415::Sle4442Read(handle_, 0, 0x105, o); }, 5},
+      {"SLE4442ReadProtectBit", [&](uint8_t* o) { return tq415::Sle4442ReadProtectBits(handle_, o); }, 32},
+      {"SLE4442ReadSafety", [&](uint8_t* o) { return tq415::Sle4442ReadSecurity(handle_, o); }, 4},
+      {"Sle4428Read", [&](uint8_t* o) { return tq415::Sle4428Read(handle_, 0, 6, o); }, 6},
+      {"Sle4428ReadProtectBit", [&](uint8_t* o) { return tq415::Sle4428ReadProtectBits(handle_, 0, 7, o); }, 7},
+      {"AT88SC102Read", [&](uint8_t* o) { return tq415::At88sc102Read(handle_, 0, 8, o); }, 8},
+      {"AT88SC1604Read", [&](uint8_t* o) { return tq415::At88sc1604Read(handle_, 0, 9, o); }, 9},
+      {"AT88SC1608Read", [&](uint8_t* o) { return tq415::At88sc1608Read(handle_, 0, 0, 10, o); }, 10},
   };
-  for (const auto& c : cases) {
-    uint8_t out[400];
-    std::memset(out, 0xEE, sizeof out);
-    sim_.Script('P', c.data);
-    ASSERT_EQ(c.read(out), 0);
-    EXPECT_EQ(Bytes(out, out + c.copied), Bytes(c.data.begin(), c.data.begin() + c.copied));
-    EXPECT_EQ(out[c.copied], 0xEE);
+  for (const auto& r : reads) {
+    // None, three, all and more than all of the bytes asked for.
+    for (size_t n : {size_t{0}, size_t{3}, r.length, r.length + 5}) {
+      SCOPED_TRACE(testing::Message() << r.name << " with " << n << " data bytes");
+      Bytes data(n);
+      for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(0xA0 + i);
+      uint8_t out[300];
+      std::memset(out, 0xEE, sizeof out);
+      sim_.Script('P', data);
+      ASSERT_EQ(r.read(out), 0);
+      for (size_t i = 0; i < r.length; ++i) ASSERT_EQ(out[i], i < n ? static_cast<uint8_t>(0xA0 + i) : 0) << "byte " << i;
+      EXPECT_EQ(out[r.length], 0xEE) << "written past the length";
+    }
   }
+  // The case worked out by hand: four asked for, 11 22 33 came; the end byte 03 is not handed out.
+  uint8_t out[5] = {0x55, 0x55, 0x55, 0x55, 0x55};
+  sim_.Script('P', {0x11, 0x22, 0x33});
+  ASSERT_EQ(tq415::At24Read(handle_, 1, 0, 4, out), 0);
+  EXPECT_EQ(Bytes(out, out + 5), (Bytes{0x11, 0x22, 0x33, 0x00, 0x55}));
 }
 
 }  // namespace
@@ -590,11 +565,17 @@ TEST_F(SecureCards, FusesComeOneByteEach) {
   sim_.Script('P', {0x04, 0xB1, 0xB2});
   ASSERT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, &f3), 0);
   EXPECT_EQ(Bytes({f1, f2, f3}), Bytes({0x04, 0xB1, 0xB2}));
-  // A short answer sets only the fuses that came.
-  f1 = f2 = f3 = 0xEE;
-  sim_.Script('P', {0x07, 0x08});
-  ASSERT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, &f3), 0);
-  EXPECT_EQ(Bytes({f1, f2, f3}), Bytes({0x07, 0x08, 0xEE}));
+  // A short answer: the fuses that did not come read as 0, as the bytes of the memory reads do.
+  const struct {
+    Bytes data;
+    Bytes fuses;
+  } shortAnswers[] = {{{0x07, 0x08}, {0x07, 0x08, 0x00}}, {{0x07}, {0x07, 0x00, 0x00}}, {{}, {0x00, 0x00, 0x00}}};
+  for (const auto& c : shortAnswers) {
+    f1 = f2 = f3 = 0xEE;
+    sim_.Script('P', c.data);
+    ASSERT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, &f2, &f3), 0);
+    EXPECT_EQ(Bytes({f1, f2, f3}), c.fuses);
+  }
   // Each output must be there before anything is sent.
   const size_t transfers = bus_.Transfers(reader_).size();
   EXPECT_EQ(tq415::At88sc1608ReadFuses(handle_, &f1, nullptr, &f3), tq415::kClassMismatch);

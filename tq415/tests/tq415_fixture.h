@@ -11,7 +11,7 @@
 #include "readers/card_reader.h"
 #include "tq415/commands.h"
 #include "tq415/transport.h"
-#include "tq415/wiped_buffer.h"
+#include "platform/wiped_buffer.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -41,7 +41,7 @@ class CardReaderBus : public ::testing::Test {
     }
     EXPECT_EQ(bus_.OpenHandles(), 0);
     EXPECT_EQ(tq415::OpenReaderHandles(), 0);
-    EXPECT_EQ(tq415::LiveBuffers(), 0);
+    EXPECT_EQ(platform::LiveBuffers(), 0);
   }
   int Reads() const {
     int n = 0;

@@ -2,6 +2,8 @@
 // the handle variable's states.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tq415_fixture.h"
 
 namespace {
@@ -47,7 +49,9 @@ TEST_F(Handles, NullHandleAndUnreadableDetail) {
   EXPECT_EQ(handle_, tq415::kNoReader);
 }
 
-TEST_F(Handles, AFailedCloseKeepsTheVariable) {
+// A refused close keeps the variable and its slot: the variable still reaches its reader, a
+// second open gets another value, and a later close of the first succeeds.
+TEST_F(Handles, AFailedCloseLeavesTheHandleOpenUntilACloseSucceeds) {
   Open();
   platform::FakeHidFaults f;
   f.closeFails = true;
@@ -55,7 +59,29 @@ TEST_F(Handles, AFailedCloseKeepsTheVariable) {
   const int32_t was = handle_;
   EXPECT_EQ(tq415::CloseRU(&handle_), tq415::kCloseFailed);
   EXPECT_EQ(handle_, was);
-  handle_ = tq415::kNoReader;  // the device is gone from the table all the same
+  EXPECT_EQ(bus_.OpenHandles(), 1);
+
+  sim_.ClearRequests();
+  sim_.Script('P', {});
+  EXPECT_EQ(tq415::ULDetectCard(handle_), 0);
+  ASSERT_EQ(sim_.Requests().size(), 1u);
+  EXPECT_EQ(sim_.Requests()[0], Frame('1', '0', {}));
+
+  int32_t second = tq415::kNoReader;
+  ASSERT_EQ(tq415::OpenRU(&second), 0);
+  EXPECT_NE(second, tq415::kNoReader);
+  EXPECT_NE(second, handle_);
+  EXPECT_EQ(tq415::OpenReaderHandles(), 2);
+  EXPECT_EQ(tq415::CloseRU(&second), tq415::kCloseFailed);  // the fault is the device's
+
+  bus_.SetFaults(reader_, {});
+  EXPECT_EQ(tq415::CloseRU(&second), 0);
+  EXPECT_EQ(second, tq415::kNoReader);
+  EXPECT_EQ(tq415::ULDetectCard(handle_), 0) << "the first variable is untouched by the second's close";
+  EXPECT_EQ(tq415::CloseRU(&handle_), 0);
+  EXPECT_EQ(handle_, tq415::kNoReader);
+  EXPECT_EQ(tq415::ULDetectCard(was), tq415::kNoCaps);
+  // TearDown: no handle left on the bus or in the table.
 }
 
 using Exchange = CardReaderBus;
@@ -182,18 +208,45 @@ TEST_F(Exchange, WriteStallTimesOutAndTheNextCommandStartsAfresh) {
   EXPECT_EQ(tq415::ULDetectCard(handle_), 0);
 }
 
-TEST_F(Exchange, AStaleReportSpoilsOnlyTheNextAnswerNotMemory) {
+// Reports left behind an answer are dropped before the next request, so its answer is its own.
+TEST_F(Exchange, ReportsLeftBehindAnAnswerAreDiscardedBeforeTheNextRequest) {
   Open();
   readers::CardReaderFaults f;
   f.staleExtraReport = true;
   sim_.SetFaults(f);
-  EXPECT_EQ(tq415::ULDetectCard(handle_), 0);
+  uint8_t out[16];
+  std::memset(out, 0xEE, sizeof out);
+  sim_.Script('P', {0x11, 0x22, 0x33, 0x44});
+  EXPECT_EQ(tq415::ULGetCardID(handle_, out), 0);
+  EXPECT_EQ(bus_.PendingInput(reader_), 1u) << "the extra report waits behind the answer";
   sim_.SetFaults({});
-  // The stale report announces a length far beyond any answer area; it is refused, not stored,
-  // and what is left of its length is read until nothing more comes.
-  EXPECT_EQ(tq415::ULDetectCard(handle_), tq415::kBadAnswerLength);
+  bus_.ClearTransfers(reader_);
+  sim_.Script('P', {0x55, 0x66, 0x77});
+  EXPECT_EQ(tq415::ULGetCardID(handle_, out), 0);
+  EXPECT_EQ(Bytes(out, out + 4), (Bytes{0x55, 0x66, 0x77, 0x44}));
+  const auto t = bus_.Transfers(reader_);
+  ASSERT_GE(t.size(), 3u);
+  EXPECT_EQ(t[0].kind, platform::FakeHidTransfer::kDiscard);
+  EXPECT_EQ(t[0].length, 1u) << "one report dropped";
+  EXPECT_EQ(t[1].kind, platform::FakeHidTransfer::kWrite);
   EXPECT_EQ(bus_.PendingInput(reader_), 0u);
-  EXPECT_EQ(tq415::ULDetectCard(handle_), 0);
+}
+
+// An answer that comes after its read timed out is dropped before the next request too.
+TEST_F(Exchange, AnAnswerAfterItsTimeOutIsNotTakenForTheNext) {
+  Open();
+  platform::FakeHidFaults late;
+  late.answerDelayMs = 4001;
+  bus_.SetFaults(reader_, late);
+  uint8_t out[16];
+  std::memset(out, 0xEE, sizeof out);
+  sim_.Script('P', {0x11, 0x22, 0x33});
+  EXPECT_EQ(tq415::ULGetCardID(handle_, out), tq415::kReadTimedOut);
+  bus_.SetFaults(reader_, {});
+  clock_.Advance(1);  // the late answer arrives
+  sim_.Script('P', {0x55, 0x66});
+  EXPECT_EQ(tq415::ULGetCardID(handle_, out), 0);
+  EXPECT_EQ(Bytes(out, out + 3), (Bytes{0x55, 0x66, 0xEE}));
 }
 
 TEST_F(Exchange, ACommandEchoThatDiffersGoesUnnoticed) {

@@ -2,7 +2,9 @@
 // report lengths, and one report written or read with a time-out.
 //
 // A report always carries its report number in byte 0, on every backend, so a buffer is as long
-// as the device's report length.  The bus in use can be replaced for the whole process (tests put
+// as the device's report length.  Each open handle has an input queue of its own, as on Windows
+// and hidraw: a report the device sends reaches every handle open at that moment, and what waits
+// in a handle's queue goes with its close.  The bus in use can be replaced for the whole process (tests put
 // a fake bus there, platform/hid_fake.h); code that talks to HID devices reaches them only
 // through CurrentHidBus().
 #pragma once
@@ -54,7 +56,13 @@ class HidDevice {
   virtual HidIo Write(const uint8_t* report, size_t length, uint32_t timeoutMs, uint32_t* bytesNow) = 0;
   // Reads one report of length bytes into report, with the same rules.
   virtual HidIo Read(uint8_t* report, size_t length, uint32_t timeoutMs, uint32_t* bytesNow) = 0;
-  // Closes the handle; false when the system refused (the handle is gone all the same).
+  // Drops the input reports already waiting in this handle's queue; false when the system refused.
+  virtual bool DiscardInput() = 0;
+  // Closes the handle.  A transfer running on another thread is ended first (it fails) and the
+  // handle is closed only once it has returned, so it never reaches whatever reuses the handle.
+  // False when the system refused: where the system keeps the handle then (Windows) the device
+  // stays usable and Close may be called again; where it released it all the same (POSIX) every
+  // later call returns true.  On a device already closed it returns true.
   virtual bool Close() = 0;
 };
 

@@ -29,7 +29,7 @@ struct FakeHidFaults {
   bool openFails = false;
   bool attributesFail = false;
   bool capsFail = false;
-  bool closeFails = false;
+  bool closeFails = false;  // a close is refused and the handle stays open
   int stallWrite = 0;  // this write does not complete within any time-out; without one it completes late
   int failWrite = 0;   // this write completes with an error
   int failRead = 0;    // this read completes with an error
@@ -38,10 +38,10 @@ struct FakeHidFaults {
 };
 
 struct FakeHidTransfer {
-  enum Kind { kWrite, kRead } kind;
+  enum Kind { kWrite, kRead, kDiscard } kind;
   uint64_t atMs;         // clock time when the call was made
   uint32_t timeoutMs;
-  size_t length;         // length the host asked for
+  size_t length;         // length the host asked for; for a discard, the reports dropped
   HidReport bytes;       // written: what the host sent; read: what the host received
   HidIo result;
 };
@@ -74,7 +74,8 @@ class FakeHidBus : public HidBus {
   // Handles opened and not yet closed, over all interfaces.
   int OpenHandles() const;
   int TimesOpened(int device) const;
-  // Pending input reports of the device that nobody read.
+  // Input reports of the device that nobody read: waiting in the queues of its open handles, or
+  // still on their way (an answer with a delay).  A handle's queue goes with its close.
   size_t PendingInput(int device) const;
 
   bool Enumerate(std::vector<HidInterface>& out) override;

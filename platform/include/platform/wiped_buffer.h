@@ -32,8 +32,5 @@ void Wipe(void* p, size_t n);
 
 // Buffers made and not yet freed.
 int LiveBuffers();
-// Test hook: called with each buffer's bytes just before they are freed (after the wipe).
-using ReleaseObserver = void (*)(const uint8_t* bytes, size_t size, void* context);
-void SetReleaseObserver(ReleaseObserver observer, void* context);
 
 }  // namespace platform

@@ -10,20 +10,27 @@ extern "C" {
 
 #include <vector>
 
+#include "../device_use.h"
 #include "platform/hid.h"
 #include "platform/last_error.h"
 
 namespace platform {
 namespace {
 
+// A close from another thread sets the close event, which ends every transfer's wait: the
+// transfer cancels its own I/O and returns, and only then is the handle closed, so no transfer
+// ever uses a handle value that has been given to something else.
 class Win32HidDevice : public HidDevice {
  public:
-  explicit Win32HidDevice(HANDLE h) : h_(h) {}
+  Win32HidDevice(HANDLE h, HANDLE closing) : h_(h), closing_(closing) {}
   ~Win32HidDevice() override {
-    if (h_ != INVALID_HANDLE_VALUE) Close();
+    Close();
+    CloseHandle(closing_);
   }
 
   bool Attributes(HidAttributes& out) override {
+    backend::DeviceUse::Scope use(use_);
+    if (!use) return false;
     HIDD_ATTRIBUTES a{};
     a.Size = sizeof a;
     if (!HidD_GetAttributes(h_, &a)) return false;
@@ -34,6 +41,8 @@ class Win32HidDevice : public HidDevice {
   }
 
   bool Caps(HidCaps& out) override {
+    backend::DeviceUse::Scope use(use_);
+    if (!use) return false;
     PHIDP_PREPARSED_DATA pp = nullptr;
     if (!HidD_GetPreparsedData(h_, &pp)) return false;
     HIDP_CAPS caps{};
@@ -53,19 +62,30 @@ class Win32HidDevice : public HidDevice {
     return Transfer(report, length, timeoutMs, bytesNow, false);
   }
 
+  bool DiscardInput() override {
+    backend::DeviceUse::Scope use(use_);
+    return use && HidD_FlushQueue(h_);
+  }
+
   bool Close() override {
-    if (h_ == INVALID_HANDLE_VALUE) return false;
-    const BOOL ok = CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-    return ok != FALSE;
+    return use_.CloseWhenIdle([this] { SetEvent(closing_); },
+                              [this] { return CloseHandle(h_) != FALSE; },
+                              [this] {
+                                // The system keeps the handle: the device stays usable and a
+                                // later close may succeed.
+                                ResetEvent(closing_);
+                                return true;
+                              });
   }
 
  private:
-  // One overlapped transfer with an event of its own.  After a time-out the transfer is cancelled
-  // and waited for, so the buffer is no longer the system's when this returns.
+  // One overlapped transfer with an event of its own.  After a time-out or a close the transfer
+  // is cancelled and waited for, so the buffer is no longer the system's when this returns.
   HidIo Transfer(uint8_t* buf, size_t length, uint32_t timeoutMs, uint32_t* bytesNow, bool write) {
     if (bytesNow) *bytesNow = 0;
     if (length > 0xFFFFFFFFu) return HidIo::kFailed;
+    backend::DeviceUse::Scope use(use_);
+    if (!use) return HidIo::kFailed;
     HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!ev) return HidIo::kFailed;
     OVERLAPPED ov{};
@@ -78,7 +98,9 @@ class Win32HidDevice : public HidDevice {
       if (bytesNow) *bytesNow = n;
       result = HidIo::kDone;
     } else if (GetLastError() == ERROR_IO_PENDING) {
-      const DWORD wait = WaitForSingleObject(ev, timeoutMs == kHidWaitForever ? INFINITE : timeoutMs);
+      const HANDLE waits[2] = {ev, closing_};
+      const DWORD wait =
+          WaitForMultipleObjects(2, waits, FALSE, timeoutMs == kHidWaitForever ? INFINITE : timeoutMs);
       if (wait == WAIT_OBJECT_0) {
         // Signalled is not success: the completion status decides.
         result = GetOverlappedResult(h_, &ov, &n, FALSE) ? HidIo::kDone : HidIo::kFailed;
@@ -94,6 +116,8 @@ class Win32HidDevice : public HidDevice {
   }
 
   HANDLE h_;
+  HANDLE closing_;  // manual reset, set by Close
+  backend::DeviceUse use_;
 };
 
 class Win32HidBus : public HidBus {
@@ -131,7 +155,18 @@ class Win32HidBus : public HidBus {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return std::make_unique<Win32HidDevice>(h);
+    HANDLE closing = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!closing) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    try {
+      return std::make_unique<Win32HidDevice>(h, closing);
+    } catch (...) {
+      CloseHandle(h);
+      CloseHandle(closing);
+      throw;
+    }
   }
 };
 

@@ -18,7 +18,8 @@ uint8_t S50Block(int sector, int block);
 bool S70Block(int sector, int block, uint8_t* absolute);
 
 // The caller's handle variable: -107 when it is not -1 (nothing opened); 0 with the reader open
-// in it or, none found, still -1.  Closing: 0 or -104.  A null variable is refused with -1.
+// in it or, none found, still -1.  Closing: 0, or -104 with the reader still open under the
+// variable.  A null variable is refused with -1.
 int OpenRU(int32_t* handle);
 int CloseRU(int32_t* handle);
 
@@ -28,6 +29,7 @@ int Led1Control(int32_t h, int state);
 int Led2Control(int32_t h, int state);
 int IcCardPowerOn(int32_t h);
 int IcCardPowerOff(int32_t h);
+// The self-test's byte; an answer without it gives -102 and leaves out as it was.
 int AutoTestICCard(int32_t h, uint8_t* out);
 
 // Mifare UltraLight.
@@ -85,8 +87,9 @@ int SimWarmReset(int32_t h, int mode, uint8_t* first, uint8_t* atr, int32_t* atr
 int ContactApdu(int32_t h, bool sim, bool t1, int m, const uint8_t* in, uint8_t* out, int32_t* outLen);
 int SimSelect(int32_t h, int slot);
 
-// SLE4442: a 3-byte card code; reads copy what came, at most the length asked for (32 bytes of
-// protection bits, 4 of security memory).
+// SLE4442: a 3-byte card code.  The memory-card reads always write the length asked for (32
+// bytes of protection bits, 4 of security memory, 264 of an AT45DB041 page, the three AT88SC1608
+// fuses): the bytes that came, then zeros.
 int Sle4442Reset(int32_t h);
 int Sle4442VerifyCode(int32_t h, const uint8_t* code);
 int Sle4442Read(int32_t h, int address, int len, uint8_t* out);

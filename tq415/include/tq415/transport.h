@@ -44,12 +44,14 @@ uint8_t XorChecksum(const uint8_t* bytes, size_t count);
 // 0 with the reader open in *handle, or 0 with *handle still -1 when none matched; -101 when an
 // interface's path could not be read.
 int OpenReader(int32_t* handle, uint16_t vendorId, uint16_t productId);
-// 0 (also for -1) or -104, when the variable keeps its value.
+// 0 (also for -1) or -104, when the variable keeps its value and still names its open reader,
+// so a later close can succeed.
 int CloseReader(int32_t* handle);
 
 // Sends the request frame (its length taken from its own length field, never more than
 // requestSize bytes) and stores the answer frame from answer[0].  An answer that would not fit
 // answerSize, or is shorter than the smallest answer frame, is drained and refused with -102.
+// Input reports already waiting on the handle are discarded before the request goes out.
 int ExchangeFrame(int32_t handle, const uint8_t* request, size_t requestSize, uint8_t* answer,
                   size_t answerSize);
 
