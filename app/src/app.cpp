@@ -5,8 +5,9 @@
 namespace vistrel {
 
 const wchar_t kRegistryKey[] = L"应用程序向导生成的本地应用程序";
+const wchar_t kAppName[] = L"quivoDllDemo";
 
-CquivoDllDemoApp::CquivoDllDemoApp() { SetRestartManagerSupport(1); }
+CquivoDllDemoApp::CquivoDllDemoApp() : ui::App(kAppName) { SetRestartManagerSupport(1); }
 
 bool CquivoDllDemoApp::InitInstance() {
   InitCommonControls();       // 1

@@ -19,13 +19,19 @@ bool IsPictureSize(Size size) {
 
 std::optional<Size> DpiResampledSize(Size size, int64_t oldX, int64_t oldY, int64_t newX, int64_t newY) {
   if (oldX <= 0 || oldY <= 0 || newX <= 0 || newY <= 0) return std::nullopt;
-  const Size out{size.width * newX / oldX, size.height * newY / oldY};
-  return IsPictureSize(out) ? std::optional<Size>(out) : std::nullopt;
+  return Size{size.width * newX / oldX, size.height * newY / oldY};
 }
 
 std::optional<Size> ScaledSize(Size size, int64_t percent) {
   if (percent < 1) return std::nullopt;
   return Size{size.width * percent / 100, size.height * percent / 100};
+}
+
+bool WithinPixelLimit(Size size) {
+  constexpr int64_t kPixelLimit = 55000000;
+  if (size.width < 1 || size.height < 1) return true;  // no pixels at all are not too many
+  // Each side is at most the limit before the product is formed, so it cannot overflow.
+  return size.width <= kPixelLimit && size.height <= kPixelLimit && size.width * size.height <= kPixelLimit;
 }
 
 int Save32Percent(Size size) {

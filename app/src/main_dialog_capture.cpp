@@ -12,6 +12,9 @@
 #include "vistrel/resource.h"
 
 namespace vistrel {
+
+platform::LocalTime (*g_pfnCaptureTime)() = platform::LocalTimeNow;
+
 namespace {
 
 constexpr wchar_t kSecondShotPrompt[] = L"<合成拍照中，请换第二张>";
@@ -31,9 +34,15 @@ void PLATFORM_STDCALL MoveDetectedThunk(int, int, void* user) {
 
 Size ImageSize(QuivoImage image) { return Size{QuivoImage_GetWidth(image), QuivoImage_GetHeight(image)}; }
 
-void ResizeTo(QuivoImage image, Size size) {
-  if (IsPictureSize(size))
-    QuivoImage_Resize(image, static_cast<int>(size.width), static_cast<int>(size.height), 0);
+// True when the SDK resampled the image to that size.
+bool ResizeTo(QuivoImage image, Size size) {
+  return IsPictureSize(size) &&
+         QuivoImage_Resize(image, static_cast<int>(size.width), static_cast<int>(size.height), 0) != 0;
+}
+
+// Without a capture folder a capture has no place to go: it runs on as a failed save does.
+bool SaveCapture(QuivoImage image, const std::wstring& name) {
+  return !name.empty() && QuivoImage_Save(image, name.c_str(), 0) != 0;
 }
 
 // Copies the whole of src into dst at (x, y), with the rectangles the blend takes.
@@ -54,8 +63,12 @@ void CquivoDllDemoDlg::OnBnClickedCapture() {
   BeginWaitCursor();
   QuivoImage image = QuivoVideo_CreateImage(m_hVideo, 0, m_hView);
   if (image) {
+    // No folder, no name: nothing is written, above all not at the root of the drive.
     const std::wstring name =
-        CaptureFileName(m_strCaptureFolder, platform::LocalTimeNow(), m_cmbImageFormat.GetLBText(m_cmbImageFormat.GetCurSel()));
+        m_strCaptureFolder.empty()
+            ? std::wstring()
+            : CaptureFileName(m_strCaptureFolder, g_pfnCaptureTime(),
+                              m_cmbImageFormat.GetLBText(m_cmbImageFormat.GetCurSel()));
     if (m_chkMerge.GetCheck())
       CaptureMerged(image, name);
     else
@@ -88,7 +101,7 @@ void CquivoDllDemoDlg::CaptureMerged(QuivoImage image, const std::wstring& name)
     BlendAt(picture, sideBySide ? static_cast<int>(a.width) : 0, sideBySide ? 0 : static_cast<int>(a.height), image, b);
     ApplyDpi(picture);
     ApplyScale(picture);
-    if (QuivoImage_Save(picture, name.c_str(), 0)) QuivoThumbnail_Add(m_hThumbnail, name.c_str());
+    if (SaveCapture(picture, name)) QuivoThumbnail_Add(m_hThumbnail, name.c_str());
   }
   QuivoImage_Release(picture);
   QuivoImage_Release(first);
@@ -99,7 +112,7 @@ void CquivoDllDemoDlg::CaptureSingle(QuivoImage image, const std::wstring& name)
   ApplyDpi(image);
   ApplyScale(image);
   ShrinkForSave32(image);
-  if (QuivoImage_Save(image, name.c_str(), 0)) {
+  if (SaveCapture(image, name)) {
     QuivoView_PlayCaptureEffect(m_hView);
     QuivoThumbnail_Add(m_hThumbnail, name.c_str());
   }
@@ -132,17 +145,27 @@ void CquivoDllDemoDlg::ApplyDpi(QuivoImage image) {
   const int newY = GetItemInt(IDC_Y_DPI);
   // A DPI of 0, a negative one or none at all stamps nothing.
   if (newX <= 0 || newY <= 0) return;
+  // A picture whose old DPI is unknown is stamped and keeps its pixels.
+  const auto size = DpiResampledSize(ImageSize(image), oldX, oldY, newX, newY);
+  if (size && !WithinPixelLimit(*size)) {
+    MessageBox(kScaleTooLarge, kScaleCaption);
+    return;
+  }
+  if (size && !IsPictureSize(*size)) return;  // shrunk below a pixel: it keeps its own DPI
   QuivoImage_SetXDPI(image, newX);
   QuivoImage_SetYDPI(image, newY);
-  // A picture whose old DPI is unknown keeps its pixels.
-  if (const auto size = DpiResampledSize(ImageSize(image), oldX, oldY, newX, newY)) ResizeTo(image, *size);
+  // The stamp must tell the picture's real size: a resample that does not happen takes it back.
+  if (size && !ResizeTo(image, *size)) {
+    QuivoImage_SetXDPI(image, oldX);
+    QuivoImage_SetYDPI(image, oldY);
+  }
 }
 
 void CquivoDllDemoDlg::ApplyScale(QuivoImage image) {
   const int percent = GetItemInt(IDC_SCALE);
   const auto size = ScaledSize(ImageSize(image), percent);
   if (!size) return;  // a scale below 1 scales nothing
-  if (size->width * size->height > kScaleLimitPixels) {
+  if (!WithinPixelLimit(*size)) {
     MessageBox(kScaleTooLarge, kScaleCaption);
     return;
   }

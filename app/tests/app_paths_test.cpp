@@ -47,9 +47,15 @@ TEST(AppPaths, SettingsFilesAreBesideTheProgram) {
   }
 }
 
+// The build puts the test program in VISTREL_TEST_PROGRAM_DIR; wine shows the root of the file
+// system as drive Z:.
 TEST(AppPaths, SettingsFilesOfTheRunningProgramAreInItsFolder) {
-  std::wstring self = platform::ExecutablePath();
-  std::wstring folder = self.substr(0, self.rfind(L'\\'));
+  std::wstring folder;
+#if defined(_WIN32)
+  folder = L"Z:";
+#endif
+  for (const char* c = VISTREL_TEST_PROGRAM_DIR; *c; ++c) folder += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  const std::wstring self = platform::ExecutablePath();
   ASSERT_TRUE(vistrel::FolderExists(folder));
   EXPECT_EQ(vistrel::CfgFilePath(self), folder + L"\\QuivoCfg.ini");
   EXPECT_EQ(vistrel::ConfigFilePath(self), folder + L"\\quivoconfig.ini");

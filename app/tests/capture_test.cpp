@@ -2,12 +2,15 @@
 // the Save32 shrink, barcodes, and the switches of timed and motion-triggered capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "QuivoDll.h"
 #include "dialog_fixture.h"
+#include "platform/paths.h"
 #include "quivo_sim.h"
 #include "sdk_calls.h"
 #include "ui/app.h"
@@ -41,14 +44,31 @@ TEST(CaptureMath, ResampledAndScaledSizes) {
   EXPECT_EQ(*DpiResampledSize({2592, 1944}, 200, 100, 100, 300), (Size{1296, 5832}));
   for (auto [ox, oy, nx, ny] : {std::tuple{0, 200, 300, 300}, {200, 200, 0, 300}, {200, 200, 300, -5}})
     EXPECT_FALSE(DpiResampledSize({2592, 1944}, ox, oy, nx, ny).has_value());
-  EXPECT_FALSE(DpiResampledSize({1, 1}, 300, 300, 100, 100).has_value());         // below one pixel
-  EXPECT_FALSE(DpiResampledSize({60000, 60000}, 1, 1, 60000, 60000).has_value());  // past 32 bits
+  EXPECT_EQ(*DpiResampledSize({1, 1}, 300, 300, 100, 100), (Size{0, 0}));  // below one pixel
+  EXPECT_EQ(*DpiResampledSize({60000, 60000}, 1, 1, 60000, 60000), (Size{3600000000, 3600000000}));  // past 32 bits
 
   EXPECT_EQ(*ScaledSize({4608, 3456}, 200), (Size{9216, 6912}));
-  EXPECT_GT(ScaledSize({4608, 3456}, 200)->width * ScaledSize({4608, 3456}, 200)->height, kScaleLimitPixels);
   EXPECT_EQ(*ScaledSize({2592, 1944}, 33), (Size{855, 641}));
   EXPECT_FALSE(ScaledSize({2592, 1944}, 0).has_value());
   EXPECT_FALSE(ScaledSize({2592, 1944}, -20).has_value());
+}
+
+TEST(CaptureMath, EnlargementsStopAt55MillionPixels) {
+  const struct {
+    Size size;
+    bool within;
+  } cases[] = {
+      {{11000, 5000}, true},   // 55,000,000 exactly
+      {{11000, 5001}, false},  // 55,011,000
+      {{7416, 7416}, true},    // 54,997,056
+      {{7417, 7416}, false},   // 55,004,472
+      {{9216, 6912}, false},   // 63,700,992: 4608 x 3456 at 200 %
+      {{55000000, 1}, true},
+      {{55000001, 1}, false},
+      {{3600000000, 3600000000}, false},  // a product past 64 bits
+      {{0, 0}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithinPixelLimit(c.size), c.within) << c.size.width << " x " << c.size.height;
 }
 
 TEST(CaptureMath, Save32ShrinksBelow355000Pixels) {
@@ -60,10 +80,21 @@ TEST(CaptureMath, Save32ShrinksBelow355000Pixels) {
   for (const auto& c : cases) EXPECT_EQ(Save32Percent(c.size), c.percent) << c.size.width;
 }
 
+// One millisecond later at each call, so that every capture of a test has a name of its own.
+platform::LocalTime DistinctTimes() {
+  static int ms = 0;
+  ms = (ms + 1) % 1000;
+  return platform::LocalTime{2026, 12, 31, 23, 59, 58, ms};
+}
+
+// Always the same moment: two captures in one millisecond.
+platform::LocalTime OneMoment() { return platform::LocalTime{2026, 2, 23, 10, 46, 58, 7}; }
+
 class CaptureTest : public vistrel_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+    g_pfnCaptureTime = DistinctTimes;
     hl::Open(dlg_);
     ASSERT_NE(dlg_.m_hVideo, 0u);
   }
@@ -72,6 +103,7 @@ class CaptureTest : public vistrel_test::DialogTest {
     if (dlg_.IsOpen()) hl::CloseBox(dlg_);
     EXPECT_EQ(QuivoSim_LiveHandles(QUIVOSIM_FAMILY_ALL), 0);
     EXPECT_EQ(QuivoSim_LiveStrings(), 0);
+    g_pfnCaptureTime = platform::LocalTimeNow;
     DialogTest::TearDown();
   }
 
@@ -142,25 +174,62 @@ TEST_F(CaptureTest, ASingleShotIsStampedScaledShrunkSavedShownAndRead) {
   EXPECT_EQ(f.substr(0, dlg_.m_strCaptureFolder.size() + 1), dlg_.m_strCaptureFolder + L"\\");
   for (size_t i = dlg_.m_strCaptureFolder.size() + 1; i < f.size() - 4; ++i) EXPECT_TRUE(std::iswdigit(f[i]));
   EXPECT_EQ(f.substr(f.size() - 4), L".jpg");
-  // 2592 x 1944 at 300 DPI is 3888 x 2916, at 50 % 1944 x 1458, and Save32 takes 35 % of that.
+  // 2592 x 1944 at 300 DPI is 3888 x 2916, at 50 % 1944 x 1458, and Save32 takes 35 % of that
+  // (at 36 % it would be 366,891 pixels by the rule's arithmetic).
   const QuivoSimImageInfo info = Saved(f);
-  EXPECT_EQ(info.width, 1944 * 35 / 100);
-  EXPECT_EQ(info.height, 1458 * 35 / 100);
+  EXPECT_EQ(info.width, 680);
+  EXPECT_EQ(info.height, 510);
   EXPECT_EQ(info.xdpi, 300);
   EXPECT_EQ(QuivoSim_CaptureEffects(dlg_.m_hView), 1);
   ASSERT_EQ(hl::MessageBoxes().size(), 1u);
   EXPECT_EQ(hl::MessageBoxes()[0].text, L"A-1\r\n\r\nC-3\r\n");
-  EXPECT_EQ(hl::MessageBoxes()[0].caption, ui::AppName());
+  EXPECT_EQ(hl::MessageBoxes()[0].caption, L"quivoDllDemo");
 }
 
-TEST_F(CaptureTest, AFailedSaveShowsNothingButStillReadsTheBarcodes) {
+// Without a capture folder (no application-data folder) a capture goes as a failed save does: no
+// file anywhere, no strip entry, no capture effect, every image given back; a single shot still
+// reads its barcodes.
+TEST_F(CaptureTest, ACaptureThatCannotBeSavedWritesNothingAndGivesEveryImageBack) {
+  const struct {
+    const char* what;
+    bool noFolder;
+    bool merge;
+  } cases[] = {
+      {"single shot without a folder", true, false},
+      {"single shot whose save fails", false, false},
+      {"merge without a folder", true, true},
+      {"merge whose save fails", false, true},
+  };
+  const std::wstring folder = dlg_.m_strCaptureFolder;
   dlg_.CheckItem(IDC_BARCODE, 1);
-  QuivoSim_FailNext("QuivoImage_Save", 1);
-  ASSERT_TRUE(hl::Click(dlg_, IDC_CAPTURE));
-  EXPECT_TRUE(Thumbnails().empty());
-  EXPECT_EQ(QuivoSim_CaptureEffects(dlg_.m_hView), 0);
-  ASSERT_EQ(hl::MessageBoxes().size(), 1u);
-  EXPECT_EQ(hl::MessageBoxes()[0].text, L"识别条码失败");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hl::MessageBoxes().clear();
+    dlg_.m_strCaptureFolder = c.noFolder ? std::wstring() : folder;
+    if (dlg_.IsItemChecked(IDC_MERGE) != (c.merge ? 1 : 0)) {
+      ASSERT_TRUE(hl::Click(dlg_, IDC_MERGE));
+    }
+    if (c.merge) {
+      ASSERT_TRUE(hl::Click(dlg_, IDC_CAPTURE));  // the first shot is held as always
+      ASSERT_NE(dlg_.m_hFirstShot, 0u);
+    }
+    if (!c.noFolder) QuivoSim_FailNext("QuivoImage_Save", 1);
+    QuivoSim_ClearCalls();
+    ASSERT_TRUE(hl::Click(dlg_, IDC_CAPTURE));
+
+    const std::vector<std::string> names = CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "QuivoImage_Save"), c.noFolder ? 0 : 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "QuivoThumbnail_Add"), 0);
+    EXPECT_TRUE(Thumbnails().empty());
+    EXPECT_EQ(QuivoSim_CaptureEffects(dlg_.m_hView), 0);
+    EXPECT_EQ(dlg_.m_hFirstShot, 0u);
+    EXPECT_EQ(QuivoSim_LiveHandles(QUIVOSIM_FAMILY_IMAGE), 0);
+    EXPECT_EQ(QuivoSim_LiveHandles(QUIVOSIM_FAMILY_RECT), 0);
+    // The barcode step follows a single shot only.
+    ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+    EXPECT_EQ(hl::MessageBoxes().back().text, c.merge ? L"<合成拍照中，请换第二张>" : L"识别条码失败");
+    EXPECT_TRUE(std::filesystem::is_empty(platform::ToNativePath(folder)));
+  }
 }
 
 TEST_F(CaptureTest, AtScale100WithoutDpiOrSave32NothingIsResampled) {
@@ -210,6 +279,48 @@ TEST_F(CaptureTest, DpiAndScaleValuesThatAreNoSizeChangeNothing) {
     }
     EXPECT_EQ(stamps, stamped ? 1 : 0) << c.x;
     EXPECT_EQ(resizes, stamped ? 1 : 0) << c.x;  // only the DPI resample, never the scale
+  }
+}
+
+// A 1600 x 1200 frame of 200 DPI: the file carries the DPI it was stamped with only when it was
+// resampled to match; an enlargement past 55,000,000 pixels is refused as the scale's is.
+TEST_F(CaptureTest, TheDpiStampTellsTheSizeOfTheSavedPicture) {
+  const struct {
+    const char* what;
+    const wchar_t *x, *y;
+    bool resizeFails;
+    QuivoSimImageInfo saved;
+    bool tooLarge;
+  } cases[] = {
+      {"300 x 300", L"300", L"300", false, {2400, 1800, 3, 300, 300}, false},
+      {"100 x 300", L"100", L"300", false, {800, 1800, 3, 100, 300}, false},
+      {"resize refused", L"300", L"300", true, {1600, 1200, 3, 200, 200}, false},
+      {"2000 x 2000: 16,000 x 12,000 pixels", L"2000", L"2000", false, {1600, 1200, 3, 200, 200}, true},
+      // Within what the SDK would make, but past the limit.
+      {"1000 x 1200: 8,000 x 7,200 pixels", L"1000", L"1200", false, {1600, 1200, 3, 200, 200}, true},
+  };
+  ASSERT_TRUE(hl::Click(dlg_, IDC_ENABLE_DPI));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    hl::MessageBoxes().clear();
+    dlg_.SetItemText(IDC_X_DPI, c.x);
+    dlg_.SetItemText(IDC_Y_DPI, c.y);
+    if (c.resizeFails) QuivoSim_FailNext("QuivoImage_Resize", 1);
+    const size_t before = Thumbnails().size();
+    ASSERT_TRUE(hl::Click(dlg_, IDC_CAPTURE));
+    ASSERT_EQ(Thumbnails().size(), before + 1);
+    const QuivoSimImageInfo info = Saved(Thumbnails().back());
+    EXPECT_EQ(info.width, c.saved.width);
+    EXPECT_EQ(info.height, c.saved.height);
+    EXPECT_EQ(info.xdpi, c.saved.xdpi);
+    EXPECT_EQ(info.ydpi, c.saved.ydpi);
+    if (c.tooLarge) {
+      ASSERT_EQ(hl::MessageBoxes().size(), 1u);
+      EXPECT_EQ(hl::MessageBoxes()[0].text, L"图片放大尺寸过大，图片保存尺寸不变！");
+      EXPECT_EQ(hl::MessageBoxes()[0].caption, L"提示");
+    } else {
+      EXPECT_TRUE(hl::MessageBoxes().empty());
+    }
   }
 }
 
@@ -298,7 +409,7 @@ TEST_F(CaptureTest, TimedAndMotionCaptureExcludeEachOther) {
   EXPECT_FALSE(hl::State(dlg_, IDC_INTERVAL).enabled);
   ASSERT_TRUE(hl::FireTimer(dlg_, TIMER_CAPTURE));
   ASSERT_TRUE(hl::FireTimer(dlg_, TIMER_CAPTURE));
-  EXPECT_EQ(Thumbnails().size(), 2u);  // unless two ticks fall in one millisecond
+  EXPECT_EQ(Thumbnails().size(), 2u);
 
   ASSERT_TRUE(hl::Click(dlg_, IDC_MOVE_DETECT));
   EXPECT_EQ(dlg_.IsItemChecked(IDC_TIMED_CAPTURE), 0);
@@ -317,12 +428,32 @@ TEST_F(CaptureTest, TimedAndMotionCaptureExcludeEachOther) {
   EXPECT_TRUE(TimerRuns(TIMER_CAPTURE, 3000));
 }
 
+// The name carries no year and nothing finer than the millisecond: two ticks in one millisecond
+// write one file twice, and the strip lists it twice.
+TEST_F(CaptureTest, TwoCapturesInOneMillisecondShareTheirFile) {
+  g_pfnCaptureTime = OneMoment;
+  dlg_.SetItemText(IDC_INTERVAL, L"1");
+  ASSERT_TRUE(hl::Click(dlg_, IDC_TIMED_CAPTURE));
+  ASSERT_TRUE(hl::FireTimer(dlg_, TIMER_CAPTURE));
+  ASSERT_TRUE(hl::FireTimer(dlg_, TIMER_CAPTURE));
+  const std::wstring name = dlg_.m_strCaptureFolder + L"\\02231046580007.jpg";
+  EXPECT_EQ(Thumbnails(), (std::vector<std::wstring>{name, name}));
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(platform::ToNativePath(dlg_.m_strCaptureFolder)))
+    files.push_back(e.path().filename());
+  EXPECT_EQ(files, (std::vector<std::filesystem::path>{"02231046580007.jpg"}));
+  EXPECT_EQ(QuivoSim_CaptureEffects(dlg_.m_hView), 2);
+}
+
 TEST_F(CaptureTest, AnIntervalOutsideItsRangeRefusesTimedCapture) {
   dlg_.SetItemText(IDC_INTERVAL, L"25");
   ASSERT_TRUE(hl::Click(dlg_, IDC_TIMED_CAPTURE));
   EXPECT_EQ(dlg_.IsItemChecked(IDC_TIMED_CAPTURE), 0);
-  EXPECT_TRUE(hl::Timers(dlg_).size() <= 2u);  // only the focus timers of the video start
-  EXPECT_FALSE(TimerRuns(TIMER_CAPTURE, 25000));
+  // Only the one-shot focus timer of the video's start runs.
+  const std::vector<hl::TimerState> timers = hl::Timers(dlg_);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].id, 200);
+  EXPECT_EQ(timers[0].periodMs, 2000u);
   ASSERT_EQ(hl::MessageBoxes().size(), 1u);
   EXPECT_EQ(hl::MessageBoxes()[0].text, L"请输入一个 1 至 20 之间的整数。");
 }

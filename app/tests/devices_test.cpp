@@ -2,6 +2,7 @@
 // resolution lists, opening the video and the camera switch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,48 @@ TEST_F(DevicesTest, FormatsAreOfferedInOrderWithMjpgPreferred) {
   }
 }
 
+// A format without resolutions: a mode change keeps the list as it was; a camera change leaves it
+// empty and asks for resolution -1, which the SDK refuses, so no video and no timer start.
+TEST_F(DevicesTest, AFormatWithoutResolutionsKeepsOrEmptiesTheResolutionList) {
+  const int doc = QuivoSim_DefineCamera(1, L"Doc", QUIVO_SUBTYPE_YUY2 | QUIVO_SUBTYPE_UYVY);
+  QuivoSim_AddResolution(doc, QUIVO_SUBTYPE_YUY2, 640, 480);
+  QuivoSim_AddResolution(doc, QUIVO_SUBTYPE_YUY2, 320, 240);  // and none for UYVY
+  const int side = Camera(2, L"Side", QUIVO_SUBTYPE_MJPG, {});
+  for (int c : {doc, side}) QuivoSim_AttachCamera(c, QUIVOSIM_ON_CALLER);
+  hl::Open(dlg_);
+  ASSERT_EQ(Items(IDC_MODE_LIST), (std::vector<std::wstring>{L"YUY2", L"UYVY"}));
+  ASSERT_NE(dlg_.m_hVideo, 0u);
+  const std::string docDevice = std::to_string(dlg_.m_vecDevices[0]);
+  const std::string sideDevice = std::to_string(dlg_.m_vecDevices[1]);
+
+  const struct {
+    const char* what;
+    std::function<bool()> act;
+    std::vector<std::wstring> resolutions;
+    int selection;
+    std::string request;
+  } cases[] = {
+      {"mode change", [&] { return hl::Select(dlg_, IDC_MODE_LIST, 1); }, {L"640 * 480", L"320 * 240"}, 0,
+       "QuivoDevice_CreateVideo(" + docDevice + ", 0, 4, 0, 0, 0, 0, 0, 2)"},
+      {"camera change", [&] { return hl::Click(dlg_, IDC_SWITCH_CAMERA); }, {}, -1,
+       "QuivoDevice_CreateVideo(" + sideDevice + ", -1, 2, 0, 0, 0, 0, 0, 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& t : hl::Timers(dlg_)) dlg_.KillTimer(t.id);  // only timers started from here on count
+    QuivoSim_ClearCalls();
+    ASSERT_TRUE(c.act());
+    EXPECT_EQ(Items(IDC_RESOLUTION_LIST), c.resolutions);
+    EXPECT_EQ(Selection(IDC_RESOLUTION_LIST), c.selection);
+    std::string request;
+    for (const std::string& line : CallLines())
+      if (line.rfind("QuivoDevice_CreateVideo(", 0) == 0) request = line.substr(0, line.find(" ="));
+    EXPECT_EQ(request, c.request);
+    EXPECT_EQ(dlg_.m_hVideo, 0u);  // refused
+    EXPECT_TRUE(hl::Timers(dlg_).empty());
+  }
+}
+
 TEST_F(DevicesTest, AMainCameraArrivingLaterIsListedWithItsFormatsButNotOpened) {
   hl::Open(dlg_);
   ASSERT_TRUE(Items(IDC_DEVICE_LIST).empty());
@@ -166,9 +209,13 @@ TEST_F(DevicesTest, RemovingTheOpenCameraMovesToTheFirstRemainingOne) {
   ASSERT_EQ(Selection(IDC_DEVICE_LIST), 1);  // the first main camera
   ASSERT_NE(dlg_.m_hVideo, 0u);
   dlg_.CheckItem(IDC_DESKEW, 1);
+  dlg_.SetItemText(IDC_SCALE, L"77");
   const QuivoVideo first = dlg_.m_hVideo;
 
   QuivoSim_RemoveCamera(doc, QUIVOSIM_ON_CALLER);
+  // The settings were saved as the video closed, deskew still on.
+  EXPECT_EQ(platform::GetIniString(L"App", L"Scale", L"", 260, settings_.CfgFile()), L"77");
+  EXPECT_EQ(platform::GetIniString(L"App", L"enableDESKEW", L"", 260, settings_.CfgFile()), L"1");
   EXPECT_EQ(Items(IDC_DEVICE_LIST), (std::vector<std::wstring>{L"Side", L"Doc2"}));
   EXPECT_EQ(Selection(IDC_DEVICE_LIST), 0);  // of either kind
   EXPECT_EQ(dlg_.IsItemChecked(IDC_DESKEW), 0);

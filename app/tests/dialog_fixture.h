@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "quivo_sim.h"
@@ -12,6 +13,7 @@
 #include "testing/temp_folder.h"
 #include "ui/app.h"
 #include "ui/headless.h"
+#include "vistrel/app.h"
 #include "vistrel/main_dialog.h"
 
 namespace vistrel_test {
@@ -43,10 +45,12 @@ class DialogTest : public ::testing::Test {
     ui::SelectBackend(ui::Backend::kHeadless);
     ui::headless::Reset();
     ResetCameras();
+    app_.emplace();  // as in the program: the application object gives its name to the boxes
   }
   void TearDown() override {
     ui::headless::Reset();
     QuivoSim_Reset();
+    app_.reset();
   }
   // The cameras as at the start of the test, for one more start of the dialog.
   static void ResetCameras() {
@@ -54,6 +58,7 @@ class DialogTest : public ::testing::Test {
     QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
   }
 
+  std::optional<vistrel::CquivoDllDemoApp> app_;
   testing_support::TempFolder appData_;
 #if !defined(_WIN32)
   // The application-data folder of these runs is a folder of the test's own.  The variable takes a

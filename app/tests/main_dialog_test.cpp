@@ -206,7 +206,7 @@ TEST_F(MainDialogTest, SubmitWithAnIntervalOutsideItsRangeKeepsTheDialogAndItsOb
     EXPECT_TRUE(dlg.IsOpen()) << c.typed;
     ASSERT_EQ(hl::MessageBoxes().size(), 1u) << c.typed;
     EXPECT_EQ(hl::MessageBoxes()[0].text, c.message);
-    EXPECT_EQ(hl::MessageBoxes()[0].caption, ui::AppName());
+    EXPECT_EQ(hl::MessageBoxes()[0].caption, L"quivoDllDemo");
     EXPECT_EQ(QuivoSim_CallCount(), 0) << c.typed;
     EXPECT_EQ(QuivoSim_LiveHandles(QUIVOSIM_FAMILY_ALL), live);
   }

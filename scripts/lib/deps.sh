@@ -1,6 +1,11 @@
 # Installs the Debian packages the build needs, only those that are missing, quietly.
 # Sourced by scripts/test and scripts/demo.
 
+# What scripts/demo needs beyond the build: a virtual display, a pointer to click with and a
+# screenshot tool; a CJK font for the Chinese labels; wine's own fonts, of which the caption buttons
+# need Marlett; and the Chinese locale, in which wine's message boxes label their buttons in Chinese.
+WS_DEMO_PACKAGES=(xvfb xdotool imagemagick fonts-wqy-microhei fonts-wine locales-all)
+
 ws_have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 ws_install_deps() {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "dialog_impl.h"
 #include "ui/ui_thread.h"
@@ -22,7 +23,7 @@ std::thread::id g_uiThread = std::this_thread::get_id();  // the thread that sta
 void SelectBackend(Backend backend) { g_backend = backend; }
 Backend CurrentBackend() { return g_backend.load(); }
 
-App::App() : name_(L"quivoDllDemo") {
+App::App(std::wstring name) : name_(std::move(name)) {
   g_app = this;
   g_uiThread = std::this_thread::get_id();
 #if defined(UI_HAS_WIN32_BACKEND)
@@ -37,7 +38,7 @@ App::~App() {
 bool App::InitInstance() { return true; }
 App* App::Current() { return g_app; }
 
-std::wstring AppName() { return g_app ? g_app->Name() : std::wstring(L"quivoDllDemo"); }
+std::wstring AppName() { return g_app ? g_app->Name() : std::wstring(); }
 
 void SetUiThreadToCurrent() { g_uiThread = std::this_thread::get_id(); }
 

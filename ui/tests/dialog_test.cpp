@@ -181,6 +181,7 @@ TEST_F(HeadlessTest, DataExchangeShowsTheFrameworkMessagesAndStopsAtTheFirstFail
       {L"", false, L"请输入一个正整数。", 5},
       {L"99999999999", false, L"请输入一个正整数。", 5},
   };
+  const App app(L"Tester");  // the framework's boxes carry the application's name
   for (const auto& c : cases) {
     headless::Reset();
     TestDialog d;
@@ -197,7 +198,7 @@ TEST_F(HeadlessTest, DataExchangeShowsTheFrameworkMessagesAndStopsAtTheFirstFail
     ASSERT_EQ(headless::MessageBoxes().size(), 1u) << c.typed;
     const auto& box = headless::MessageBoxes()[0];
     EXPECT_EQ(box.text, c.message);
-    EXPECT_EQ(box.caption, AppName());
+    EXPECT_EQ(box.caption, L"Tester");
     EXPECT_EQ(box.owner, &d);
     EXPECT_EQ(d.name, L"initial");  // the exchange stopped at the failing control
     EXPECT_EQ(d.FocusItem(), kInterval);

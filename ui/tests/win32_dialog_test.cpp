@@ -506,6 +506,7 @@ TEST_F(Win32DialogTest, FailedExchangeShowsTheFrameworkBoxAndKeepsTheDialogOpen)
       {L"30", L"请输入一个 1 至 20 之间的整数。", 30},
       {L"abc", L"请输入一个正整数。", 5},
   };
+  const App app(L"Tester");  // the framework's boxes carry the application's name
   for (const auto& c : cases) {
     TestDialog d;
     Script script;
@@ -520,7 +521,7 @@ TEST_F(Win32DialogTest, FailedExchangeShowsTheFrameworkBoxAndKeepsTheDialogOpen)
           box = FindOwned(d.hwnd(), L"#32770");
           if (!box) return false;
           EXPECT_EQ(Text(GetDlgItem(box, 0xFFFF)), c.message);
-          EXPECT_EQ(Text(box), AppName());
+          EXPECT_EQ(Text(box), L"Tester");
           EXPECT_FALSE(IsWindowEnabled(d.hwnd()));  // modal to the dialog
           PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
           return true;

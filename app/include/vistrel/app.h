@@ -14,5 +14,7 @@ class CquivoDllDemoApp : public ui::App {
 
 // The framework's profile key; the application itself keeps its settings in two ini files.
 extern const wchar_t kRegistryKey[];
+// The application's name, the caption of its message boxes.
+extern const wchar_t kAppName[];
 
 }  // namespace vistrel

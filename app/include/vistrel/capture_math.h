@@ -19,15 +19,16 @@ struct Size {
 // folder\MMDDhhmmssmmmm.ext: month, day, hour, minute, second (two digits each), milliseconds (four).
 std::wstring CaptureFileName(const std::wstring& folder, const platform::LocalTime& t, const std::wstring& ext);
 
-// width × newX / oldX by height × newY / oldY, truncated; nothing when a DPI is not above 0 or the
-// result is not a size a picture can have.
+// width × newX / oldX by height × newY / oldY, truncated; nothing when a DPI is not above 0.  The
+// result need not be a size a picture can have (IsPictureSize, WithinPixelLimit).
 std::optional<Size> DpiResampledSize(Size size, int64_t oldX, int64_t oldY, int64_t newX, int64_t newY);
 
 // The size at scale percent, truncated; nothing for a scale below 1.
 std::optional<Size> ScaledSize(Size size, int64_t percent);
 
-// Scaled pictures above this many pixels keep their size.
-constexpr int64_t kScaleLimitPixels = 55000000;
+// A picture is enlarged, by its DPI or its scale, to at most 55,000,000 pixels; one that would be
+// larger keeps its size.
+bool WithinPixelLimit(Size size);
 
 // The largest percentage n (100 down to 1) at which ((W·n/100)·n·H)/100 stays below 355,000; 20
 // when none does.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QuivoDll.h"
+#include "platform/local_time.h"
 #include "ui/dialog.h"
 
 namespace vistrel {
@@ -38,6 +39,10 @@ extern std::wstring g_strConfigFile;
 // The program path whose folder holds both settings files.  Empty, as it stays in the program,
 // means the running executable; tests give a path in a folder of their own.
 extern std::wstring g_strSettingsModulePath;
+
+// The local time a capture file is named by: the system's; a test fixes it to give two captures
+// the same name.
+extern platform::LocalTime (*g_pfnCaptureTime)();
 
 // Timers of the main dialog.
 constexpr int TIMER_CAPTURE = 100;

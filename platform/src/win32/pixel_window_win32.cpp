@@ -151,7 +151,9 @@ void PaintPixelFrame(HDC dc, int width, int height, const PixelDib* dib, const s
       dh = height;
       dw = static_cast<int>(static_cast<int64_t>(fw) * height / fh);
     }
-    SetStretchBltMode(mem, HALFTONE);
+    // Not HALFTONE: under wine its filter takes longer per paint than a video has between frames,
+    // and a window that always needs painting keeps its later siblings from ever being painted.
+    SetStretchBltMode(mem, COLORONCOLOR);
     SetBrushOrgEx(mem, 0, 0, nullptr);
     StretchDIBits(mem, (width - dw) / 2, (height - dh) / 2, dw, dh, 0, 0, fw, fh, dib->bits.data(),
                   &dib->info, DIB_RGB_COLORS, SRCCOPY);

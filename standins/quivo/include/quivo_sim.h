@@ -115,8 +115,8 @@ int PLATFORM_STDCALL QuivoSim_CameraAt(int index);
  * QuivoGlobal_CreateDevice, QuivoGlobal_CreateView, QuivoGlobal_CreateThumbnail,
  * QuivoGlobal_CreatVideoCap, QuivoGlobal_CreateImage, QuivoGlobal_CreateRect,
  * QuivoDevice_GetFriendlyName, QuivoDevice_CreateVideo, QuivoVideo_CreateImage,
- * QuivoView_SelectVideo, QuivoImage_Save (writes nothing).  1, or 0 for a name that is no fault
- * point. */
+ * QuivoView_SelectVideo, QuivoImage_Save (writes nothing), QuivoImage_Resize (the image stays
+ * as it was).  1, or 0 for a name that is no fault point. */
 int PLATFORM_STDCALL QuivoSim_FailNext(const char* function, int count);
 
 /* Where QuivoView_SelectVideo raises its view event (QUIVOSIM_ON_WORKER by default). */

@@ -91,10 +91,27 @@ platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int pag
   return f;
 }
 
+platform::RgbFrame RenderPreview(int width, int height, uint64_t elapsedMs, int page) {
+  constexpr int64_t kPreviewWidth = 640, kPreviewHeight = 480;
+  int64_t w = width, h = height;
+  if (w > kPreviewWidth || h > kPreviewHeight) {
+    // The smaller of the two scales, each side at least one pixel.
+    if (w * kPreviewHeight > h * kPreviewWidth) {
+      h = std::max<int64_t>(1, h * kPreviewWidth / w);
+      w = kPreviewWidth;
+    } else {
+      w = std::max<int64_t>(1, w * kPreviewHeight / h);
+      h = kPreviewHeight;
+    }
+  }
+  return RenderPage(static_cast<int>(w), static_cast<int>(h), elapsedMs, page);
+}
+
 namespace {
 
-constexpr int kStripWidth = 480, kStripHeight = 96;
-constexpr int kSlotWidth = kStripWidth / kStripSlots;
+// A column about as tall for its width as the strip's host, so that it fills the host's height.
+constexpr int kStripWidth = 120, kStripHeight = 400;
+constexpr int kSlotHeight = kStripHeight / kStripSlots;
 
 // Copies a picture into the frame with its top-left corner at (x0, y0), clipped to the frame.
 void Blit(platform::RgbFrame& f, const platform::RgbFrame& picture, int x0, int y0) {
@@ -110,23 +127,21 @@ void Blit(platform::RgbFrame& f, const platform::RgbFrame& picture, int x0, int 
 }  // namespace
 
 Box StripSlotInside(int slot) {
-  const int x0 = slot * kSlotWidth + 8, x1 = (slot + 1) * kSlotWidth - 8;
-  return {x0 + 2, 10, x1 - 2, kStripHeight - 10};
+  const int y0 = slot * kSlotHeight + 6, y1 = (slot + 1) * kSlotHeight - 6;
+  return {10, y0 + 2, kStripWidth - 10, y1 - 2};
 }
 
 platform::RgbFrame RenderStrip(const std::vector<std::shared_ptr<const platform::RgbFrame>>& pictures) {
   platform::RgbFrame f = platform::RgbFrame::Blank(kStripWidth, kStripHeight);
   Fill(f, {0, 0, kStripWidth, kStripHeight}, kStripColor);
-  const size_t first = pictures.size() > kStripSlots ? pictures.size() - kStripSlots : 0;
   for (int i = 0; i < kStripSlots; ++i) {
     const Box in = StripSlotInside(i);
     Fill(f, {in.x0 - 2, in.y0 - 2, in.x1 + 2, in.y0}, kSlotColor);
     Fill(f, {in.x0 - 2, in.y1, in.x1 + 2, in.y1 + 2}, kSlotColor);
     Fill(f, {in.x0 - 2, in.y0 - 2, in.x0, in.y1 + 2}, kSlotColor);
     Fill(f, {in.x1, in.y0 - 2, in.x1 + 2, in.y1 + 2}, kSlotColor);
-    const size_t entry = first + static_cast<size_t>(i);
-    if (entry >= pictures.size()) continue;
-    const platform::RgbFrame* picture = pictures[entry].get();
+    if (static_cast<size_t>(i) >= pictures.size()) continue;
+    const platform::RgbFrame* picture = pictures[pictures.size() - 1 - static_cast<size_t>(i)].get();
     if (!picture || !picture->Valid()) {
       Fill(f, in, kCardColor);
       continue;

@@ -47,12 +47,15 @@ int LinePercent(int page, int line);
 // The frame of a video of that size after elapsedMs showing a page; empty for a size RgbFrame
 // cannot hold.
 platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int page = 0);
-// The picture of a thumbnail strip: a light band of slots, the last pictures given shown in them,
-// fitted and centred, and a plain card for each null one.
+// What a live view shows of a video of that size: the same page drawn small enough to fit 640 x 480
+// with its proportions kept (never larger than the video), so painting it keeps up with the video.
+platform::RgbFrame RenderPreview(int width, int height, uint64_t elapsedMs, int page = 0);
+// The picture of a thumbnail strip: a tall light column of slots, the last pictures given shown in
+// them newest on top, fitted and centred, and a plain card for each null one.
 platform::RgbFrame RenderStrip(const std::vector<std::shared_ptr<const platform::RgbFrame>>& pictures);
 // The strip with no entries: empty slots.
 platform::RgbFrame RenderEmptyStrip();
-// The inside of a strip slot, where a picture fits.
+// The inside of a strip slot (0 the top one), where a picture fits.
 Box StripSlotInside(int slot);
 
 }  // namespace quivo

@@ -22,7 +22,7 @@ constexpr const char* kFaultPoints[] = {
     "QuivoGlobal_CreateDevice",    "QuivoGlobal_CreateView",      "QuivoGlobal_CreateThumbnail",
     "QuivoGlobal_CreatVideoCap",   "QuivoGlobal_CreateImage",     "QuivoGlobal_CreateRect",
     "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",     "QuivoVideo_CreateImage",
-    "QuivoView_SelectVideo",       "QuivoImage_Save",
+    "QuivoView_SelectVideo",       "QuivoImage_Save",             "QuivoImage_Resize",
 };
 
 }  // namespace
@@ -360,7 +360,7 @@ void Sim::ShowFirstFrame(const std::shared_ptr<View>& view, uint32_t selection) 
     elapsed = video->ElapsedMs(platform::NowMs());
     page = video->camera->page;
   }
-  view->window.Present(RenderPage(video->width, video->height, elapsed, page));
+  view->window.Present(RenderPreview(video->width, video->height, elapsed, page));
   ViewEventTask(view, selection, 1, 0, 0, 0);
 }
 
@@ -602,7 +602,7 @@ void Sim::RenderDueFrames() {
       jobs.push_back({v, v->video, v->video->ElapsedMs(now), v->video->camera->page});
     }
   }
-  for (Job& j : jobs) j.view->window.Present(RenderPage(j.video->width, j.video->height, j.elapsed, j.page));
+  for (Job& j : jobs) j.view->window.Present(RenderPreview(j.video->width, j.video->height, j.elapsed, j.page));
 }
 
 void Sim::StopWorker() {

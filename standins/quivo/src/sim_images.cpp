@@ -98,7 +98,7 @@ int Sim::SetImageDpi(uint32_t image, bool y, int dpi) {
 }
 
 int Sim::ResizeImage(uint32_t image, int width, int height) {
-  if (!PictureSizeAllowed(width, height)) return 0;
+  if (TakeFault("QuivoImage_Resize") || !PictureSizeAllowed(width, height)) return 0;
   std::shared_ptr<const Picture> source =
       With<Image>(image, Family::kImage, std::shared_ptr<const Picture>(), [](Image& i) { return i.picture; });
   if (!source) return 0;

@@ -92,7 +92,7 @@ TEST(Frames, ANewPageHasOtherLinesAndTheSameLayout) {
   EXPECT_EQ(quivo::LinePercent(-1, 5), quivo::LinePercent(0, 0));
 }
 
-TEST(Frames, TheStripShowsItsLastFivePicturesCentredInTheSlots) {
+TEST(Frames, TheStripIsAColumnOfItsLastFivePicturesNewestOnTop) {
   auto solid = [](int w, int h, Rgb c) {
     auto f = std::make_shared<platform::RgbFrame>(platform::RgbFrame::Blank(w, h));
     for (size_t i = 0; i < f->rgb.size(); i += 3) {
@@ -102,27 +102,54 @@ TEST(Frames, TheStripShowsItsLastFivePicturesCentredInTheSlots) {
     }
     return std::shared_ptr<const platform::RgbFrame>(f);
   };
-  const Rgb red{200, 0, 0}, green{0, 200, 0};
-  std::vector<std::shared_ptr<const platform::RgbFrame>> pictures = {solid(76, 76, green), solid(76, 76, green)};
+  const Rgb red{200, 0, 0}, green{0, 200, 0}, blue{0, 0, 200};
+  // Oldest first: two that scroll out, the red one, one without a picture, two green, the blue newest.
+  std::vector<std::shared_ptr<const platform::RgbFrame>> pictures = {solid(100, 64, green), solid(100, 64, green)};
   pictures.push_back(solid(40, 10, red));
   pictures.push_back(nullptr);
-  for (int i = 0; i < 3; ++i) pictures.push_back(solid(76, 76, green));
+  pictures.push_back(solid(100, 64, green));
+  pictures.push_back(solid(100, 64, green));
+  pictures.push_back(solid(100, 64, blue));
   const platform::RgbFrame strip = quivo::RenderStrip(pictures);
   ASSERT_TRUE(strip.Valid());
-  const quivo::Box first = quivo::StripSlotInside(0);
-  const int cx = (first.x0 + first.x1) / 2, cy = (first.y0 + first.y1) / 2;
-  EXPECT_EQ(At(strip, cx, cy), P(red));  // entries 0 and 1 scrolled out
+  EXPECT_EQ(strip.width, 120);  // taller than wide, like the strip's host
+  EXPECT_EQ(strip.height, 400);
+
+  // Five slots one under the other, the whole width of the column but for a margin.
+  for (int i = 0; i + 1 < quivo::kStripSlots; ++i) {
+    const quivo::Box a = quivo::StripSlotInside(i), b = quivo::StripSlotInside(i + 1);
+    EXPECT_EQ(a.x0, b.x0);
+    EXPECT_LT(a.y1, b.y0);
+  }
+  const quivo::Box top = quivo::StripSlotInside(0);
+  EXPECT_EQ(At(strip, top.x0, top.y0), P(blue));  // the newest
+  EXPECT_EQ(At(strip, top.x1 - 1, top.y1 - 1), P(blue));
+  EXPECT_EQ(At(strip, top.x1, top.y1), P(quivo::kSlotColor));
+  const quivo::Box third = quivo::StripSlotInside(3);
+  EXPECT_EQ(At(strip, third.x0, third.y0), P(quivo::kCardColor));  // no picture known
+  const quivo::Box last = quivo::StripSlotInside(quivo::kStripSlots - 1);
+  const int cx = (last.x0 + last.x1) / 2, cy = (last.y0 + last.y1) / 2;
+  EXPECT_EQ(At(strip, cx, cy), P(red));  // the oldest shown; entries 0 and 1 scrolled out
   EXPECT_EQ(At(strip, cx - 20, cy - 5), P(red));
   EXPECT_EQ(At(strip, cx + 19, cy + 4), P(red));
   EXPECT_EQ(At(strip, cx - 21, cy), P(quivo::kStripColor));
   EXPECT_EQ(At(strip, cx, cy - 6), P(quivo::kStripColor));
-  const quivo::Box second = quivo::StripSlotInside(1);
-  EXPECT_EQ(At(strip, second.x0, second.y0), P(quivo::kCardColor));  // no picture known
-  const quivo::Box last = quivo::StripSlotInside(quivo::kStripSlots - 1);
-  EXPECT_EQ(At(strip, last.x0, last.y0), P(green));
-  EXPECT_EQ(At(strip, last.x1 - 1, last.y1 - 1), P(green));
-  EXPECT_EQ(At(strip, last.x1, last.y1), P(quivo::kSlotColor));
   EXPECT_EQ(quivo::RenderStrip({}).rgb, quivo::RenderEmptyStrip().rgb);
+}
+
+TEST(Frames, TheLiveViewShowsLargeVideosSmall) {
+  const struct {
+    int w, h, previewW, previewH;
+  } cases[] = {{640, 480, 640, 480}, {320, 240, 320, 240}, {1600, 1200, 640, 480}, {2592, 1944, 640, 480},
+               {1280, 720, 640, 360}, {1000, 2000, 240, 480}, {5000, 1, 640, 1}};
+  for (const auto& c : cases) {
+    const platform::RgbFrame f = quivo::RenderPreview(c.w, c.h, 0);
+    ASSERT_TRUE(f.Valid()) << c.w;
+    EXPECT_EQ(f.width, c.previewW) << c.w;
+    EXPECT_EQ(f.height, c.previewH) << c.w;
+  }
+  // The same picture as the video's, only smaller.
+  EXPECT_EQ(quivo::RenderPreview(1600, 1200, 2500, 1).rgb, quivo::RenderPage(640, 480, 2500, 1).rgb);
 }
 
 }  // namespace

@@ -349,10 +349,10 @@ TEST_F(Saving, TheStripListsFilesAndShowsThoseSavedHere) {
   EXPECT_EQ(q().QuivoSim_ThumbnailFile(strip, -1, buffer, 300), -1);
   EXPECT_EQ(q().QuivoSim_ThumbnailCount(0), -1);
 
-  // The first slot shows the red picture, the second a plain card.
+  // Newest on top: the first slot shows a plain card for the file made elsewhere, the second the red picture.
   const quivo::Box first = quivo::StripSlotInside(0), second = quivo::StripSlotInside(1);
-  EXPECT_EQ(q().QuivoSim_ViewPixel(strip, (first.x0 + first.x1) / 2, (first.y0 + first.y1) / 2), 0xC00000);
-  EXPECT_EQ(q().QuivoSim_ViewPixel(strip, second.x0 + 1, second.y0 + 1), Rgb(quivo::kCardColor));
+  EXPECT_EQ(q().QuivoSim_ViewPixel(strip, first.x0 + 1, first.y0 + 1), Rgb(quivo::kCardColor));
+  EXPECT_EQ(q().QuivoSim_ViewPixel(strip, (second.x0 + second.x1) / 2, (second.y0 + second.y1) / 2), 0xC00000);
   EXPECT_EQ(q().QuivoSim_ViewFrames(strip), 3);  // the empty strip, then one picture per file
   q().QuivoThumbnail_Release(strip);
 }

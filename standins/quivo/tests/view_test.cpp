@@ -112,6 +112,21 @@ TEST_F(LiveView, FramesShowAPageOnADeskWithABlockMovingEachSecond) {
   EXPECT_EQ(LitBlock(), 0);  // 8.05 s: round the row once
 }
 
+TEST_F(LiveView, ALargeVideoIsShownAtThePreviewSizeAndStillsKeepTheirs) {
+  Open(QUIVOSIM_ON_CALLER);
+  const QuivoVideo large = q().QuivoDevice_CreateVideo(device_, 0, 2, 0, 0, 0, 0, 0, 2);  // MJPG 1600 x 1200
+  ASSERT_EQ(q().QuivoView_SelectVideo(view_, large, &ViewEvents::Callback, &events_), 1);
+  int w = 0, h = 0;
+  ASSERT_EQ(q().QuivoSim_ViewFrameSize(view_, &w, &h), 1);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  const QuivoImage still = q().QuivoVideo_CreateImage(large, 0, view_);
+  EXPECT_EQ(q().QuivoImage_GetWidth(still), 1600);
+  EXPECT_EQ(q().QuivoImage_GetHeight(still), 1200);
+  q().QuivoImage_Release(still);
+  q().QuivoVideo_Release(large);
+}
+
 TEST_F(LiveView, AVideoReleasedOrACameraPulledOutGetsNoMoreFrames) {
   Open(QUIVOSIM_ON_CALLER);
   q().QuivoVideo_Release(video_);

@@ -16,7 +16,8 @@ Backend CurrentBackend();
 
 class App {
  public:
-  App();
+  // name: the application's own, the caption of its message boxes and of the framework's.
+  explicit App(std::wstring name = std::wstring());
   virtual ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -37,7 +38,6 @@ class App {
   Dialog* MainWindow() const { return mainWindow_; }
   // The application's name: the caption of its message boxes.
   const std::wstring& Name() const { return name_; }
-  void SetName(const std::wstring& name) { name_ = name; }
 
  private:
   std::wstring registryKey_;
@@ -46,7 +46,8 @@ class App {
   std::wstring name_;
 };
 
-// The caption of the framework's own message boxes.
+// The caption of the framework's own message boxes: the name the application object was given;
+// empty without one.
 std::wstring AppName();
 
 }  // namespace ui

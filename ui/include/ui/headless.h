@@ -70,7 +70,10 @@ void QueueAnswer(int answer);
 // Runs while each box is open, as the modal loop of a real one runs timers and callbacks; its result
 // is the answer (0: the queued or default answer).
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
-void Reset();  // forgets boxes, answers and the modal and message-box handlers
+void Reset();  // forgets boxes, answers, the modal and message-box handlers and the base units
+// The dialog base units (average character width and height of the dialog's font, in pixels) by
+// which dialogs opened from now on place their controls; 6 x 12 until Reset.
+void SetBaseUnits(int x, int y);
 
 // Runs the calls other threads sent to the UI thread; the number run.
 int PumpUiCalls();

@@ -13,11 +13,14 @@
 namespace ui {
 namespace {
 
-// Dialog units to pixels with fixed base units, so positions are the same on every machine.
+// Dialog units to pixels with fixed base units, so positions are the same on every machine; a
+// test may take those of another font (SetBaseUnits).
 constexpr int kBaseX = 6;
 constexpr int kBaseY = 12;
+int g_baseX = kBaseX;
+int g_baseY = kBaseY;
 Rect ToPixels(int x, int y, int cx, int cy) {
-  return Rect{x * kBaseX / 4, y * kBaseY / 8, (x + cx) * kBaseX / 4, (y + cy) * kBaseY / 8};
+  return Rect{x * g_baseX / 4, y * g_baseY / 8, (x + cx) * g_baseX / 4, (y + cy) * g_baseY / 8};
 }
 
 struct Model {
@@ -545,6 +548,13 @@ void Reset() {
   G().answers.clear();
   G().modalHandler = nullptr;
   G().boxHandler = nullptr;
+  g_baseX = kBaseX;
+  g_baseY = kBaseY;
+}
+
+void SetBaseUnits(int x, int y) {
+  g_baseX = x > 0 ? x : kBaseX;
+  g_baseY = y > 0 ? y : kBaseY;
 }
 
 int PumpUiCalls() {
