@@ -59,6 +59,21 @@ const Library kLibraries[] = {
     {"qv",
      {"qvCreateImage", "qvReadImage", "qvReleaseImage", "qvSim_FailCreate", "qvSim_Line", "qvSim_LineCount",
       "qvSim_LiveImages", "qvSim_Reset", "qvWriteInfo"}},
+    {"ridgel_tirmune2",
+     {"DeinitRidgel", "GetRidgelFeature", "GetRidgelFeatureData", "GetRidgelImage", "GetRidgelTemplate",
+      "GetRidgelTemplateData", "InitRidgel", "RidgelImageMatch", "RidgelVerify", "StopGetRidgelFeature",
+      "StopGetRidgelTemplate"}},
+    {"DactalgCap",
+     {"DactalgCapSim_CallCount", "DactalgCapSim_CaptureThread", "DactalgCapSim_FailNext",
+      "DactalgCapSim_HoldCaptures", "DactalgCapSim_IsOpen", "DactalgCapSim_OpenCaptures",
+      "DactalgCapSim_PlugIn", "DactalgCapSim_QueueFrame", "DactalgCapSim_Release", "DactalgCapSim_Reset",
+      "DactalgCapSim_SetFinger", "DactalgCapSim_SetHoldTimeout", "DactalgCapSim_SetInitResult",
+      "DactalgCapSim_Unplug", "DactalgCapSim_WaitCalls", "DactalgCapSim_WaitHeld", "LIVESCAN_BeginCapture",
+      "LIVESCAN_Close", "LIVESCAN_EndCapture", "LIVESCAN_GetBright", "LIVESCAN_GetCaptWindow",
+      "LIVESCAN_GetChannelCount", "LIVESCAN_GetContrast", "LIVESCAN_GetDesc", "LIVESCAN_GetErrorInfo",
+      "LIVESCAN_GetFPBmpData", "LIVESCAN_GetFPRawData", "LIVESCAN_GetMaxImageSize", "LIVESCAN_GetVersion",
+      "LIVESCAN_Init", "LIVESCAN_IsSupportSetup", "LIVESCAN_SetBright", "LIVESCAN_SetBufferEmpty",
+      "LIVESCAN_SetCaptWindow", "LIVESCAN_SetContrast", "LIVESCAN_Setup"}},
 };
 
 TEST(Exports, EachLibraryExportsExactlyItsNames) {
