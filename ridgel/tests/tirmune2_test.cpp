@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,19 @@ TEST_F(Tirmune2Test, TheImageIsTheFrameOfTheLastRecordHandedOutOnce) {
   EXPECT_EQ(qvSim_LiveImages(), liveBefore);
 }
 
+TEST_F(Tirmune2Test, AnImageThatCannotBeMadeGivesNullAndKeepsNothing) {
+  ASSERT_NO_FATAL_FAILURE(MakeStarted());
+  const int liveBefore = qvSim_LiveImages();
+  ASSERT_EQ(host_->GetRidgelTemplate(Recorder::Callback, &recorder_), 0);
+  ASSERT_NO_FATAL_FAILURE(Give(ScriptedFrame(5, 1)));
+  ASSERT_EQ(StopHeld(Kind::kTemplate), 0);
+  qvSim_FailCreate(1);
+  EXPECT_EQ(host_->GetRidgelImage(), nullptr);
+  qvSim_FailCreate(0);
+  EXPECT_EQ(host_->GetRidgelImage(), nullptr);  // handed out, if only as nothing
+  EXPECT_EQ(qvSim_LiveImages(), liveBefore);
+}
+
 TEST_F(Tirmune2Test, NoRecordByteReachesTheLog) {
   ASSERT_NO_FATAL_FAILURE(MakeStarted());
   for (Kind kind : {Kind::kTemplate, Kind::kFeature}) {
@@ -544,7 +558,9 @@ struct Similarity {
 };
 
 const Similarity kSimilarities[] = {
-    {0.03f, true, 2}, {0.48f, true, 47}, {1.0f, true, 100}, {0.25f, true, 25}, {-0.5f, true, -1}, {0.7f, false, -1},
+    {0.03f, true, 2},   {0.48f, true, 47},  {1.0f, true, 100}, {0.25f, true, 25},
+    {-0.5f, true, -1},  {0.7f, false, -1},  // negative, or nothing written
+    {1.5f, true, -1},   {std::numeric_limits<float>::quiet_NaN(), true, -1},  // no matcher gives these
 };
 
 TEST_F(Tirmune2Test, ScoresAreTheSimilarityTimesAHundredTruncated) {
