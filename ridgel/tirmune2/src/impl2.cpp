@@ -211,8 +211,7 @@ void* QVXridgelImpl2::GetRidgelImage() {
   return image;
 }
 
-int QVXridgelImpl2::Match(const char* label, const char* result, int matched, float similarity) {
-  (void)matched;  // a failure inside the matcher shows as a low similarity, not in its result
+int QVXridgelImpl2::Match(const char* label, const char* result, float similarity) {
   const int score = ScoreOf(similarity);
   qvWriteInfo(4, "(%s)(%s) similarity=%d\r\n", label, result, score);
   return score;
@@ -220,17 +219,19 @@ int QVXridgelImpl2::Match(const char* label, const char* result, int matched, fl
 
 int QVXridgelImpl2::Verify(const char* templateData, const char* featureData) {
   if (!LibrariesLoaded() || !templateData || !featureData) return -1;
-  float similarity = -1.0f;  // stays below 0 when the matcher writes nothing
-  const int r = fp_.featureMatch(reinterpret_cast<const unsigned char*>(templateData),
-                                 reinterpret_cast<const unsigned char*>(featureData), &similarity);
-  return Match("QVXridgelImpl2::Verify", "Verify result", r, similarity);
+  // The result is not looked at: a failure inside the matcher shows as a low similarity, and one
+  // that writes nothing leaves the similarity below 0.
+  float similarity = -1.0f;
+  fp_.featureMatch(reinterpret_cast<const unsigned char*>(templateData),
+                   reinterpret_cast<const unsigned char*>(featureData), &similarity);
+  return Match("QVXridgelImpl2::Verify", "Verify result", similarity);
 }
 
 int QVXridgelImpl2::ImageMatch(const unsigned char* image, const char* featureData) {
   if (!LibrariesLoaded() || !image || !featureData) return -1;
   float similarity = -1.0f;
-  const int r = fp_.imageMatch(image, reinterpret_cast<const unsigned char*>(featureData), &similarity);
-  return Match("QVXridgelImpl2::ImageMatch", "ImageMatch result", r, similarity);
+  fp_.imageMatch(image, reinterpret_cast<const unsigned char*>(featureData), &similarity);
+  return Match("QVXridgelImpl2::ImageMatch", "ImageMatch result", similarity);
 }
 
 void QVXridgelImpl2::ThreadFunc() {

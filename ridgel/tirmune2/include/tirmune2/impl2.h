@@ -103,7 +103,8 @@ class QVXridgelImpl2 final : public ridgel::Impl {
 
   int Start(Kind kind, RidgelCallback callback, void* user);
   int Stop(Kind kind);
-  int Match(const char* label, const char* result, int matched, float similarity);
+  // Writes the similarity line and answers the score.
+  int Match(const char* label, const char* result, float similarity);
   void ThreadFunc();
   void Step(Kind kind);
   // Waits for the worker to end and starts the next capture of each kind from quality 0.
