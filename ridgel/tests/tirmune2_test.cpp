@@ -226,15 +226,19 @@ TEST_F(Tirmune2Test, AfterAStopTheNextCaptureStartsFromQualityZero) {
   }
 }
 
-TEST_F(Tirmune2Test, ATemplateCaptureWithoutACallbackCapturesSilently) {
+TEST_F(Tirmune2Test, ACaptureWithoutACallbackCapturesSilently) {
   ASSERT_NO_FATAL_FAILURE(MakeStarted());
-  ASSERT_EQ(host_->GetRidgelTemplate(nullptr, &recorder_), 0);
-  ASSERT_NO_FATAL_FAILURE(Give(ScriptedFrame(5, 3)));
-  ASSERT_EQ(StopHeld(Kind::kTemplate), 0);
-  std::vector<unsigned char> record(512);
-  EXPECT_EQ(host_->GetRidgelTemplateData(reinterpret_cast<char*>(record.data())), 512);
-  EXPECT_EQ(record, RecordOf(5, 3));
+  for (Kind kind : {Kind::kTemplate, Kind::kFeature}) {
+    ASSERT_EQ(Start(kind, nullptr, &recorder_), 0);
+    ASSERT_NO_FATAL_FAILURE(Give(ScriptedFrame(5, 3)));
+    ASSERT_EQ(StopHeld(kind), 0);
+    std::vector<unsigned char> record(513);
+    Data(kind, reinterpret_cast<char*>(record.data()));
+    record.resize(512);
+    EXPECT_EQ(record, RecordOf(5, 3));
+  }
   EXPECT_EQ(CountOf(QvTexts(4), Line(kTemplateLabel, "m_pTemplateData length=512")), 0u);
+  EXPECT_EQ(CountOf(QvTexts(4), Line(kFeatureLabel, "m_pFeatureData length=512")), 0u);
 }
 
 TEST_F(Tirmune2Test, OneCaptureAtATimeAndTheOtherKindsCallsAreRefused) {
