@@ -1,6 +1,7 @@
 // A joinable thread of the operating system.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -25,5 +26,10 @@ class Thread {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// The system's id of the calling thread, the same in every module of the process.
+uint64_t CurrentThreadId();
+// The number of threads the process has now; -1 when it cannot be read.
+int ProcessThreadCount();
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // POSIX backend.  Function order mirrors win32/platform_win32.cpp.
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -160,6 +162,15 @@ void Thread::Join() {
 
 bool Thread::Joinable() const { return impl_->joinable; }
 
+uint64_t CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+
+int ProcessThreadCount() {
+  std::error_code ec;
+  int count = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++count;
+  return ec ? -1 : count;
+}
+
 // ---- dynamic library --------------------------------------------------------------------------
 
 bool DynamicLibrary::Open(const std::filesystem::path& path) {
@@ -172,6 +183,22 @@ bool DynamicLibrary::Open(const std::filesystem::path& path) {
   }
   error_.clear();
   return true;
+}
+
+bool DynamicLibrary::OpenBeside(const std::filesystem::path& path) {
+  Close();
+  if (!path.is_absolute()) {
+    error_ = "not an absolute path: " + path.string();
+    return false;
+  }
+  // The dependencies are found through the library's own $ORIGIN run path, which dlopen honours.
+  return Open(path);
+}
+
+bool DynamicLibrary::IsLoaded(const std::filesystem::path& path) {
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (h) dlclose(h);
+  return h != nullptr;
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

@@ -1,6 +1,7 @@
 // Win32 backend.  Function order mirrors posix/platform_posix.cpp.
 #include <windows.h>
 #include <oleauto.h>
+#include <tlhelp32.h>
 
 #include <utility>
 
@@ -107,17 +108,50 @@ void Thread::Join() {
 
 bool Thread::Joinable() const { return impl_->thread != nullptr; }
 
+uint64_t CurrentThreadId() { return GetCurrentThreadId(); }
+
+int ProcessThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  const DWORD self = GetCurrentProcessId();
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == self) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
 // ---- dynamic library --------------------------------------------------------------------------
+
+namespace {
+std::string LoadFailure(const std::filesystem::path& path) {
+  return "cannot load " + path.string() + " (error " + std::to_string(GetLastError()) + ")";
+}
+}  // namespace
 
 bool DynamicLibrary::Open(const std::filesystem::path& path) {
   Close();
   handle_ = reinterpret_cast<void*>(LoadLibraryW(path.c_str()));
-  if (!handle_) {
-    error_ = "cannot load " + path.string() + " (error " + std::to_string(GetLastError()) + ")";
+  error_ = handle_ ? std::string() : LoadFailure(path);
+  return handle_ != nullptr;
+}
+
+bool DynamicLibrary::OpenBeside(const std::filesystem::path& path) {
+  Close();
+  if (!path.is_absolute()) {
+    error_ = "not an absolute path: " + path.string();
     return false;
   }
-  error_.clear();
-  return true;
+  handle_ = reinterpret_cast<void*>(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  error_ = handle_ ? std::string() : LoadFailure(path);
+  return handle_ != nullptr;
+}
+
+bool DynamicLibrary::IsLoaded(const std::filesystem::path& path) {
+  return GetModuleHandleW(path.c_str()) != nullptr;
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

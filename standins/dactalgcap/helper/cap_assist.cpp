@@ -1,0 +1,3 @@
+#include "cap_assist.h"
+
+extern "C" int PLATFORM_STDCALL CapAssist_Ready(void) { return 1; }
