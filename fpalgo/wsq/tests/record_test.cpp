@@ -173,6 +173,8 @@ struct KeptBytes {
   uint32_t crc;
 };
 
+void PrintTo(const KeptBytes& kept, std::ostream* os) { *os << kept.name; }
+
 class RecordsOfAllRatios : public ::testing::TestWithParam<KeptBytes> {};
 
 TEST_P(RecordsOfAllRatios, KeepTheirBytes) {
