@@ -319,9 +319,10 @@ bool HoldsSubband(float q, float maxAbs) {
 
 // The bin width a coded subband gets: q itself when it holds the subband's largest coefficient,
 // else the smallest single-precision width that does (the closed form maxAbs / 32,767.6 of
-// (maxAbs − 0.6 Q) / Q + 1 = 32,768, then the neighbouring floats).  A subband of zeros keeps q.
+// (maxAbs − 0.6 Q) / Q + 1 = 32,768, then the neighbouring floats).  A subband of zeros keeps q,
+// and so does one without a finite largest value (which no image gives).
 float HoldingWidth(float q, float maxAbs) {
-  if (HoldsSubband(q, maxAbs) || !(maxAbs > 0.0f)) return q;
+  if (HoldsSubband(q, maxAbs) || !(maxAbs > 0.0f) || !std::isfinite(maxAbs)) return q;
   float w = static_cast<float>(static_cast<double>(maxAbs) / (kMaxCoeffMagnitude + 0.6));
   if (!(w > q)) w = std::nextafter(q, HUGE_VALF);
   while (!HoldsSubband(w, maxAbs)) w = std::nextafter(w, HUGE_VALF);
