@@ -1,69 +1,18 @@
 // The cluster scoring of aligned matches, against the passes written out literally.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <random>
-#include <set>
 #include <vector>
 
 #include "fpalgo/match_clusters.h"
 #include "matcher_fixture.h"
+#include "matcher_reference.h"
 
 namespace {
 
-struct M {
-  int first, second, weight;
-};
-
-// The clustering as it reads: for each unconsumed match in order a cluster, grown by passes over
-// every match until a pass adds nothing, checking each candidate against every member.
-int64_t LiteralClusters(const std::vector<M>& m) {
-  const size_t n = m.size();
-  std::vector<bool> consumed(n, false);
-  int64_t total = 0;
-  for (size_t seed = 0; seed < n; ++seed) {
-    if (consumed[seed]) continue;
-    std::vector<size_t> cluster{seed};
-    bool full = false;
-    for (bool added = true; added && !full;) {
-      added = false;
-      for (size_t p = 0; p < n && !full; ++p) {
-        if (p == seed || consumed[p]) continue;
-        const bool shares = std::any_of(cluster.begin(), cluster.end(), [&](size_t c) {
-          return m[c].first == m[p].first || m[c].second == m[p].second;
-        });
-        if (!shares) continue;
-        cluster.push_back(p);
-        if (cluster.size() == fpalgo::kMaxClusterSize) {
-          full = true;
-          break;
-        }
-        consumed[p] = true;
-        added = true;
-      }
-    }
-    int best = 0;
-    for (size_t c : cluster) best = std::max(best, m[c].weight);
-    if (cluster.size() <= 3) {
-      total += best;
-      continue;
-    }
-    std::set<int> firsts, seconds;
-    for (size_t c : cluster) {
-      firsts.insert(m[c].first);
-      seconds.insert(m[c].second);
-    }
-    const bool bySecond = firsts.size() > seconds.size();
-    for (int part : bySecond ? seconds : firsts) {
-      int partBest = 0;
-      for (size_t c : cluster)
-        if ((bySecond ? m[c].second : m[c].first) == part) partBest = std::max(partBest, m[c].weight);
-      total += partBest;
-    }
-  }
-  return total;
-}
+using matcher_reference::LiteralClusters;
+using matcher_reference::M;
 
 class Clusters : public matcher_test::MatcherFixture {
  protected:

@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "fpalgo/match_workspace.h"
+#include "fpalgo/matcher.h"
 #include "fpalgo/params.h"
 #include "fpalgo_testing/minutiae_records.h"
+#include "matcher_reference.h"
 
 namespace matcher_test {
 
@@ -54,5 +56,23 @@ class MatcherFixture : public ::testing::Test {
 
   ParamsPtr params_;
 };
+
+// A direction's trace against the reference of it (the final score too, when the reference scored
+// the clusters).
+inline void ExpectDirection(const fpalgo::DirectionTrace& t, const matcher_reference::Direction& r, bool final) {
+  EXPECT_EQ(t.stagesRun, r.stagesRun);
+  EXPECT_EQ(t.early, r.early);
+  EXPECT_EQ(t.matchesFound, r.matchesFound);
+  EXPECT_EQ(t.rotation, r.rotation);
+  EXPECT_EQ(t.second, r.second);
+  EXPECT_EQ(t.kept, r.kept);
+  EXPECT_EQ(t.shiftX, r.shiftX);
+  EXPECT_EQ(t.shiftY, r.shiftY);
+  EXPECT_EQ(t.aligned, r.aligned);
+  if (final) {
+    EXPECT_EQ(t.final, r.final);
+    EXPECT_EQ(t.score, r.score);
+  }
+}
 
 }  // namespace matcher_test

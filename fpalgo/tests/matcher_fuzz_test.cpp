@@ -9,6 +9,7 @@
 
 #include "fpalgo/matcher.h"
 #include "fpalgo_testing/minutiae_records.h"
+#include "matcher_fixture.h"
 
 namespace {
 
@@ -75,15 +76,36 @@ TEST(MatcherFuzz, RandomAndMutatedPairsGiveMappedSimilarities) {
   }
 }
 
-TEST(MatcherFuzz, TightGroupsInEveryPlace) {
+using TightGroups = matcher_test::MatcherFixture;
+
+TEST_F(TightGroups, InEveryPlaceFollowTheReferenceUpToTheClusters) {
   // Crowded records of one direction: the largest match lists and clusters a record can cause.
+  // Each direction that runs agrees with the plain reading up to its aligned matches (whose
+  // clusters are too many for the literal passes), and the raw score is made of the directions'.
   std::mt19937 gen(2105);
   for (int round = 0; round < 6; ++round) {
-    const auto a = fpalgo_testing::TwoTightClusters(60, 30 + Below(gen, 150), Below(gen, 240));
-    const auto b = fpalgo_testing::TwoTightClusters(60, 30 + Below(gen, 150), Below(gen, 240));
-    const Record ra = fpalgo_testing::MakeRecord(a), rb = fpalgo_testing::MakeRecord(b);
-    const int32_t raw = fpalgo::MatchTemplates(ra.data(), rb.data());
-    EXPECT_GE(raw, 0) << round;
+    SCOPED_TRACE(round);
+    // Gaps below the longest pair and directions anywhere, the second record's within 4 pixels and
+    // 4 steps of the first's: most pairs of pairs match.
+    const int gap = 30 + Below(gen, 100), direction = Below(gen, 240);
+    const auto a = fpalgo_testing::TwoTightClusters(60, gap, direction);
+    const auto b = fpalgo_testing::TwoTightClusters(60, gap + Below(gen, 9) - 4, (direction + 236 + Below(gen, 9)) % 240);
+    auto call = matcher_test::CallParams(false);
+    ASSERT_TRUE(call);
+    fpalgo::MatchTrace trace{};
+    const int32_t raw = fpalgo::MatchRecords(*call, fpalgo_testing::MakeRecord(a).data(),
+                                             fpalgo_testing::MakeRecord(b).data(), &trace);
+    PrepareForward(a, b);
+    const auto forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params(), false);
+    PrepareForward(b, a);
+    const auto reverse = matcher_reference::OneDirection(ws().slotA, ws().slotC, params(), false);
+    matcher_test::ExpectDirection(trace.forward, forward, false);
+    if (trace.reverseRun) matcher_test::ExpectDirection(trace.reverse, reverse, false);
+    matcher_reference::Direction f{}, v{};
+    f.score = trace.forward.score;
+    v.score = trace.reverse.score;
+    EXPECT_EQ(trace.reverseRun, f.score >= params().twoWayLow && f.score <= params().twoWayHigh);
+    EXPECT_EQ(raw, matcher_reference::RawScore(params(), f, v));
   }
 }
 

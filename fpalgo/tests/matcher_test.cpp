@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "fpalgo/alloc.h"
@@ -257,6 +258,201 @@ TEST(FindTranslationPeak, UsesTheBinsFromTenBeforeThePeakToNineAfter) {
   }
 }
 
+// Slots laid out by hand: entry i of a slot joins its minutiae 2i and 2i + 1.
+void Clear(fpalgo::TemplateSlot& slot) {
+  slot.tmpl.count = 0;
+  slot.entryCount = 0;
+}
+
+void Entry(fpalgo::TemplateSlot& slot, int i, int x1, int y1, int x2, int y2, int line) {
+  fpalgo::SlotTemplate& t = slot.tmpl;
+  t.x[2 * i] = x1;
+  t.y[2 * i] = y1;
+  t.x[2 * i + 1] = x2;
+  t.y[2 * i + 1] = y2;
+  t.count = std::max(t.count, 2 * i + 2);
+  slot.entries[i] = fpalgo::MinutiaPair{0, line, 0, 0, 2 * i, 2 * i + 1};
+  slot.entryCount = std::max(slot.entryCount, i + 1);
+}
+
+// A match of first entry s and second entry r: the first slot's entry s joins (2000, 2000) and
+// (2100, 2050), both moved by 200 per s; the second slot's entry r lies (dx1, dy1) and (dx2, dy2)
+// short of them.
+struct Crafted {
+  int s, r, weight;
+  int lineFirst, lineSecond;
+  int dx1, dy1, dx2, dy2;
+};
+
+void Lay(fpalgo::MatchWorkspace& ws, const std::vector<Crafted>& matches) {
+  Clear(ws.slotA);
+  Clear(ws.slotC);
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const Crafted& m = matches[i];
+    const int x = 2000 + 200 * m.s, y = 2000 + 200 * m.s;
+    Entry(ws.slotA, m.s, x, y, x + 100, y + 50, m.lineFirst);
+    Entry(ws.slotC, m.r, x - m.dx1, y - m.dy1, x + 100 - m.dx2, y + 50 - m.dy2, m.lineSecond);
+    ws.store.matches[i] = fpalgo::PairMatch{static_cast<uint16_t>(m.r), static_cast<uint16_t>(m.s),
+                                            static_cast<uint8_t>(m.weight)};
+  }
+  ws.matchCount = static_cast<int32_t>(matches.size());
+}
+
+TEST_F(Stages, TranslationVotesAtEachTolerance) {
+  const struct {
+    const char* what;
+    Crafted match;
+    bool kept;
+    int binX, binY;  // −1: no vote
+  } cases[] = {
+      {"lines 8 apart", {0, 0, 7, 10, 18, 5, 3, 5, 3}, true, 1029, 1027},
+      {"lines 9 apart", {0, 0, 7, 10, 19, 5, 3, 5, 3}, false, -1, -1},
+      {"lines 8 apart across the half turn", {0, 0, 7, 2, 114, 5, 3, 5, 3}, true, 1029, 1027},
+      {"lines 9 apart across the half turn", {0, 0, 7, 2, 113, 5, 3, 5, 3}, false, -1, -1},
+      // The two displacements may differ by up to 11 along each axis.
+      {"x displacements 11 apart", {0, 0, 7, 0, 0, 0, 0, 11, 0}, true, 1029, 1024},
+      {"x displacements 12 apart", {0, 0, 7, 0, 0, 0, 0, -12, 0}, true, -1, -1},
+      {"y displacements 11 apart", {0, 0, 7, 0, 0, 0, -11, 0, 0}, true, 1024, 1019},
+      {"y displacements 12 apart", {0, 0, 7, 0, 0, 0, 12, 0, 0}, true, -1, -1},
+      // Halves truncate towards zero: −7 / 2 is −3 and −1 / 2 is 0.
+      {"odd negative sums", {0, 0, 7, 0, 0, -3, -1, -4, 0}, true, 1021, 1024},
+      {"odd positive sums", {0, 0, 7, 0, 0, 3, 1, 4, 0}, true, 1027, 1024},
+      // Displacements of 1,024 or more cast no vote, whichever of the four it is.
+      {"displacements of 1023", {0, 0, 7, 0, 0, 1023, -1023, 1023, -1023}, true, 2047, 1},
+      {"dx1 of 1024", {0, 0, 7, 0, 0, 1024, 0, 1023, 0}, true, -1, -1},
+      {"dx2 of -1024", {0, 0, 7, 0, 0, -1023, 0, -1024, 0}, true, -1, -1},
+      {"dy1 of -1024", {0, 0, 7, 0, 0, 0, -1024, 0, -1023}, true, -1, -1},
+      {"dy2 of 1024", {0, 0, 7, 0, 0, 0, 1023, 0, 1024}, true, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lay(ws(), {c.match});
+    EXPECT_EQ(fpalgo::VoteTranslations(ws().slotA, ws().slotC, params()), c.kept ? 7 : 0);
+    EXPECT_EQ(ws().keptCount, c.kept ? 1 : 0);
+    const int32_t* hx = ws().translationX;
+    const int32_t* hy = ws().translationY;
+    EXPECT_EQ(std::accumulate(hx, hx + fpalgo::kTranslationBins, 0), c.binX >= 0 ? 7 : 0);
+    EXPECT_EQ(std::accumulate(hy, hy + fpalgo::kTranslationBins, 0), c.binY >= 0 ? 7 : 0);
+    if (c.binX >= 0) {
+      EXPECT_EQ(hx[c.binX], 7);
+    }
+    if (c.binY >= 0) {
+      EXPECT_EQ(hy[c.binY], 7);
+    }
+  }
+}
+
+TEST_F(Stages, TranslationVotesKeepEveryMatchWhoseLinesAgreeAndSumEachFirstEntrysBest) {
+  // First entry 0: weights 5 (votes), 9 (lines apart) and 7 (kept, no vote): best 7.  First entry
+  // 1: 3.  First entry 2: only 11 with its lines apart: nothing.
+  Lay(ws(), {{0, 0, 5, 10, 10, 1, 1, 1, 1},
+             {0, 1, 9, 10, 40, 1, 1, 1, 1},
+             {0, 2, 7, 10, 10, 0, 0, 30, 0},
+             {1, 3, 3, 50, 55, -2, 2, -2, 2},
+             {2, 4, 11, 20, 100, 0, 0, 0, 0}});
+  EXPECT_EQ(fpalgo::VoteTranslations(ws().slotA, ws().slotC, params()), 7 + 3);
+  ASSERT_EQ(ws().keptCount, 3);
+  EXPECT_EQ(ws().store.kept[0], 0);
+  EXPECT_EQ(ws().store.kept[1], 2);
+  EXPECT_EQ(ws().store.kept[2], 3);
+  EXPECT_EQ(ws().translationX[1025], 5);
+  EXPECT_EQ(ws().translationX[1022], 3);
+  EXPECT_EQ(ws().translationY[1025], 5);
+  EXPECT_EQ(ws().translationY[1026], 3);
+}
+
+TEST_F(Stages, TurnTemplateRoundsHalvesAwayFromZero) {
+  // Rotation 220: sine 5,000 and cosine 8,660 of table entry 20, so offsets of one pixel give
+  // products of exactly ±5,000.  Offsets (dx, dy) about the centre (1000, 1000) go to
+  // ((8660 dx + 5000 dy) / 10,000, (8660 dy − 5000 dx) / 10,000), halves away from zero.
+  // Rotation 60: sine −10,000 and cosine 0 of entry 180, a quarter turn from +x towards +y.
+  const struct {
+    int rotation;
+    std::vector<std::pair<int, int>> offsets, turned;
+    std::vector<int> directions, turnedDirections;
+    std::vector<int> lines, turnedLines;
+  } cases[] = {
+      {220,
+       {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {0, 3}, {0, -3}, {2, -2}, {10, 7}},
+       {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {2, 3}, {-2, -3}, {1, -3}, {12, 1}},
+       {0, 19, 20, 100, 239, 5, 6, 7},
+       {220, 239, 0, 80, 219, 225, 226, 227},
+       {0, 19, 20, 119},
+       {100, 119, 0, 99}},
+      {60,
+       {{1, 0}, {0, 1}, {3, -2}, {-4, -5}},
+       {{0, 1}, {-1, 0}, {2, 3}, {5, -4}},
+       {0, 179, 180, 239},
+       {60, 239, 0, 59},
+       {0, 59, 60, 119},
+       {60, 119, 0, 59}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    fpalgo::TemplateSlot& slot = ws().slotC;
+    Clear(slot);
+    slot.centreX = slot.centreY = 1000;
+    for (size_t i = 0; i < c.offsets.size(); ++i) {
+      slot.tmpl.x[i] = 1000 + c.offsets[i].first;
+      slot.tmpl.y[i] = 1000 + c.offsets[i].second;
+      slot.tmpl.direction[i] = c.directions[i];
+    }
+    slot.tmpl.count = static_cast<int32_t>(c.offsets.size());
+    for (size_t i = 0; i <= c.lines.size(); ++i)  // one entry past those in use
+      slot.entries[i] = fpalgo::MinutiaPair{31, i < c.lines.size() ? c.lines[i] : 7, 11, 22, 0, 1};
+    slot.entryCount = static_cast<int32_t>(c.lines.size());
+    fpalgo::TurnTemplate(slot, c.rotation);
+    for (size_t i = 0; i < c.offsets.size(); ++i) {
+      EXPECT_EQ(slot.tmpl.x[i] - 1000, c.turned[i].first) << i;
+      EXPECT_EQ(slot.tmpl.y[i] - 1000, c.turned[i].second) << i;
+      EXPECT_EQ(slot.tmpl.direction[i], c.turnedDirections[i]) << i;
+    }
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(slot.entries[i].lineDirection, c.turnedLines[i]) << i;
+      EXPECT_EQ(slot.entries[i].length, 31);
+      EXPECT_EQ(slot.entries[i].angleAtFirst, 11);
+      EXPECT_EQ(slot.entries[i].angleAtSecond, 22);
+    }
+    EXPECT_EQ(slot.entries[c.lines.size()].lineDirection, 7);
+  }
+}
+
+TEST_F(Stages, AlignedMatchesLieWithin11OfTheirPartnersOnEveryAxis) {
+  const struct {
+    const char* what;
+    int dx1, dy1, dx2, dy2;
+    bool aligned;
+  } cases[] = {
+      {"all 11 apart", 11, -11, -11, 11, true},
+      {"coinciding", 0, 0, 0, 0, true},
+      {"x of the first 12 apart", 12, 0, 0, 0, false},
+      {"y of the first -12 apart", 0, -12, 0, 0, false},
+      {"x of the second -12 apart", 0, 0, -12, 0, false},
+      {"y of the second 12 apart", 0, 0, 0, 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lay(ws(), {{0, 0, 6, 0, 0, c.dx1, c.dy1, c.dx2, c.dy2}});
+    ws().store.kept[0] = 0;
+    ws().keptCount = 1;
+    EXPECT_EQ(fpalgo::ScoreAlignedMatches(ws().slotA, ws().slotC, params()), c.aligned ? 6 : 0);
+    EXPECT_EQ(ws().keptCount, c.aligned ? 1 : 0);
+  }
+
+  // The kept list in its own order, with one match out of place: the others stay in that order.
+  // Matches 0 and 2 share first entry 0 (a cluster of two, best 8); match 3 stands alone.
+  Lay(ws(), {{0, 0, 4, 0, 0, 1, 1, 1, 1}, {1, 1, 9, 0, 0, 20, 0, 20, 0}, {0, 2, 8, 0, 0, -3, 0, -3, 0},
+             {2, 3, 5, 0, 0, 0, 0, 0, 0}});
+  const uint16_t order[] = {3, 1, 0, 2};
+  std::copy(order, order + 4, ws().store.kept);
+  ws().keptCount = 4;
+  EXPECT_EQ(fpalgo::ScoreAlignedMatches(ws().slotA, ws().slotC, params()), 5 + 8);
+  ASSERT_EQ(ws().keptCount, 3);
+  EXPECT_EQ(ws().store.kept[0], 3);
+  EXPECT_EQ(ws().store.kept[1], 0);
+  EXPECT_EQ(ws().store.kept[2], 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // A whole comparison
 
@@ -476,6 +672,44 @@ TEST(MatchTemplates, MoreThan65535MatchesInADirection) {
   EXPECT_EQ(t.stagesRun, 5);
   EXPECT_EQ(o.raw, 953);
   EXPECT_EQ(fpalgo::SimilarityMapping(o.raw), 1.0f);
+}
+
+// Record pairs through the whole comparison against the plain reference of a direction.
+using AgainstTheReference = MatcherFixture;
+
+TEST_F(AgainstTheReference, RecordPairsScoreAsTheDirectionsRead) {
+  const Minutiae turned = RandomMinutiae(3, 90, 60, 90, 196, 270);
+  const Minutiae loose = RandomMinutiae(8, 70);
+  const struct {
+    const char* what;
+    Minutiae a, b;
+  } cases[] = {
+      {"genuine, above the band", Base120(), Genuine120()},
+      {"genuine, turned by 20 steps", turned, GenuineLike(turned, 3, -20, 4, 6, 8, 12)},
+      {"genuine, turned by 25 steps and loosened", loose, GenuineLike(loose, 9, 25, -14, 9, 10, 6)},
+      {"a record against itself", RandomMinutiae(31, 40, 60, 60, 200, 200), RandomMinutiae(31, 40, 60, 60, 200, 200)},
+      {"ends after the pair matching", RandomMinutiae(407, 8 + 407 % 25), RandomMinutiae(100407, 8 + 407 % 25)},
+      {"goes on at 10", RandomMinutiae(79, 8 + 79 % 25), RandomMinutiae(100079, 8 + 79 % 25)},
+      {"ends after the votes", RandomMinutiae(6, 8 + 6 % 25), RandomMinutiae(100006, 8 + 6 % 25)},
+      {"both directions", RandomMinutiae(4, 8 + 4 % 25), RandomMinutiae(100004, 8 + 4 % 25)},
+      {"impostors of 60", RandomMinutiae(51, 60, 30, 30, 220, 320), RandomMinutiae(52, 60, 30, 30, 220, 320)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareForward(c.a, c.b);
+    const matcher_reference::Direction forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+    PrepareForward(c.b, c.a);
+    const matcher_reference::Direction reverse = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+    const Outcome o = Match(MakeRecord(c.a), MakeRecord(c.b));
+    EXPECT_EQ(o.raw, matcher_reference::RawScore(params(), forward, reverse));
+    matcher_test::ExpectDirection(o.trace.forward, forward, true);
+    if (o.trace.reverseRun) {
+      matcher_test::ExpectDirection(o.trace.reverse, reverse, true);
+    }
+    float similarity = -1;
+    EXPECT_EQ(fpalgo::FeatureMatch(MakeRecord(c.a).data(), MakeRecord(c.b).data(), &similarity), 1);
+    EXPECT_EQ(similarity, fpalgo::SimilarityMapping(o.raw));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,25 +132,27 @@ TEST_F(PairTables, LengthLimitsOfBothTemplates) {
   }
 }
 
-TEST_F(PairTables, FirstTemplateUsesFewerThan350CandidatesAsFound) {
-  const Minutiae m = TwoGroupsOf350(19);  // the corner pair is 150 long now
-  const auto pairs = InRange(AllPairs(m), 20, 150, true);
-  ASSERT_EQ(pairs.size(), 349u);
-  Load(ws().slotA, m);
-  fpalgo::PrepareFirstTemplate(params(), ws().slotA);
-  EXPECT_EQ(ws().slotA.entryCount, 698);
-  EXPECT_EQ(FirstPairsOf(ws().slotA), PairsOf(pairs));
-}
-
-TEST_F(PairTables, FirstTemplateSortsExactly350Candidates) {
-  const Minutiae m = TwoGroupsOf350(20);
-  const auto pairs = InRange(AllPairs(m), 20, 150, true);
-  ASSERT_EQ(pairs.size(), 350u);
-  Load(ws().slotA, m);
-  fpalgo::PrepareFirstTemplate(params(), ws().slotA);
-  EXPECT_EQ(ws().slotA.entryCount, 700);
-  EXPECT_EQ(FirstPairsOf(ws().slotA), PairsOf(ShortestFirst(pairs, 350)));
-  EXPECT_EQ(ws().slotA.longest, 150);
+TEST_F(PairTables, FirstTemplateUsesFewerThan350CandidatesAsFoundAndSortsExactly350) {
+  const struct {
+    int cornerX;
+    size_t pairs;
+    bool sorted;
+    int longest;
+  } cases[] = {
+      {19, 349, false, 150},  // the corner pair is 150 long: out of range
+      {20, 350, true, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cornerX);
+    const Minutiae m = TwoGroupsOf350(c.cornerX);
+    const auto pairs = InRange(AllPairs(m), 20, 150, true);
+    ASSERT_EQ(pairs.size(), c.pairs);
+    Load(ws().slotA, m);
+    fpalgo::PrepareFirstTemplate(params(), ws().slotA);
+    EXPECT_EQ(ws().slotA.entryCount, static_cast<int>(2 * c.pairs));
+    EXPECT_EQ(FirstPairsOf(ws().slotA), PairsOf(c.sorted ? ShortestFirst(pairs, 350) : pairs));
+    EXPECT_EQ(ws().slotA.longest, c.longest);
+  }
 }
 
 TEST_F(PairTables, FirstTemplateKeepsThe350ShortestWithTiesAtTheCutLatestFirst) {

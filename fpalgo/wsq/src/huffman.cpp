@@ -68,8 +68,10 @@ void WalkBlock(const int16_t* coeffs, int n, int maxCoeff, int maxZeroRun, Emit 
 }
 
 void PrintAllOnesWarning() {
-  Report("WARNING: A code in the hufftable contains an all 1's code.\n         This image may still be "
-         "decodable.\n         It does not conform to the WSQ standard.\n");
+  Report("WARNING: A code in the hufftable contains an "
+         "all 1's code.\n         This image may still be "
+         "decodable.\n         It is not compliant with "
+         "the WSQ specification.\n");
 }
 
 }  // namespace

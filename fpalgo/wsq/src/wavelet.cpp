@@ -306,6 +306,40 @@ int16_t QuantizeOne(float c, float q, float z) {
   return static_cast<int16_t>(v);
 }
 
+// Whether a bin width q keeps every coefficient of magnitude up to maxAbs inside the 16-bit range
+// that the quantiser below gives out, with the quantiser's own arithmetic: the largest value it
+// produces is (maxAbs − Z / 2) / q + 1 truncated, and that stays at most 32,767 exactly when the
+// single-precision quotient is below 32,767.  A width of 0 holds nothing.
+bool HoldsSubband(float q, float maxAbs) {
+  if (!(q > 0.0f)) return false;
+  const float h = static_cast<float>(1.2 * static_cast<double>(q)) / 2.0f;
+  if (!(maxAbs > h)) return true;
+  return (maxAbs - h) / q < static_cast<float>(kMaxCoeffMagnitude);
+}
+
+// The bin width a coded subband gets: q itself when it holds the subband's largest coefficient,
+// else the smallest single-precision width that does (the closed form maxAbs / 32,767.6 of
+// (maxAbs − 0.6 Q) / Q + 1 = 32,768, then the neighbouring floats).  A subband of zeros keeps q,
+// and so does one without a finite largest value (which no image gives).
+float HoldingWidth(float q, float maxAbs) {
+  if (HoldsSubband(q, maxAbs) || !(maxAbs > 0.0f) || !std::isfinite(maxAbs)) return q;
+  float w = static_cast<float>(static_cast<double>(maxAbs) / (kMaxCoeffMagnitude + 0.6));
+  if (!(w > q)) w = std::nextafter(q, HUGE_VALF);
+  while (!HoldsSubband(w, maxAbs)) w = std::nextafter(w, HUGE_VALF);
+  for (float down = std::nextafter(w, 0.0f); down > q && HoldsSubband(down, maxAbs); down = std::nextafter(w, 0.0f))
+    w = down;
+  return w;
+}
+
+float LargestMagnitude(const float* fdata, int width, const Subband& b) {
+  float largest = 0.0f;
+  for (int r = 0; r < b.ly; ++r) {
+    const float* row = fdata + static_cast<size_t>(b.y + r) * width + b.x;
+    for (int c = 0; c < b.lx; ++c) largest = std::fmax(largest, std::fabs(row[c]));
+  }
+  return largest;
+}
+
 }  // namespace
 
 int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const SubbandTree& bands,
@@ -342,6 +376,9 @@ int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const Subban
   }
   for (int k = 0; k < kCodedSubbands; ++k) {
     qv.q[k] = inK0[k] ? static_cast<float>(width0[k] / q) : 0.0f;
+    // A subband that carries signal is never clipped or dropped (Q of 0 in single precision):
+    // its width is raised to the smallest one that holds its coefficients.
+    if (inK0[k]) qv.q[k] = HoldingWidth(qv.q[k], LargestMagnitude(fdata, width, bands.band[k]));
     qv.z[k] = static_cast<float>(1.2 * static_cast<double>(qv.q[k]));
   }
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);

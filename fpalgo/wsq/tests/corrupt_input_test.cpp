@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "block_decoder.h"
 #include "fpalgo/alloc.h"
 #include "messages.h"
+#include "wsq/codec.h"
 #include "wsq/huffman.h"
 #include "wsq/nistcom.h"
 #include "wsq/segments.h"
+#include "wsq/wavelet.h"
 #include "wsq_fixtures.h"
 
 namespace {
@@ -21,9 +22,24 @@ using namespace fpalgo::wsq;
 using Bytes = std::vector<uint8_t>;
 using Coeffs = std::vector<int16_t>;
 
-constexpr size_t kMaxCoefficients = 256 * 360;
-
 using wsq_test::Writer;
+
+// The frame of the crafted streams: 64 × 30, every one of its 60 coded subbands with a width.
+constexpr int kWidth = 64, kHeight = 30;
+
+float WidthOf(int k) { return k < 60 ? 1.5f + static_cast<float>(k) : 0.0f; }
+
+// The three blocks' numbers of coefficients for that frame.
+std::vector<int> BlockSizes() {
+  WaveletTree tree;
+  SubbandTree bands;
+  build_trees(tree, bands, kWidth, kHeight);
+  float q[64];
+  for (int k = 0; k < 64; ++k) q[k] = WidthOf(k);
+  int sizes[3];
+  quantized_block_sizes(sizes, q, tree, bands);
+  return {sizes[0], sizes[1], sizes[2]};
+}
 
 Coeffs SomeCoefficients(std::mt19937& rng, int n) {
   Coeffs c(static_cast<size_t>(n));
@@ -40,33 +56,41 @@ struct Layout {
   size_t nistcom, dtt, dqt, sof, dht0, sob0, data0, dht1, sob1, sob2, eoi;
 };
 
-// SOI, NISTCOM and "Pelnox", DTT, DQT, SOF, then the three blocks with tables 0 and 1, EOI.
-Bytes ValidStream(uint32_t seed, Layout* layout = nullptr) {
+// Coefficients of the three blocks of a crafted stream.
+std::vector<Coeffs> Blocks(uint32_t seed) {
   std::mt19937 rng(seed);
-  const Coeffs blocks[3] = {SomeCoefficients(rng, 300), SomeCoefficients(rng, 900), SomeCoefficients(rng, 600)};
+  std::vector<Coeffs> blocks;
+  for (int n : BlockSizes()) blocks.push_back(SomeCoefficients(rng, n));
+  return blocks;
+}
+
+// SOI, NISTCOM and "Pelnox", DTT, DQT, SOF of 64 × 30, then the three blocks with tables 0 and 1,
+// EOI: a stream the decoder reads whole.
+Bytes ValidStream(uint32_t seed, Layout* layout = nullptr) {
+  const std::vector<Coeffs> blocks = Blocks(seed);
   Writer w;
   Layout l{};
   float q[64] = {}, z[64] = {};
-  for (int k = 0; k < 60; ++k) {
-    q[k] = 1.5f + k;
+  for (int k = 0; k < 64; ++k) {
+    q[k] = WidthOf(k);
     z[k] = 1.2f * q[k];
   }
   EXPECT_EQ(putc_ushort(SOI_WSQ, w.out), 0);
   l.nistcom = static_cast<size_t>(w.out.length);
-  EXPECT_EQ(putc_nistcom("Pelnox", 64, 30, 8, 500, 1, 1.125f, w.out), 0);
+  EXPECT_EQ(putc_nistcom("Pelnox", kWidth, kHeight, 8, 500, 1, 1.125f, w.out), 0);
   l.dtt = static_cast<size_t>(w.out.length);
   EXPECT_EQ(putc_transform_table(wsq_test::kLowpass, 9, wsq_test::kHighpass, 7, w.out), 0);
   l.dqt = static_cast<size_t>(w.out.length);
   EXPECT_EQ(putc_quantization_table(q, z, w.out), 0);
   l.sof = static_cast<size_t>(w.out.length);
-  EXPECT_EQ(putc_frame_header(64, 30, 121.5f, 3.25f, w.out), 0);
+  EXPECT_EQ(putc_frame_header(kWidth, kHeight, 121.5f, 3.25f, w.out), 0);
 
   std::vector<uint8_t> scratch(8192);
   EncoderHuffTable tables[2];
   const int16_t* first[1] = {blocks[0].data()};
-  const int firstSize[1] = {300};
+  const int firstSize[1] = {static_cast<int>(blocks[0].size())};
   const int16_t* rest[2] = {blocks[1].data(), blocks[2].data()};
-  const int restSizes[2] = {900, 600};
+  const int restSizes[2] = {static_cast<int>(blocks[1].size()), static_cast<int>(blocks[2].size())};
   EXPECT_EQ(make_hufftable(tables[0], first, firstSize, 1, kMaxHuffCoeff, kMaxHuffZeroRun), 0);
   EXPECT_EQ(make_hufftable(tables[1], rest, restSizes, 2, kMaxHuffCoeff, kMaxHuffZeroRun), 0);
   for (int b = 0; b < 3; ++b) {
@@ -90,59 +114,51 @@ Bytes ValidStream(uint32_t seed, Layout* layout = nullptr) {
   return w.bytes();
 }
 
-// Walks a whole stream with the codec's readers as a decoder does: tables, frame header,
-// resolution, then the blocks and whatever segments lie between them.
-int ParseStream(const Bytes& s, Coeffs* coefficients = nullptr, int* ppiOut = nullptr) {
-  std::unique_ptr<DecoderTables, void (*)(DecoderTables*)> tables(fpalgo::AllocateObject<DecoderTables>(),
-                                                                  fpalgo::ReleaseObject<DecoderTables>);
-  InputCursor in = MakeCursor(s.data(), s.size());
-  uint16_t m = 0;
-  if (int ret = getc_marker_wsq(&m, MarkerSet::kSoi, in)) return ret;
-  for (;;) {
-    if (int ret = getc_marker_wsq(&m, MarkerSet::kTablesOrSof, in)) return ret;
-    if (m == SOF_WSQ) break;
-    if (int ret = getc_table_wsq(m, *tables, in)) return ret;
+// What the decoder gives for a stream; the places it fills start as sentinels, so that a failure
+// shows whether any was touched.
+struct Decoded {
+  int ret;
+  bool untouched;
+  int width, height, ppi;
+  std::vector<uint8_t> pixels;
+};
+
+Decoded Decode(const Bytes& s) {
+  uint8_t sentinel = 0;
+  uint8_t* px = &sentinel;
+  int w = -7, h = -7, depth = -7, ppi = -7, lossy = -7, encoder = -7, software = -7;
+  Decoded d{};
+  d.ret = wsq_decode_mem(&px, &w, &h, &depth, &ppi, &lossy, &encoder, &software, s.data(), s.size(), 256 * 360);
+  d.untouched = px == &sentinel && w == -7 && h == -7 && depth == -7 && ppi == -7 && lossy == -7 &&
+                encoder == -7 && software == -7;
+  if (d.ret == 0) {
+    d.width = w;
+    d.height = h;
+    d.ppi = ppi;
+    d.pixels.assign(px, px + static_cast<size_t>(w) * static_cast<size_t>(h));
+    fpalgo::Release(px);
   }
-  FrameHeader header;
-  if (int ret = getc_frame_header(header, in)) return ret;
-  int ppi = 0;
-  if (int ret = getc_ppi(&ppi, s.data(), s.size())) return ret;
-  if (ppiOut) *ppiOut = ppi;
-  Coeffs local;
-  Coeffs& out = coefficients ? *coefficients : local;
-  if (int ret = getc_marker_wsq(&m, MarkerSet::kTablesOrSob, in)) return ret;
-  while (m != EOI_WSQ) {
-    while (m != SOB_WSQ) {
-      if (int ret = getc_table_wsq(m, *tables, in)) return ret;
-      if (int ret = getc_marker_wsq(&m, MarkerSet::kTablesOrSob, in)) return ret;
-    }
-    int id = 0;
-    if (int ret = getc_block_header(&id, in)) return ret;
-    if (int ret = wsq_test::DecodeBlock(out, &m, tables->dht, id, in, kMaxCoefficients)) return ret;
-    while (m == COM_WSQ) {
-      Text dropped;
-      if (int ret = getc_comment(dropped, in)) return ret;
-      if (int ret = getc_marker_wsq(&m, MarkerSet::kAny, in)) return ret;
-    }
-  }
-  return 0;
+  return d;
 }
 
-TEST(WholeStream, ValidStreamsParseToTheirCoefficients) {
+TEST(WholeStream, ValidStreamsDecodeAndTheirBlocksGiveTheirCoefficients) {
   for (uint32_t seed : {1u, 2u, 3u}) {
-    const Bytes s = ValidStream(seed);
-    std::mt19937 rng(seed);
-    Coeffs expected;
-    for (int n : {300, 900, 600}) {
-      const Coeffs c = SomeCoefficients(rng, n);
-      expected.insert(expected.end(), c.begin(), c.end());
-    }
-    Coeffs got;
-    int ppi = 0;
+    Layout l;
+    const Bytes s = ValidStream(seed, &l);
     CapturedMessages messages;
-    ASSERT_EQ(ParseStream(s, &got, &ppi), 0) << messages.text();
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(ppi, 500);
+    const Decoded d = Decode(s);
+    ASSERT_EQ(d.ret, 0) << messages.text();
+    EXPECT_EQ(d.width, kWidth);
+    EXPECT_EQ(d.height, kHeight);
+    EXPECT_EQ(d.ppi, 500);
+    // The coded data from the first table on, through the decoder's data loop.
+    std::vector<int32_t> expected;
+    for (const Coeffs& block : Blocks(seed)) expected.insert(expected.end(), block.begin(), block.end());
+    const wsq_test::DecodedData data =
+        wsq_test::DecodeData(Bytes(s.begin() + static_cast<long>(l.dht0), s.end()), static_cast<int64_t>(expected.size()));
+    ASSERT_EQ(data.ret, 0);
+    EXPECT_EQ(data.coefficients, expected);
+    EXPECT_EQ(data.consumed, s.size() - l.dht0);
     EXPECT_EQ(messages.text(), "");
   }
 }
@@ -157,12 +173,18 @@ void Put16(Bytes& s, size_t at, uint16_t v) {
   s[at + 1] = static_cast<uint8_t>(v);
 }
 
-Bytes Inserted(const Bytes& s, size_t at, const Bytes& piece) {
-  Bytes out(s.begin(), s.begin() + static_cast<long>(at));
+// The stream with the bytes from `from` to `to` replaced by the piece.
+Bytes Replaced(const Bytes& s, size_t from, size_t to, const Bytes& piece) {
+  Bytes out(s.begin(), s.begin() + static_cast<long>(from));
   Append(out, piece);
-  Append(out, Bytes(s.begin() + static_cast<long>(at), s.end()));
+  Append(out, Bytes(s.begin() + static_cast<long>(to), s.end()));
   return out;
 }
+
+Bytes Inserted(const Bytes& s, size_t at, const Bytes& piece) { return Replaced(s, at, at, piece); }
+
+// Where the segment at `at` ends.
+size_t SegmentEnd(const Bytes& s, size_t at) { return at + 2 + (static_cast<size_t>(s[at + 2]) << 8 | s[at + 3]); }
 
 // SOI, DTT, DQT and SOF of a valid stream, then the given tail.
 Bytes WithTail(const Bytes& tail) {
@@ -172,6 +194,23 @@ Bytes WithTail(const Bytes& tail) {
   Append(out, Bytes(s.begin() + static_cast<long>(l.dtt), s.begin() + static_cast<long>(l.dht0)));
   Append(out, tail);
   return out;
+}
+
+// SOI, the "Pelnox" comment, DTT, DQT and SOF, then the tail: with no NISTCOM comment ahead of it,
+// the decoder's search for the resolution walks on into the tail.
+Bytes AfterTheFrame(const Bytes& tail) {
+  Layout l;
+  const Bytes s = ValidStream(1, &l);
+  Bytes out = Replaced(Bytes(s.begin(), s.begin() + static_cast<long>(l.dht0)), l.nistcom, SegmentEnd(s, l.nistcom), {});
+  Append(out, tail);
+  return out;
+}
+
+// A valid stream whose NISTCOM comment is replaced by the given segment.
+Bytes WithComment(const Bytes& segment) {
+  Layout l;
+  const Bytes s = ValidStream(1, &l);
+  return Replaced(s, l.nistcom, SegmentEnd(s, l.nistcom), segment);
 }
 
 // A DHT whose only code is the one-bit 0, for the given symbol, then SOB table 0.
@@ -189,13 +228,12 @@ TEST(CorruptInput, EachFaultGivesItsCodeAndMessage) {
   struct Case {
     const char* name;
     Bytes stream;
-    bool ppiOnly;  // read through getc_ppi alone
     int code;
     const char* message;
   };
   std::vector<Case> cases;
-  auto add = [&](const char* name, Bytes s, int code, const char* message, bool ppiOnly = false) {
-    cases.push_back(Case{name, std::move(s), ppiOnly, code, message});
+  auto add = [&](const char* name, Bytes s, int code, const char* message) {
+    cases.push_back(Case{name, std::move(s), code, message});
   };
   {
     Bytes s = valid;
@@ -248,9 +286,11 @@ TEST(CorruptInput, EachFaultGivesItsCodeAndMessage) {
     add(length ? "COM of length 1" : "COM of length 0", s, -2,
         length ? "ERROR : getc_comment : comment length 1 too small\n"
                : "ERROR : getc_comment : comment length 0 too small\n");
-    add(length ? "NISTCOM search, COM of length 1" : "NISTCOM search, COM of length 0", s, -2,
-        length ? "marker 65448 segment of length -1\n" : "marker 65448 segment of length -2\n", true);
   }
+  add("resolution search, COM of length 0", AfterTheFrame({0xFF, 0xA8, 0x00, 0x00}), -2,
+      "marker 65448 segment of length -2\n");
+  add("resolution search, COM of length 1", AfterTheFrame({0xFF, 0xA8, 0x00, 0x01}), -2,
+      "marker 65448 segment of length -1\n");
   {
     Bytes s = valid;
     Put16(s, l.nistcom + 2, 0xFFF0);
@@ -263,26 +303,25 @@ TEST(CorruptInput, EachFaultGivesItsCodeAndMessage) {
       "ERROR : decode_huffman_code : no code matches within 16 bits\n");
   add("marker inside escape bits", WithTail(Inserted(OneCodeTable(101), 27, {0x00, 0xFF, 0xA5})), -41,
       "ERROR: getc_nextbits_wsq : No stuffed zeros\n");
-  add("NISTCOM without PPI", Bytes{0xFF, 0xA0, 0xFF, 0xA8, 0x00, 12, 'N', 'I', 'S', 'T', '_', 'C', 'O', 'M', ' ', '1',
-                                   0xFF, 0xA3},
-      -2, "ERROR : extractfet_ret : feature PPI not found\n", true);
+  add("NISTCOM without PPI",
+      WithComment({0xFF, 0xA8, 0x00, 12, 'N', 'I', 'S', 'T', '_', 'C', 'O', 'M', ' ', '1'}), -2,
+      "ERROR : extractfet_ret : feature PPI not found\n");
   add("NISTCOM cut short", Bytes{0xFF, 0xA0, 0xFF, 0xA8, 0x00, 40, 'N', 'I', 'S', 'T', '_', 'C', 'O', 'M', ' ', '1'},
-      -40, "ERROR : getc_bytes : premature End Of Buffer\n", true);
-  add("short comment at the end of the input", Bytes{0xFF, 0xA0, 0xFF, 0xA8, 0x00, 0x05, 'N', 'I', 'S'}, -2,
-      "ERROR : getc_skip_marker_segment : unexpected end of buffer when parsing marker 65448 segment of length 3\n",
-      true);
-  add("skipped segment past the end", Bytes{0xFF, 0xA0, 0xFF, 0xA7, 0x7F, 0xFF, 1, 2}, -2,
-      "marker 65447 segment of length 32765\n", true);
-  add("invalid marker before the first block", Bytes{0xFF, 0xA0, 0xFF, 0xB0}, -92,
-      "ERROR : getc_marker_wsq : {FFB0} not a valid marker\n", true);
-  add("no marker before the first block", Bytes{0xFF, 0xA0, 0x12, 0x34}, -91,
-      "ERROR : getc_marker_wsq : no marker found {1234}\n", true);
+      -40, "ERROR : getc_bytes : premature End Of Buffer\n");
+  add("short comment at the end of the input", AfterTheFrame({0xFF, 0xA8, 0x00, 0x05, 'N', 'I', 'S'}), -2,
+      "ERROR : getc_skip_marker_segment : unexpected end of buffer when parsing marker 65448 segment of length 3\n");
+  add("skipped segment past the end", AfterTheFrame({0xFF, 0xA7, 0x7F, 0xFF, 1, 2}), -2,
+      "marker 65447 segment of length 32765\n");
+  add("invalid marker before the first block", AfterTheFrame({0xFF, 0xB0}), -92,
+      "ERROR : getc_marker_wsq : {FFB0} not a valid marker\n");
+  add("no marker before the first block", AfterTheFrame({0x12, 0x34}), -91,
+      "ERROR : getc_marker_wsq : no marker found {1234}\n");
 
   for (const Case& c : cases) {
     CapturedMessages messages;
-    int ppi = 0;
-    const int ret = c.ppiOnly ? getc_ppi(&ppi, c.stream.data(), c.stream.size()) : ParseStream(c.stream);
-    EXPECT_EQ(ret, c.code) << c.name;
+    const Decoded d = Decode(c.stream);
+    EXPECT_EQ(d.ret, c.code) << c.name;
+    EXPECT_TRUE(d.untouched) << c.name;
     EXPECT_NE(messages.text().find(c.message), std::string::npos) << c.name << "\n" << messages.text();
   }
 }
@@ -296,12 +335,12 @@ TEST(CorruptInput, NistcomTextEndsAtAnEmbeddedNul) {
   EXPECT_EQ(fet.get()->num, 1);
 }
 
-TEST(CorruptInput, SeededMutationsOfValidStreamsStayInBounds) {
+TEST(CorruptInput, SeededMutationsOfValidStreamsThroughTheDecoder) {
   std::mt19937 rng(20261231);
   std::vector<Bytes> valid;
   for (uint32_t seed = 1; seed <= 5; ++seed) valid.push_back(ValidStream(seed));
-  int parsed = 0, failed = 0;
-  for (int round = 0; round < 3000; ++round) {
+  int decoded = 0, failed = 0;
+  for (int round = 0; round < 4000; ++round) {
     Bytes s = valid[static_cast<size_t>(round) % valid.size()];
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !s.empty(); ++e) {
@@ -315,14 +354,17 @@ TEST(CorruptInput, SeededMutationsOfValidStreamsStayInBounds) {
       }
     }
     CapturedMessages messages;
-    const int ret = ParseStream(s);
-    EXPECT_LE(ret, 0);
-    (ret == 0 ? parsed : failed)++;
+    const Decoded d = Decode(s);
+    ASSERT_LE(d.ret, 0) << round;
+    if (d.ret != 0) {
+      ASSERT_TRUE(d.untouched) << round;
+    }
+    (d.ret == 0 ? decoded : failed)++;
     FetListOwner fet;
     EXPECT_LE(getc_nistcom(fet.out(), s.data(), s.size()), 0);
   }
-  EXPECT_GT(failed, 100);
-  EXPECT_GT(parsed, 100);
+  EXPECT_GT(failed, 500);
+  EXPECT_GT(decoded, 500);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "block_decoder.h"
 #include "messages.h"
 #include "wsq/huffman.h"
+#include "wsq/segments.h"
+#include "wsq_fixtures.h"
 
 namespace {
 
@@ -30,6 +32,22 @@ Bytes Compress(const Coeffs& block, const HuffCode* codes) {
   out.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return out;
 }
+
+// The coded data of one block as a stream carries it from its table on: the DHT segment of table
+// `id`, the block header naming it, the coded bytes, then EOI.
+Bytes CodedData(int id, const uint8_t* bits, const uint8_t* values, const Bytes& coded) {
+  wsq_test::Writer w;
+  EXPECT_EQ(putc_huffman_table(DHT_WSQ, id, bits, values, w.out), 0);
+  EXPECT_EQ(putc_block_header(id, w.out), 0);
+  EXPECT_EQ(putc_bytes(coded.data(), static_cast<int>(coded.size()), w.out), 0);
+  EXPECT_EQ(putc_ushort(EOI_WSQ, w.out), 0);
+  return w.bytes();
+}
+
+using wsq_test::DecodeData;
+using wsq_test::DecodedData;
+
+std::vector<int32_t> Widened(const Coeffs& c) { return std::vector<int32_t>(c.begin(), c.end()); }
 
 Coeffs Zeros(int n) { return Coeffs(static_cast<size_t>(n), 0); }
 Coeffs Join(Coeffs a, const Coeffs& b) {
@@ -88,6 +106,17 @@ TEST(TableBuilding, EqualCountsMergeTheLargerSymbolsFirst) {
   find_huff_sizes(sizes, counts, 4);
   // 2 and 1 merge first, then 0 with that pair, then 3.
   EXPECT_EQ(std::vector<int>(sizes, sizes + 4), (std::vector<int>{2, 3, 3, 1}));
+}
+
+TEST(TableBuilding, OfATiedPairTheLargerSymbolIsV1) {
+  // Counts 1, 1, 2, 1.  V1 = 3 (the largest of the three 1s), V2 = 1: 3 holds 2, its chain 3, 1.
+  // Then 0 (1) is V1 and of the tied 2s the larger, 3, is V2: 0 holds 3, its chain 0, 3, 1.
+  // Then 2 (2) is V1 and 0 (3) V2: sizes 0: 2, 1: 3, 2: 1, 3: 3.  Had the smaller symbol of the
+  // first tie been V1, 1 would have held the merged count and met 2 at the second tie: 2, 2, 2, 2.
+  const int counts[4] = {1, 1, 2, 1};
+  int sizes[4];
+  find_huff_sizes(sizes, counts, 4);
+  EXPECT_EQ(std::vector<int>(sizes, sizes + 4), (std::vector<int>{2, 3, 1, 3}));
 }
 
 TEST(TableBuilding, NoSymbolsGiveNoCodes) {
@@ -201,23 +230,13 @@ TEST(HuffmanRoundTrip, RandomBlocksThroughTheirOwnTablesAndBack) {
     count_block(counts, b2.data(), sizes[1], kMaxHuffCoeff, kMaxHuffZeroRun);
     ExpectSoundTable(table, counts);
 
-    // The table travels as its DHT contents: counts and values only.
-    HuffmanTable slots[kMaxHuffTables] = {};
-    slots[3].defined = true;
-    std::memcpy(slots[3].bits, table.bits, sizeof table.bits);
-    std::memcpy(slots[3].values, table.values, sizeof table.values);
-    slots[3].valueCount = table.valueCount;
+    // The table travels as its DHT segment: counts and values only.
     for (const Coeffs* block : {&b1, &b2}) {
-      Bytes data = Compress(*block, table.codes);
-      data.push_back(0xFF);
-      data.push_back(0xA3);
-      InputCursor in = MakeCursor(data.data(), data.size());
-      Coeffs decoded;
-      uint16_t marker = 0;
-      ASSERT_EQ(wsq_test::DecodeBlock(decoded, &marker, slots, 3, in, block->size()), 0) << seed;
-      EXPECT_EQ(marker, 0xFFA3);
-      EXPECT_EQ(in.cur, in.end);
-      ASSERT_EQ(decoded, *block) << seed;
+      const Bytes data = CodedData(3, table.bits, table.values, Compress(*block, table.codes));
+      const DecodedData d = DecodeData(data, static_cast<int64_t>(block->size()));
+      ASSERT_EQ(d.ret, 0) << seed;
+      EXPECT_EQ(d.consumed, data.size());
+      ASSERT_EQ(d.coefficients, Widened(*block)) << seed;
     }
   }
 }
@@ -270,8 +289,10 @@ TEST(HuffmanDecoding, AllOnesCodeFromAStreamIsOnlyAWarning) {
   CapturedMessages messages;
   ASSERT_EQ(prepare_decode_table(dt, slots, 3), 0);
   EXPECT_EQ(messages.text(),
-            "WARNING: A code in the hufftable contains an all 1's code.\n         This image may still be "
-            "decodable.\n         It does not conform to the WSQ standard.\n"
+            "WARNING: A code in the hufftable contains an "
+            "all 1's code.\n         This image may still be "
+            "decodable.\n         It is not compliant with "
+            "the WSQ specification.\n"
             "         hufftable_id = 3\n");
   const Bytes data = {0x40, 0xFF, 0xA1};  // 0 1 0 0 0 ...: 181, 182, 181 ...
   InputCursor in = MakeCursor(data.data(), data.size());
@@ -285,42 +306,33 @@ TEST(HuffmanDecoding, AllOnesCodeFromAStreamIsOnlyAWarning) {
 }
 
 TEST(HuffmanDecoding, CodesLongerThan16BitsFail) {
-  HuffmanTable slots[kMaxHuffTables] = {};
-  slots[0].defined = true;
-  slots[0].bits[0] = 1;  // the only code is 0
-  slots[0].values[0] = 181;
-  slots[0].valueCount = 1;
-  const Bytes data = {0xFE, 0xFE, 0xFE, 0xFF, 0xA1};
-  InputCursor in = MakeCursor(data.data(), data.size());
-  Coeffs out;
-  uint16_t marker = 0;
+  uint8_t bits[kMaxHuffBits] = {1};  // the only code is 0
+  const uint8_t values[1] = {181};
+  const Bytes data = CodedData(0, bits, values, {0xFE, 0xFE, 0xFE});
   CapturedMessages messages;
-  EXPECT_EQ(wsq_test::DecodeBlock(out, &marker, slots, 0, in, 100), -52);
+  const DecodedData d = DecodeData(data, 100);
+  EXPECT_EQ(d.ret, -52);
   EXPECT_EQ(messages.text(), "ERROR : decode_huffman_code : no code matches within 16 bits\n");
-  EXPECT_EQ(in.cur, data.data() + 2);
+  EXPECT_EQ(d.consumed, 22u + 5u + 2u);  // a DHT of one value, the SOB, the two bytes of the 16 bits
 }
 
 TEST(HuffmanDecoding, OversubscribedCountsStayInsideTheTables) {
   std::mt19937 rng(99);
   for (int round = 0; round < 200; ++round) {
-    HuffmanTable slots[kMaxHuffTables] = {};
-    slots[1].defined = true;
+    uint8_t bits[kMaxHuffBits] = {};
+    uint8_t values[kMaxHuffCounts] = {};
     int total = 0;
-    for (int l = 0; l < 16 && total < kMaxHuffCounts; ++l) {
-      const int n = std::min(static_cast<int>(rng() % 40), kMaxHuffCounts - total);
-      slots[1].bits[l] = static_cast<uint8_t>(n);
+    for (int l = 0; l < 16 && total < kMaxHuffCounts - 1; ++l) {
+      const int n = std::min(static_cast<int>(rng() % 40), kMaxHuffCounts - 1 - total);
+      bits[l] = static_cast<uint8_t>(n);
       total += n;
     }
-    slots[1].valueCount = total;
-    for (int i = 0; i < total; ++i) slots[1].values[i] = static_cast<uint8_t>(rng());
-    Bytes data(64);
-    for (auto& b : data) b = static_cast<uint8_t>(rng());
-    InputCursor in = MakeCursor(data.data(), data.size());
-    Coeffs out;
-    uint16_t marker = 0;
+    for (int i = 0; i < total; ++i) values[i] = static_cast<uint8_t>(rng());
+    Bytes coded(64);
+    for (auto& b : coded) b = static_cast<uint8_t>(rng() % 255);  // no 0xFF: the data ends at EOI
     CapturedMessages messages;
-    const int ret = wsq_test::DecodeBlock(out, &marker, slots, 1, in, 1u << 20);
-    EXPECT_TRUE(ret == 0 || ret == -39 || ret == -41 || ret == -52) << ret;
+    const DecodedData d = DecodeData(CodedData(1, bits, values, coded), 1 << 12);
+    EXPECT_TRUE(d.ret == 0 || d.ret == -41 || d.ret == -51 || d.ret == -52) << round << ": " << d.ret;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,14 +14,37 @@
 #include "fpalgo/crc8.h"
 #include "fpalgo/library.h"
 #include "messages.h"
+#include "smooth_images.h"
 #include "testing/images.h"
 #include "wsq/codec.h"
+#include "wsq/segments.h"
 
 using namespace fpalgo::wsq;
 
 namespace {
 
 using Record = std::vector<uint8_t>;
+
+// The messages of the record, in code page 936, byte by byte.
+const char kRatioTooLow[] =  // 无法实现指定的压缩率,最小压缩倍数5.
+    "\xCE\xDE\xB7\xA8\xCA\xB5\xCF\xD6\xD6\xB8\xB6\xA8\xB5\xC4\xD1\xB9\xCB\xF5\xC2\xCA,"
+    "\xD7\xEE\xD0\xA1\xD1\xB9\xCB\xF5\xB1\xB6\xCA\xFD" "5.";
+const char kRatioTooHigh[] =  // 无法实现指定的压缩率,最大压缩倍数50.
+    "\xCE\xDE\xB7\xA8\xCA\xB5\xCF\xD6\xD6\xB8\xB6\xA8\xB5\xC4\xD1\xB9\xCB\xF5\xC2\xCA,"
+    "\xD7\xEE\xB4\xF3\xD1\xB9\xCB\xF5\xB1\xB6\xCA\xFD" "50.";
+const char kCompressFailed[] = "\xD1\xB9\xCB\xF5\xCD\xBC\xCF\xF1\xCA\xA7\xB0\xDC!";  // 压缩图像失败!
+const char kBadParameter[] = "\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3!";                    // 参数错误!
+const char kDecompressFailed[] = "\xBD\xE2\xD1\xB9\xB4\xED\xCE\xF3!";                // 解压错误!
+
+// CRC-32 (the IEEE polynomial, reflected) of the bytes, continuing from crc.
+uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n) {
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
 
 int StreamLength(const Record& r) { return r[20] * 256 + r[21]; }
 
@@ -48,7 +72,7 @@ TEST_F(CompressedRecord, RatiosOutsideFiveToFifty) {
   struct Row {
     int ratio;
     const char* message;
-  } const rows[] = {{4, kMsgRatioTooLow}, {-3, kMsgRatioTooLow}, {51, kMsgRatioTooHigh}};
+  } const rows[] = {{4, kRatioTooLow}, {-3, kRatioTooLow}, {51, kRatioTooHigh}};
   for (const Row& row : rows) {
     int ret = 0;
     const Record r = Compress(row.ratio, &ret);
@@ -56,7 +80,7 @@ TEST_F(CompressedRecord, RatiosOutsideFiveToFifty) {
     EXPECT_EQ(Message(), row.message);
     for (uint8_t b : r) ASSERT_EQ(b, 0xAB);
   }
-  EXPECT_EQ(std::strlen(kMsgRatioTooHigh), 36u);
+  EXPECT_EQ(std::strlen(kRatioTooHigh), 36u);  // the longest message
 }
 
 TEST_F(CompressedRecord, Layout) {
@@ -140,6 +164,94 @@ TEST_F(CompressedRecord, EveryRatioRoundTrips) {
   }
 }
 
+// Records of the ratios 5 to 50 (header bytes 7, 8, 9) of images whose bin widths the bit-rate
+// rule already makes wide enough to hold every coefficient: their bytes are those the codec wrote
+// before widths were ever raised, pinned as the CRC-32 of the 46 records one after the other.
+struct KeptBytes {
+  const char* name;
+  std::vector<uint8_t> (*image)();
+  uint32_t crc;
+};
+
+void PrintTo(const KeptBytes& kept, std::ostream* os) { *os << kept.name; }
+
+class RecordsOfAllRatios : public ::testing::TestWithParam<KeptBytes> {};
+
+TEST_P(RecordsOfAllRatios, KeepTheirBytes) {
+  const std::vector<uint8_t> image = GetParam().image();
+  uint32_t crc = 0;
+  Record r(kRecordBytes);
+  for (int ratio = 5; ratio <= 50; ++ratio) {
+    char message[64];
+    ASSERT_EQ(CompressRecord(7, 8, 9, image.data(), ratio, r.data(), message), 1) << ratio;
+    crc = Crc32(crc, r.data(), r.size());
+  }
+  EXPECT_EQ(crc, GetParam().crc) << std::hex << crc;
+}
+
+std::vector<uint8_t> Flat(uint8_t v) { return std::vector<uint8_t>(256 * 360, v); }
+std::vector<uint8_t> Print(uint32_t seed) { return testing_support::FingerprintLikeImage(256, 360, seed); }
+
+INSTANTIATE_TEST_SUITE_P(
+    TodaysBytes, RecordsOfAllRatios,
+    ::testing::Values(KeptBytes{"flat0", [] { return Flat(0); }, 0xBE2D5509u},
+                      KeptBytes{"flat93", [] { return Flat(93); }, 0x8DD6C2C3u},
+                      KeptBytes{"flat255", [] { return Flat(255); }, 0x59C2A301u},
+                      KeptBytes{"print1", [] { return Print(1); }, 0xE9914CC5u},
+                      KeptBytes{"print2", [] { return Print(2); }, 0x9BAB69C0u},
+                      KeptBytes{"print3", [] { return Print(3); }, 0x9D917400u},
+                      KeptBytes{"print10", [] { return Print(10); }, 0x73F1ADC5u},
+                      KeptBytes{"print11", [] { return Print(11); }, 0x64478304u},
+                      KeptBytes{"print12", [] { return Print(12); }, 0xC8DA5D80u},
+                      KeptBytes{"print13", [] { return Print(13); }, 0x4135551Du},
+                      KeptBytes{"noise9", [] { return testing_support::RandomImage(256, 360, 9); }, 0xE8A86E48u}),
+    [](const ::testing::TestParamInfo<KeptBytes>& info) { return std::string(info.param.name); });
+
+// The quantisation table a stream carries.
+QuantizationTable TableOf(const uint8_t* stream, int length) {
+  InputCursor in = MakeCursor(stream, static_cast<size_t>(length));
+  QuantizationTable dqt{};
+  uint16_t marker = 0;
+  EXPECT_EQ(getc_marker_wsq(&marker, MarkerSet::kSoi, in), 0);
+  while (getc_marker_wsq(&marker, MarkerSet::kAny, in) == 0 && marker != SOB_WSQ) {
+    if (marker == DQT_WSQ) {
+      EXPECT_EQ(getc_quantization_table(dqt, in), 0);
+    } else if (getc_skip_marker_segment(marker, in) != 0) {
+      break;
+    }
+  }
+  EXPECT_TRUE(dqt.defined);
+  return dqt;
+}
+
+TEST_F(CompressedRecord, SmoothImagesCompressSoundly) {
+  // A ramp, two flat halves and a vignette: every subband that passes the variance threshold is
+  // coded, the quality is high, and it does not rise with the ratio.
+  const int ratios[] = {5, 10, 15, 30, 50};
+  for (const wsq_test::SmoothImage& image : wsq_test::SmoothImages()) {
+    SCOPED_TRACE(image.name);
+    WsqAnalysis analysis;
+    ASSERT_EQ(wsq_analyse(analysis, image.pixels.data(), 256, 360), 0);
+    std::vector<double> psnr;
+    for (int ratio : ratios) {
+      SCOPED_TRACE(ratio);
+      int ret = 0;
+      const Record r = Compress(ratio, &ret, &image.pixels);
+      ASSERT_EQ(ret, 1);
+      const QuantizationTable dqt = TableOf(r.data() + 22, StreamLength(r));
+      for (int k = 0; k < 60; ++k) EXPECT_EQ(dqt.q[k] != 0.0f, analysis.var[k] >= 1.01) << k;
+      std::vector<uint8_t> out(92160, 0);
+      ASSERT_EQ(DecompressRecord(r.data(), out.data(), &message_[0]), 1);
+      psnr.push_back(Psnr(image.pixels, out));
+    }
+    wsq_release_analysis(analysis);
+    EXPECT_GE(psnr[1], 40.0) << "at ratio 10";
+    for (size_t i = 0; i < psnr.size(); ++i)
+      for (size_t j = i + 1; j < psnr.size(); ++j)
+        EXPECT_LE(psnr[j], psnr[i] + 1.0) << "ratio " << ratios[j] << " against " << ratios[i];
+  }
+}
+
 TEST_F(CompressedRecord, EncoderFailureLeavesTheHeader) {
   CapturedMessages messages;
   int ret = 0;
@@ -147,7 +259,7 @@ TEST_F(CompressedRecord, EncoderFailureLeavesTheHeader) {
   const Record r = Compress(5, &ret);
   fpalgo::FailAllocationsAfter(-1);
   EXPECT_EQ(ret, -9);
-  EXPECT_EQ(Message(), kMsgCompressFailed);
+  EXPECT_EQ(Message(), kCompressFailed);
   EXPECT_EQ(r[0], 0x59);
   EXPECT_EQ(r[20], 0xFF);
   EXPECT_EQ(r[21], 0xFF);
@@ -170,15 +282,15 @@ TEST_F(CompressedRecord, CorruptRecords) {
     int result;
     const char* message;
   } const rows[] = {
-      {"length 0", with({{20, 0}, {21, 0}}), -1, kMsgBadParameter},
-      {"length past the record", with({{20, 0x4F}, {21, 0xEA}}), -1, kMsgBadParameter},
-      {"length 65535", with({{20, 0xFF}, {21, 0xFF}}), -1, kMsgBadParameter},
-      {"no SOI", with({{23, 0xA1}}), -3, kMsgDecompressFailed},
+      {"length 0", with({{20, 0}, {21, 0}}), -1, kBadParameter},
+      {"length past the record", with({{20, 0x4F}, {21, 0xEA}}), -1, kBadParameter},
+      {"length 65535", with({{20, 0xFF}, {21, 0xFF}}), -1, kBadParameter},
+      {"no SOI", with({{23, 0xA1}}), -3, kDecompressFailed},
       {"short length", with({{20, static_cast<uint8_t>((L / 2) >> 8)}, {21, static_cast<uint8_t>(L / 2)}}), -3,
-       kMsgDecompressFailed},
+       kDecompressFailed},
       {"frame of 300 x 400", with({{22 + 587 + 6, 400 >> 8}, {22 + 587 + 7, 400 & 0xFF}, {22 + 587 + 8, 300 >> 8},
                                    {22 + 587 + 9, 300 & 0xFF}}),
-       -3, kMsgDecompressFailed},
+       -3, kDecompressFailed},
   };
   CapturedMessages messages;
   for (const Row& row : rows) {
@@ -192,33 +304,70 @@ TEST_F(CompressedRecord, CorruptRecords) {
 }
 
 TEST_F(CompressedRecord, MutatedAndTruncatedStreams) {
-  int ret = 0;
-  const Record good = Compress(12, &ret);
-  ASSERT_EQ(ret, 1);
-  const int L = StreamLength(good);
-  std::mt19937 gen(77);
-  CapturedMessages messages;
-  std::vector<uint8_t> out(92160);
-  for (int round = 0; round < 300; ++round) {
-    Record r = good;
-    const int edits = 1 + static_cast<int>(gen() % 4);
-    for (int e = 0; e < edits; ++e) r[22 + gen() % static_cast<uint32_t>(L)] = static_cast<uint8_t>(gen());
-    int stored = L;
-    if (round % 3 == 0) stored = 1 + static_cast<int>(gen() % static_cast<uint32_t>(L));
-    if (round % 7 == 0) stored = static_cast<int>(gen() % 65536);
-    r[20] = static_cast<uint8_t>(stored >> 8);
-    r[21] = static_cast<uint8_t>(stored);
-    std::fill(out.begin(), out.end(), 0x5A);
-    const int result = DecompressRecord(r.data(), out.data(), &message_[0]);
-    if (stored == 0 || stored > kMaxStreamLength) {
-      ASSERT_EQ(result, -1) << round;
-      continue;
-    }
-    ASSERT_TRUE(result == 1 || result == -3) << round << " " << result;
-    if (result != 1) {
-      for (uint8_t b : out) ASSERT_EQ(b, 0x5A);
-    }
+  // Records of three prints and of two smooth images (long escapes, fine bins), each mutated in
+  // its stream and its stored length: FP_Decompress gives only 1, -1 or -3, and the image buffer
+  // stays as it was whenever it fails.  Four threads share the rounds, each with its own seed.
+  const std::vector<wsq_test::SmoothImage> smooth = wsq_test::SmoothImages();
+  const struct {
+    std::vector<uint8_t> image;
+    int ratio;
+  } sources[] = {{testing_support::FingerprintLikeImage(256, 360, 1), 12},
+                 {testing_support::FingerprintLikeImage(256, 360, 10), 8},
+                 {testing_support::FingerprintLikeImage(256, 360, 11), 30},
+                 {smooth[2].pixels, 5},
+                 {smooth[0].pixels, 10}};
+  std::vector<Record> records;
+  for (const auto& source : sources) {
+    int ret = 0;
+    records.push_back(Compress(source.ratio, &ret, &source.image));
+    ASSERT_EQ(ret, 1);
   }
+  constexpr int kThreads = 4, kRounds = 3000;
+  struct Tally {
+    int decoded = 0, refused = 0, failed = 0;
+    int firstBad = -1;  // the first round that broke a rule
+  };
+  std::vector<Tally> tallies(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      CapturedMessages messages;
+      std::mt19937 gen(77 + static_cast<uint32_t>(t));
+      std::vector<uint8_t> out(92160);
+      char message[64];
+      Tally& tally = tallies[static_cast<size_t>(t)];
+      for (int round = t; round < kRounds; round += kThreads) {
+        Record r = records[static_cast<size_t>(round) % records.size()];
+        const int L = StreamLength(r);
+        const int edits = 1 + static_cast<int>(gen() % 4);
+        for (int e = 0; e < edits; ++e) r[22 + gen() % static_cast<uint32_t>(L)] = static_cast<uint8_t>(gen());
+        int stored = L;
+        if (round % 3 == 0) stored = 1 + static_cast<int>(gen() % static_cast<uint32_t>(L));
+        if (round % 7 == 0) stored = static_cast<int>(gen() % 65536);
+        r[20] = static_cast<uint8_t>(stored >> 8);
+        r[21] = static_cast<uint8_t>(stored);
+        std::fill(out.begin(), out.end(), 0x5A);
+        messages.clear();
+        const int result = DecompressRecord(r.data(), out.data(), message);
+        const bool lengthRefused = stored == 0 || stored > kMaxStreamLength;
+        bool sound = lengthRefused ? result == -1 : result == 1 || result == -3;
+        if (result != 1) sound = sound && std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; });
+        if (!sound && tally.firstBad < 0) tally.firstBad = round;
+        (result == 1 ? tally.decoded : result == -1 ? tally.refused : tally.failed)++;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  Tally all;
+  for (const Tally& t : tallies) {
+    EXPECT_EQ(t.firstBad, -1);
+    all.decoded += t.decoded;
+    all.refused += t.refused;
+    all.failed += t.failed;
+  }
+  EXPECT_GT(all.decoded, 300);
+  EXPECT_GT(all.failed, 300);
+  EXPECT_GT(all.refused, 50);
 }
 
 TEST_F(CompressedRecord, SmallerImagesAreCopiedToTheStart) {

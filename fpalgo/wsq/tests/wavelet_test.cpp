@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "fpalgo/alloc.h"
+#include "smooth_images.h"
 #include "testing/images.h"
+#include "wsq/codec.h"
 #include "wsq_fixtures.h"
 
 using namespace fpalgo::wsq;
@@ -218,9 +221,9 @@ TEST(WaveletQuantiser, ImageToFloatScalesByTheWiderSide) {
   EXPECT_FLOAT_EQ(f[3], 128.0f);
 }
 
-TEST(WaveletQuantiser, DeadZoneAndSaturation) {
-  // The widths come from a real image; then coefficients at the edges of subband 0's dead zone,
-  // far beyond the 16-bit range and NaN are planted and quantised with those widths.
+TEST(WaveletQuantiser, DeadZoneEdges) {
+  // The widths come from a real image; then coefficients at the edges of subband 0's dead zone and
+  // NaN are planted and quantised again: they change no width.
   const int w = 256, h = 360;
   std::vector<uint8_t> px = testing_support::FingerprintLikeImage(w, h, 3);
   std::vector<float> f(px.size());
@@ -238,49 +241,228 @@ TEST(WaveletQuantiser, DeadZoneAndSaturation) {
   ASSERT_EQ(quantize_wsq(&sip, &count, qv, bands, f.data(), w, h), 0);
   fpalgo::Release(sip);
   ASSERT_GT(qv.q[0], 0.0f);
+  const float q0 = qv.q[0];
   const float hz = qv.z[0] / 2.0f;
   f[0] = hz;
   f[1] = -hz;
   f[2] = std::nextafter(hz, 1e9f);
-  f[3] = 1e12f;
-  f[4] = -1e12f;
-  f[5] = std::nanf("");
+  f[3] = std::nanf("");
   ASSERT_EQ(quantize_wsq(&sip, &count, qv, bands, f.data(), w, h), 0);
+  EXPECT_EQ(qv.q[0], q0);
   EXPECT_EQ(sip[0], 0);
   EXPECT_EQ(sip[1], 0);
   EXPECT_EQ(sip[2], 1);
-  EXPECT_EQ(sip[3], kMaxCoeffMagnitude);
-  EXPECT_EQ(sip[4], -kMaxCoeffMagnitude);
-  EXPECT_EQ(sip[5], 0);
+  EXPECT_EQ(sip[3], 0);
   fpalgo::Release(sip);
   for (int k = 0; k < kMaxSubbands; ++k) EXPECT_FLOAT_EQ(qv.z[k], 1.2f * qv.q[k]) << k;
   for (int k = kCodedSubbands; k < kMaxSubbands; ++k) EXPECT_EQ(qv.q[k], 0.0f);
 }
 
-TEST(WaveletQuantiser, WindowedVariancesFromTwentyThousand) {
-  // Subbands 0..3 of a 256 × 360 image; their windows get a large spread, the rest zero.
-  const int w = 256, h = 360;
+// quantize_wsq with the given variances, over a 256 × 360 coefficient image.
+struct Quantised {
+  float q[kMaxSubbands], z[kMaxSubbands];
+  std::vector<int16_t> values;
+};
+
+Quantised Quantise(float rate, const std::vector<std::pair<int, float>>& variances, const std::vector<float>& f) {
+  WaveletTree tree;
+  SubbandTree bands;
+  build_trees(tree, bands, 256, 360);
+  QuantizationValues qv{};
+  qv.r = rate;
+  for (const auto& [k, v] : variances) qv.var[k] = v;
+  int16_t* sip = nullptr;
+  int count = 0;
+  Quantised out{};
+  EXPECT_EQ(quantize_wsq(&sip, &count, qv, bands, f.data(), 256, 360), 0);
+  out.values.assign(sip, sip + count);
+  fpalgo::Release(sip);
+  std::memcpy(out.q, qv.q, sizeof out.q);
+  std::memcpy(out.z, qv.z, sizeof out.z);
+  return out;
+}
+
+// Variances of subbands first..last, all v.
+std::vector<std::pair<int, float>> Spread(int first, int last, float v) {
+  std::vector<std::pair<int, float>> out;
+  for (int k = first; k <= last; ++k) out.push_back({k, v});
+  return out;
+}
+
+std::vector<std::pair<int, float>> operator+(std::vector<std::pair<int, float>> a,
+                                             const std::vector<std::pair<int, float>>& b) {
+  for (const auto& e : b) a.push_back(e);
+  return a;
+}
+
+TEST(WaveletQuantiser, BitRateRuleByHand) {
+  // Worked out from the rule with r = 0.75, on coefficients that are all 0 (so no width needs
+  // raising).  The base: subbands 0 to 3 of variance 400 (σ 20, width 1), 4 to 50 of variance 100
+  // (σ 10, width 10 / ln 100, so σ / width = ln 100).  There S = 4/1024 + 47/256 = 0.1875,
+  // P^(1/S) = 20^(1/48) × (ln 100)^(47/48) and q = 0.4 × 2^3 / P^(1/S) = 0.6739336.
+  const auto base = Spread(0, 3, 400.0f) + Spread(4, 50, 100.0f);
+  const float justBelow = 1.01f;  // the float nearest 1.01 lies below it: 1.00999999
+  const float justAbove = std::nextafter(1.01f, 2.0f);
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, float>> variances;
+    std::vector<std::pair<int, double>> widths;  // Q of these subbands; every other one is 0
+  } cases[] = {
+      // S = 4/1024 is below 0.004: q = 1.
+      {"subbands 0 to 3 alone", Spread(0, 3, 400.0f), {{0, 1.0}, {3, 1.0}, {4, 0.0}}},
+      // So is S = 1/256 of one subband of 4 to 50: its width stays 10 / ln 100.
+      {"subband 30 alone", Spread(30, 30, 100.0f), {{30, 2.1714724}}},
+      {"subbands 4 to 50 weigh 1/256", base, {{0, 1.4838257}, {4, 3.2220865}, {50, 3.2220865}, {51, 0.0}}},
+      // Subband 51 keeps the weight 1.0 but has m = 1/16: S = 0.25, q = 0.3395541.
+      {"subband 51 weighs 1/16", base + Spread(51, 51, 100.0f), {{0, 2.9450392}, {50, 6.3950714}, {51, 6.3950714}}},
+      // 52 to 59 add 8/16 to S (q = 0.0795777) and divide their widths by their own weights.
+      {"the weights of 52 to 59", base + Spread(52, 59, 100.0f),
+       {{0, 12.566332}, {4, 27.287443}, {51, 0.0}, {52, 20.672305}, {53, 25.266151}, {54, 19.216509},
+        {55, 25.266151}, {56, 20.672305}, {57, 19.216509}, {58, 25.266151}, {59, 25.266151}}},
+      // Variance 1.02: width 10 / ln 1.02 = 504.98, far above 5σ = 5.05 times q: the subband leaves
+      // K, q is worked out again without it (0.7144206), and it keeps the width it has with that q.
+      {"removal at 5σ", base + Spread(20, 20, 1.02f), {{0, 1.3997356}, {4, 3.0394873}, {20, 706.84405}}},
+      // 1.01 is a real threshold: the float just below it codes nothing, the next one is coded
+      // (and leaves K at once: q = 0.7592634).
+      {"the threshold 1.01", base + Spread(21, 21, justBelow) + Spread(22, 22, justAbove),
+       {{0, 1.317066}, {20, 2.8599725}, {21, 0.0}, {22, 1323.626}}},
+  };
+  const std::vector<float> zeros(256 * 360, 0.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Quantised got = Quantise(0.75f, c.variances, zeros);
+    for (const auto& [k, width] : c.widths) {
+      EXPECT_NEAR(got.q[k], width, width * 1e-6) << "Q of subband " << k;
+      EXPECT_NEAR(got.z[k], 1.2 * width, width * 1.2e-6) << "Z of subband " << k;
+    }
+    float variance[kMaxSubbands] = {};
+    for (const auto& [k, v] : c.variances) variance[k] = v;  // a later entry replaces an earlier one
+    for (int k = 0; k < kMaxSubbands; ++k) EXPECT_EQ(got.q[k] > 0.0f, variance[k] >= 1.01) << k;
+  }
+}
+
+// The bin of a coefficient c: (|c| − Z / 2) / Q + 1 for a coefficient outside the dead zone.
+double Bin(double c, float q, float z) { return (std::fabs(c) - z / 2.0) / q + 1.0; }
+
+TEST(WaveletQuantiser, AWidthTooSmallForItsSubbandIsRaisedToHoldIt) {
+  // The base of the table above; subband 4 gets one coefficient of 2 × 10^5 and one of −10^5, far
+  // beyond 32,767 bins of 3.22.  Its width becomes the smallest that holds 2 × 10^5, which is
+  // about 2 × 10^5 / 32,767.6 from (c − 0.6 Q) / Q + 1 = 32,768; the other widths stay.
+  WaveletTree tree;
+  SubbandTree bands;
+  build_trees(tree, bands, 256, 360);
+  std::vector<float> f(256 * 360, 0.0f);
+  const Subband& b4 = bands.band[4];
+  f[static_cast<size_t>(b4.y + 3) * 256 + b4.x + 5] = 2e5f;
+  f[static_cast<size_t>(b4.y + 7) * 256 + b4.x + 1] = -1e5f;
+  const auto variances = Spread(0, 3, 400.0f) + Spread(4, 50, 100.0f);
+  const Quantised plain = Quantise(0.75f, variances, std::vector<float>(256 * 360, 0.0f));
+  const Quantised got = Quantise(0.75f, variances, f);
+  const float q4 = got.q[4];
+  EXPECT_NEAR(q4, 2e5 / 32767.6, 1e-6 * q4);
+  // Within single precision, the largest coefficient lands on the last bin, and one float less
+  // would take it past.
+  EXPECT_LT(Bin(2e5, q4, got.z[4]), 32768.0 + 0.01);
+  const float smaller = std::nextafter(q4, 0.0f);
+  EXPECT_GE(Bin(2e5, smaller, static_cast<float>(1.2 * smaller)), 32768.0 - 0.01);
+  EXPECT_FLOAT_EQ(got.z[4], 1.2f * q4);
+  for (int k = 0; k < kMaxSubbands; ++k)
+    if (k != 4) {
+      EXPECT_EQ(got.q[k], plain.q[k]) << k;
+    }
+  // Subband 4 follows subbands 0 to 3 in the output, 96 + 96 + 88 + 88 values.
+  const size_t at = 368 + static_cast<size_t>(3 * b4.lx + 5);
+  EXPECT_EQ(got.values[at], 32767);
+  EXPECT_EQ(got.values[368 + static_cast<size_t>(7 * b4.lx + 1)], -16384);  // 16,383.8 − 0.6 + 1
+}
+
+TEST(WaveletQuantiser, AWidthOfZeroInSinglePrecisionIsRaisedToo) {
+  // At 100 bits per pixel q is about 2^530: every width of the base set is below the smallest
+  // float.  Each subband k of 0 to 50 holds coefficients of k + 1 only: it is coded all the same,
+  // with the smallest width that holds k + 1, so that all its values are 32,767.
+  WaveletTree tree;
+  SubbandTree bands;
+  build_trees(tree, bands, 256, 360);
+  std::vector<float> f(256 * 360, 0.0f);
+  size_t coefficients = 0;
+  for (int k = 0; k <= 50; ++k) {
+    const Subband& b = bands.band[k];
+    for (int y = 0; y < b.ly; ++y)
+      for (int x = 0; x < b.lx; ++x) f[static_cast<size_t>(b.y + y) * 256 + b.x + x] = static_cast<float>(k + 1);
+    coefficients += static_cast<size_t>(b.lx) * b.ly;
+  }
+  const Quantised got = Quantise(100.0f, Spread(0, 3, 400.0f) + Spread(4, 50, 100.0f), f);
+  for (int k = 0; k <= 50; ++k) EXPECT_NEAR(got.q[k], (k + 1) / 32767.6, 1e-6 * got.q[k]) << k;
+  for (int k = 51; k < kMaxSubbands; ++k) EXPECT_EQ(got.q[k], 0.0f) << k;
+  ASSERT_EQ(got.values.size(), coefficients);
+  for (int16_t v : got.values) ASSERT_EQ(v, 32767);
+}
+
+TEST(WaveletQuantiser, SmoothImagesKeepEveryCodedCoefficientInRange) {
+  // At every bit rate FP_Compress can ask for: every subband that passes the variance threshold is
+  // coded, and no coefficient needs a bin beyond 32,767 (within single precision).
+  for (const wsq_test::SmoothImage& image : wsq_test::SmoothImages()) {
+    WsqAnalysis a;
+    ASSERT_EQ(wsq_analyse(a, image.pixels.data(), 256, 360), 0);
+    for (int divisor = 5; divisor <= 60; ++divisor) {
+      SCOPED_TRACE(testing::Message() << image.name << ", 11.25 / " << divisor);
+      QuantizationValues qv{};
+      qv.r = static_cast<float>(11.25 / divisor);
+      std::memcpy(qv.var, a.var, sizeof qv.var);
+      int16_t* sip = nullptr;
+      int count = 0;
+      ASSERT_EQ(quantize_wsq(&sip, &count, qv, a.bands, a.fdata, 256, 360), 0);
+      fpalgo::Release(sip);
+      double worst = 0;
+      for (int k = 0; k < kCodedSubbands; ++k) {
+        ASSERT_EQ(qv.q[k] > 0.0f, qv.var[k] >= 1.01) << k;
+        if (qv.q[k] == 0.0f) continue;
+        const Subband& b = a.bands.band[k];
+        for (int y = 0; y < b.ly; ++y)
+          for (int x = 0; x < b.lx; ++x)
+            worst = std::fmax(worst, Bin(a.fdata[static_cast<size_t>(b.y + y) * 256 + b.x + x], qv.q[k], qv.z[k]));
+      }
+      EXPECT_LT(worst, 32768.0 + 0.03);
+    }
+    wsq_release_analysis(a);
+  }
+}
+
+TEST(WaveletQuantiser, WindowedVariancesFromExactlyTwentyThousand) {
+  // At 96 × 96 subbands 0 to 3 are 3 × 3, and their windows the first two values of their first
+  // row: values 50 and −50 there give a variance of (2 × 2500 − 0) / 1 = 5,000 each, 20,000 in all.
+  // Subband 4 (6 × 6) has values only in its first row, outside its window (rows 1 and 2).
+  const int w = 96, h = 96;
   WaveletTree tree;
   SubbandTree bands;
   build_trees(tree, bands, w, h);
-  std::vector<float> f(static_cast<size_t>(w) * h, 0.0f);
   for (int k = 0; k < 4; ++k) {
-    const Subband& b = bands.band[k];
-    for (int y = 0; y < b.ly; ++y)
-      for (int x = 0; x < b.lx; ++x) f[static_cast<size_t>(b.y + y) * w + b.x + x] = (x + y) % 2 ? 150.0f : -150.0f;
+    ASSERT_EQ(bands.band[k].lx, 3);
+    ASSERT_EQ(bands.band[k].ly, 3);
   }
-  // Subband 4 has values only outside its window: the windowed variance of it is 0.
-  const Subband& b4 = bands.band[4];
-  for (int x = 0; x < b4.lx; ++x) f[static_cast<size_t>(b4.y) * w + b4.x + x] = x % 2 ? 50.0f : -50.0f;
-  QuantizationValues qv{};
-  subband_variance(qv, bands, f.data(), w, h);
-  EXPECT_GE(qv.var[0] + qv.var[1] + qv.var[2] + qv.var[3], 20000.0f);
-  EXPECT_EQ(qv.var[4], 0.0f);
-  // Scaled down below the threshold, whole areas are used and subband 4 shows its row.
-  for (float& v : f) v /= 10.0f;
-  subband_variance(qv, bands, f.data(), w, h);
-  EXPECT_LT(qv.var[0] + qv.var[1] + qv.var[2] + qv.var[3], 20000.0f);
-  EXPECT_GT(qv.var[4], 0.0f);
+  auto plant = [&](float last) {
+    std::vector<float> f(static_cast<size_t>(w) * h, 0.0f);
+    for (int k = 0; k < 4; ++k) {
+      const Subband& b = bands.band[k];
+      const float a = k == 3 ? last : 50.0f;
+      f[static_cast<size_t>(b.y) * w + b.x] = a;
+      f[static_cast<size_t>(b.y) * w + b.x + 1] = -a;
+    }
+    const Subband& b4 = bands.band[4];
+    for (int x = 0; x < b4.lx; ++x) f[static_cast<size_t>(b4.y) * w + b4.x + x] = x % 2 ? 50.0f : -50.0f;
+    QuantizationValues qv{};
+    subband_variance(qv, bands, f.data(), w, h);
+    return qv;
+  };
+  const QuantizationValues at = plant(50.0f);
+  EXPECT_EQ(at.var[0], 5000.0f);
+  EXPECT_EQ(at.var[0] + at.var[1] + at.var[2] + at.var[3], 20000.0f);
+  EXPECT_EQ(at.var[4], 0.0f);  // windowed
+  // 49.984375 gives 4,996.875 for subband 3: the sum falls below 20,000, so every subband takes its
+  // whole area: subband 0 then has (5,000 − 0) / 8 and subband 4 shows its row.
+  const QuantizationValues below = plant(49.984375f);
+  EXPECT_EQ(below.var[0], 625.0f);
+  EXPECT_GT(below.var[4], 0.0f);
 }
 
 TEST(WaveletQuantiser, UnquantizeAndPixels) {

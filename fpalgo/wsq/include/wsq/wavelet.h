@@ -67,7 +67,9 @@ int wsq_reconstruct(float* fdata, int width, int height, const WaveletTree& tree
 void subband_variance(QuantizationValues& qv, const SubbandTree& bands, const float* fdata,
                       int width, int height);
 // Bin widths for qv.r, then the quantised coefficients of the coded subbands into a new array of
-// width × height values (*sip, free with fpalgo::Release) and their number.
+// width × height values (*sip, free with fpalgo::Release) and their number.  Where the bit-rate
+// rule gives a coded subband a width too small for its largest coefficient to stay within 32,767
+// bins (0 in single precision included), the width is raised to the smallest that holds it.
 int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const SubbandTree& bands,
                  const float* fdata, int width, int height);                        // -90
 void quantized_block_sizes(int* sizes, const float* q, const WaveletTree& tree,
