@@ -1,0 +1,152 @@
+// The skeleton of a binary ridge image and its primitives: thinning to lines one pixel wide, the
+// crossing number, ridge following, digital lines, and the bridging of gaps between ridge endings
+// that face each other.
+//
+// In a skeleton image exactly the value 0 is a ridge pixel; 255 (and any other value) is not.
+// The neighbour ring of (x, y), clockwise as displayed (rows grow downwards): U (x, y − 1),
+// UR, R (x + 1, y), DR, D (x, y + 1), DL, L (x − 1, y), UL.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "fpalgo/image.h"
+
+namespace fpalgo {
+
+// 1 at the neighbourhood codes whose centre pixel a thinning sub-pass removes.  A code sums the
+// weights U = 1, UR = 2, R = 4, DR = 8, D = 16, DL = 32, L = 64, UL = 128 of the ridge
+// neighbours; the second sub-pass turns the neighbourhood by a half turn (D = 1, ..., DR = 128).
+extern const std::array<uint8_t, 256> ThinningTable;
+
+// Bytes of working memory ThinRidges needs for a w × h image: two row copies and a row flag per
+// sub-pass and row (0 when w or h is below 1).
+size_t ThinningWorkBytes(int w, int h);
+
+// Thins every ridge of img (0 ridge, 255 background) to a line one pixel wide, in at most
+// maxPasses passes of two parallel sub-passes; rows 0 and h − 1 and columns 0 and w − 1 never
+// change.  A row in which a sub-pass removed nothing is not visited by that sub-pass again.
+// work, when given, holds at least ThinningWorkBytes(w, h) bytes; without it the call allocates
+// its own.  False, with img untouched, when img does not hold w × h, the work block is too small
+// or memory runs out.
+bool ThinRidges(int w, int h, ImageRows& img, int maxPasses, uint8_t* work = nullptr, size_t workBytes = 0);
+
+// The number of places where, walking the ring U, UR, ..., UL and back to U, a neighbour of value
+// 255 is directly followed by one of value 0 (other values take neither role); the pixel's own
+// value is not read.  The ring must lie inside the image.
+int RingCrossings(const ImageRows& img, int y, int x);
+
+// −1 when img(x, y) is not 0 or its ring leaves the image, else RingCrossings: 1 a ridge ending,
+// 2 inside a ridge, 3 or more a branching point.
+int CrossingNumber(const ImageRows& img, int y, int x);
+
+struct PixelPoint {
+  int32_t x;
+  int32_t y;
+};
+
+// Ridge following.  The trace stands on a pixel and asks go(x, y, j) with j the number of steps
+// taken so far; when go says false the trace ends there.  Otherwise the pixel becomes 255 and the
+// trace steps to its first neighbour of value 0 in the order U, R, D, L, UR, DR, DL, UL (it stays
+// when there is none), and stepped(j, from, to) is told of the step.  At most maxSteps steps;
+// returns the pixel where the trace ended.  The rules keep their own records and ensure every
+// pixel the trace stands on has its ring inside the image; marked pixels stay 255 until the
+// caller gives them back (RestoreTrace).
+template <typename Go, typename Stepped>
+PixelPoint FollowRidge(ImageRows& img, PixelPoint start, int maxSteps, Go&& go, Stepped&& stepped);
+
+// Follows a ridge from an ending for at most maxSteps steps: the trace ends on a pixel outside
+// rows 1..h − 2 and columns 1..w − 2 or whose ring has a crossing number other than 1; a ridge
+// of k pixels therefore records k − 1.  The marked pixels (at most maxSteps) go to points and
+// stay 255; returns their number, with the pixel where the trace ended in *end.
+int TraceFromEnding(int w, int h, ImageRows& img, PixelPoint start, int maxSteps, PixelPoint* points,
+                    PixelPoint* end);
+
+// Sets the n pixels of points to value (0 gives a trace back, 255 erases it).
+void SetPoints(ImageRows& img, const PixelPoint* points, int n, uint8_t value);
+
+// Digital line from (x1, y1) to (x2, y2): visit(x, y) for its points in order, the start
+// included, the end excluded; two equal points give no points.  Both accumulator tests run at
+// every point, the one for an increase first.
+template <typename Visit>
+void ForEachLinePoint(int x1, int y1, int x2, int y2, Visit&& visit);
+
+// 1 when the points are equal or some point of the digital line other than its start is 0
+// (the end is not tested); else 0.  Both points must lie inside img.
+int RidgeOnLine(int x1, int y1, int x2, int y2, const ImageRows& img);
+
+// Sets the end point and every point of the digital line to 0; nothing when the points are equal.
+// Both points must lie inside img.
+void DrawRidgeLine(int x1, int y1, int x2, int y2, ImageRows& img);
+
+// Bridges, in place, the gap in front of every ridge ending away from the border whose map byte
+// has the BackgroundBit clear, towards the first ending within 15 pixels that faces it and whose
+// ridge leads away.  False, with img untouched, when img or map does not hold w × h.
+bool CleanSkeleton(int w, int h, ImageRows& img, const ImageRows& map);
+
+// The angle 0..120 between two directions 0..239.
+inline int DirectionAngle(int a, int b) {
+  const int d = a > b ? a - b : b - a;
+  return d > 120 ? 240 - d : d;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace detail {
+
+// The ring offsets in the order ridge following tries them: U, R, D, L, UR, DR, DL, UL.
+constexpr int kFollowDx[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+constexpr int kFollowDy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
+
+}  // namespace detail
+
+template <typename Go, typename Stepped>
+PixelPoint FollowRidge(ImageRows& img, PixelPoint start, int maxSteps, Go&& go, Stepped&& stepped) {
+  PixelPoint p = start;
+  for (int j = 0; j < maxSteps; ++j) {
+    if (!go(p.x, p.y, j)) break;
+    img[p.y][p.x] = kValley;
+    const PixelPoint from = p;
+    for (int k = 0; k < 8; ++k) {
+      const int nx = p.x + detail::kFollowDx[k], ny = p.y + detail::kFollowDy[k];
+      if (img[ny][nx] == kRidge) {
+        p = {nx, ny};
+        break;
+      }
+    }
+    stepped(j, from, p);
+  }
+  return p;
+}
+
+template <typename Visit>
+void ForEachLinePoint(int x1, int y1, int x2, int y2, Visit&& visit) {
+  const int dx = x2 - x1, dy = y2 - y1;
+  const bool majorX = (dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy);
+  const int majorDiff = majorX ? dx : dy, minorDiff = majorX ? dy : dx;
+  if (majorDiff == 0) return;  // equal points: no line, and nothing to divide by
+  const int step = majorDiff > 0 ? 1 : -1;
+  const int slope = 100 * minorDiff / (majorDiff < 0 ? -majorDiff : majorDiff);
+  int major = majorX ? x1 : y1, minor = majorX ? y1 : x1;
+  const int majorEnd = majorX ? x2 : y2;
+  int acc = 0;
+  while (major != majorEnd) {
+    if (majorX)
+      visit(major, minor);
+    else
+      visit(minor, major);
+    acc += slope;
+    if (acc >= 50) {
+      acc -= 100;
+      ++minor;
+    }
+    if (acc <= -50) {
+      acc += 100;
+      --minor;
+    }
+    major += step;
+  }
+}
+
+}  // namespace fpalgo
