@@ -63,6 +63,42 @@ PixelPoint FollowRidge(ImageRows& img, PixelPoint start, int maxSteps, Go&& go, 
 int TraceFromEnding(int w, int h, ImageRows& img, PixelPoint start, int maxSteps, PixelPoint* points,
                     PixelPoint* end);
 
+// While a trace leaves its start P straight up or down (left or right), P's two side neighbours
+// across that step are closed (255) for the second step, so it cannot cut the corner back into
+// P's ring; Open gives them their former values back.
+class SideNeighbourBlock {
+ public:
+  // Closes the neighbours across the step from p to `to`; nothing for a diagonal step or none.
+  void Close(ImageRows& img, PixelPoint p, PixelPoint to) {
+    if (to.x == p.x && to.y != p.y) {
+      a_ = {p.x - 1, p.y};
+      b_ = {p.x + 1, p.y};
+    } else if (to.y == p.y && to.x != p.x) {
+      a_ = {p.x, p.y - 1};
+      b_ = {p.x, p.y + 1};
+    } else {
+      return;
+    }
+    savedA_ = img[a_.y][a_.x];
+    savedB_ = img[b_.y][b_.x];
+    img[a_.y][a_.x] = kValley;
+    img[b_.y][b_.x] = kValley;
+    closed_ = true;
+  }
+  // Gives the two neighbours back, once; call it also when a trace ends before its second step.
+  void Open(ImageRows& img) {
+    if (!closed_) return;
+    img[a_.y][a_.x] = savedA_;
+    img[b_.y][b_.x] = savedB_;
+    closed_ = false;
+  }
+
+ private:
+  PixelPoint a_{}, b_{};
+  uint8_t savedA_ = 0, savedB_ = 0;
+  bool closed_ = false;
+};
+
 // Sets the n pixels of points to value (0 gives a trace back, 255 erases it).
 void SetPoints(ImageRows& img, const PixelPoint* points, int n, uint8_t value);
 
