@@ -119,15 +119,9 @@ size_t ThinningWorkBytes(int w, int h) {
 
 bool ThinRidges(int w, int h, ImageRows& img, int maxPasses, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(img, w, h)) return false;
-  const size_t need = ThinningWorkBytes(w, h);
-  void* own = nullptr;
-  if (work) {
-    if (workBytes < need) return false;
-  } else {
-    own = AllocateUninitialized(need);
-    if (!own) return false;
-    work = static_cast<uint8_t*>(own);
-  }
+  WorkBlock block(work, workBytes, ThinningWorkBytes(w, h));
+  if (!block.get()) return false;
+  work = block.get();
   uint8_t* copies = work;
   uint8_t* flags1 = work + 2 * static_cast<size_t>(w);
   uint8_t* flags2 = flags1 + h;
@@ -139,7 +133,6 @@ bool ThinRidges(int w, int h, ImageRows& img, int maxPasses, uint8_t* work, size
       if (removed == 0) break;
     }
   }
-  Release(own);
   return true;
 }
 
