@@ -134,19 +134,16 @@ bool DetectMinutiae(int w, int h, ImageRows& skeleton, const ImageRows& map, Min
   if (!ImageHolds(skeleton, w, h) || !ImageHolds(map, w, h)) return false;
   int count = 0;
   for (int y = 2; y <= h - 3 && count < kMaxMinutiae; ++y) {
-    const uint8_t* row = skeleton[y];
-    const uint8_t* mapRow = map[y];
-    for (int x = 2; x <= w - 3 && count < kMaxMinutiae; ++x) {
-      if (row[x] != kRidge || (mapRow[x] & kBackgroundBit)) continue;
+    ForEachRidgePixel(skeleton[y], map[y], 2, w - 3, [&](int x) {
       const int cn = RingCrossings(skeleton, y, x);
-      if (cn != 1 && cn != 3) continue;
+      if (cn != 1 && cn != 3) return true;
       tpl.x[count] = x;
       tpl.y[count] = y;
       tpl.direction[count] = cn == 1 ? EndingDirection(w, h, skeleton, y, x) : BifurcationDirection(w, h, skeleton, y, x);
       tpl.type[count] = cn == 1 ? kRidgeEnding : kBifurcation;
       tpl.reliability[count] = MinutiaReliability(w, h, map, y, x, kReliabilityRadius);
-      ++count;
-    }
+      return ++count < kMaxMinutiae;
+    });
   }
   tpl.count = count;
   return true;

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "fpalgo/alloc.h"
 #include "fpalgo/geometry.h"
 #include "fpalgo/window.h"
@@ -22,129 +18,135 @@ constexpr std::array<uint8_t, 256> MakeThinningTable() {
   return table;
 }
 
-// The second sub-pass weighs the ring turned by a half turn, which swaps the code's nibbles.
-constexpr std::array<uint8_t, 256> MakeTurnedTable(const std::array<uint8_t, 256>& table) {
-  std::array<uint8_t, 256> turned{};
-  for (int code = 0; code < 256; ++code)
-    turned[static_cast<size_t>(code)] = table[static_cast<size_t>(((code << 4) | (code >> 4)) & 0xFF)];
-  return turned;
-}
-
 }  // namespace
 
 const std::array<uint8_t, 256> ThinningTable = MakeThinningTable();
 
 namespace {
 
-const std::array<uint8_t, 256> kTurnedThinningTable = MakeTurnedTable(MakeThinningTable());
+// Thinning works on the rows packed as bits, 1 for a ridge pixel, 64 pixels to a word, pixel x
+// at bit x mod 64 of word x / 64; every word's pixels are decided at once.
+using Word = uint64_t;
+constexpr int kWordBits = 64;
 
-// First-sub-pass code of column x from the rows above (a), at (c) and below (b).
-inline int NeighbourCode(const uint8_t* a, const uint8_t* c, const uint8_t* b, int x) {
-  return (a[x] == 0) | (a[x + 1] == 0) << 1 | (c[x + 1] == 0) << 2 | (b[x + 1] == 0) << 3 | (b[x] == 0) << 4 |
-         (b[x - 1] == 0) << 5 | (c[x - 1] == 0) << 6 | (a[x - 1] == 0) << 7;
+int WordsPerRow(int w) { return (w + kWordBits - 1) / kWordBits; }
+
+void PackRow(const uint8_t* row, int w, Word* out) {
+  const int nw = WordsPerRow(w);
+  for (int k = 0; k < nw; ++k) out[k] = 0;
+  int x = 0;
+  for (; x + 8 <= w; x += 8) out[x / kWordBits] |= static_cast<Word>(detail::ZeroBytes8(row + x)) << (x % kWordBits);
+  for (; x < w; ++x) out[x / kWordBits] |= static_cast<Word>(row[x] == kRidge) << (x % kWordBits);
 }
 
-// One sub-pass over row y: out is the row in the image, a, c, b the pre-sub-pass rows y − 1, y,
-// y + 1.  Returns the number of pixels removed.
-int ThinRow(int w, const uint8_t* a, const uint8_t* c, const uint8_t* b, uint8_t* out,
-            const std::array<uint8_t, 256>& table) {
-  int removed = 0;
-  int x = 1;
-#if defined(__SSE2__)
-  // Sixteen codes at a time; only ridge pixels that are not interior (code 255) are looked up.
-  const __m128i zero = _mm_setzero_si128();
-  const auto ridge = [zero](const uint8_t* p) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero);
-  };
-  const auto weighed = [](__m128i mask, int weight) {
-    return _mm_and_si128(mask, _mm_set1_epi8(static_cast<char>(weight)));
-  };
-  alignas(16) uint8_t codes[16];
-  for (; x + 16 <= w - 1; x += 16) {
-    const unsigned centre = static_cast<unsigned>(_mm_movemask_epi8(ridge(c + x)));
-    if (centre == 0) continue;
-    __m128i code = _mm_or_si128(weighed(ridge(a + x), 1), weighed(ridge(a + x + 1), 2));
-    code = _mm_or_si128(code, _mm_or_si128(weighed(ridge(c + x + 1), 4), weighed(ridge(b + x + 1), 8)));
-    code = _mm_or_si128(code, _mm_or_si128(weighed(ridge(b + x), 16), weighed(ridge(b + x - 1), 32)));
-    code = _mm_or_si128(code, _mm_or_si128(weighed(ridge(c + x - 1), 64), weighed(ridge(a + x - 1), 128)));
-    unsigned candidates = centre & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(code, _mm_set1_epi8(-1))));
-    if (candidates == 0) continue;
-    _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
-    while (candidates) {
-      const int i = __builtin_ctz(candidates);
-      candidates &= candidates - 1;
-      if (table[codes[i]]) {
-        out[x + i] = kValley;
-        ++removed;
+// The ring of every pixel of a word, starting at the neighbour of weight 1: U, UR, R, DR, D, DL,
+// L, UL for the first sub-pass, turned by a half turn for the second.
+struct Ring {
+  Word n[8];
+};
+
+// 1 where the thinning table removes the centre, for a ring given as its eight neighbour words:
+// the ridge neighbours form one run of 3 to 7 around the ring (which is what the connectivity
+// rule amounts to) without U, R and L all ridge nor U, D and L; or one of the six codes with L
+// and U but not UL, or L and D but not DL.
+inline Word Removable(const Ring& r) {
+  const Word* n = r.n;
+  Word one = 0, more = 0, three = 0;
+  for (int i = 0; i < 8; ++i) {
+    const Word before = n[(i + 7) % 8], after = n[(i + 1) % 8];
+    const Word start = n[i] & ~before;
+    more |= one & start;
+    one |= start;
+    three |= before & n[i] & after;
+  }
+  const Word run = one & ~more & three & ~(n[0] & n[2] & n[6]) & ~(n[0] & n[4] & n[6]);
+  const Word withUp = n[6] & n[0] & ~n[7] & ~n[2] & ~n[3] & ~n[4] & (n[1] | n[5]);
+  const Word withDown = n[6] & n[4] & ~n[5] & ~n[0] & ~n[1] & ~n[2] & (n[3] | n[7]);
+  return run | withUp | withDown;
+}
+
+// Pixel x − 1 (x + 1) of a row at bit x of word k.
+inline Word FromLeft(const Word* row, int k) { return (row[k] << 1) | (k > 0 ? row[k - 1] >> 63 : 0); }
+inline Word FromRight(const Word* row, int k, int nw) { return (row[k] >> 1) | (k + 1 < nw ? row[k + 1] << 63 : 0); }
+
+struct Thinning {
+  int w, h, nw;
+  Word* bits;     // h packed rows
+  Word* copies;   // two packed rows: y − 1 and y as they were when the sub-pass began
+  uint8_t* flags[2];
+  Word interior[2];  // masks of columns 1.. in the first word and ..w − 2 in the last
+
+  Word* Row(int y) const { return bits + static_cast<size_t>(y) * static_cast<size_t>(nw); }
+
+  // One parallel sub-pass over the rows whose flag is clear; removed pixels become 255 in img.
+  int SubPass(ImageRows& img, int sub) {
+    int removed = 0;
+    uint8_t* flag = flags[sub];
+    const Word* above = Row(0);
+    for (int y = 1; y <= h - 2; ++y) {
+      Word* cur = Row(y);
+      if (flag[y]) {
+        above = cur;  // not visited, so unchanged
+        continue;
       }
+      Word* copy = copies + static_cast<size_t>(y & 1) * static_cast<size_t>(nw);
+      std::memcpy(copy, cur, sizeof(Word) * static_cast<size_t>(nw));
+      flag[y] = 1;
+      const Word* below = Row(y + 1);
+      for (int k = 0; k < nw; ++k) {
+        if (!copy[k]) continue;
+        const Word u = above[k], d = below[k];
+        const Word ur = FromRight(above, k, nw), r = FromRight(copy, k, nw), dr = FromRight(below, k, nw);
+        const Word ul = FromLeft(above, k), l = FromLeft(copy, k), dl = FromLeft(below, k);
+        const Ring ring = sub == 0 ? Ring{{u, ur, r, dr, d, dl, l, ul}} : Ring{{d, dl, l, ul, u, ur, r, dr}};
+        Word gone = copy[k] & Removable(ring);
+        if (k == 0) gone &= interior[0];
+        if (k == nw - 1) gone &= interior[1];
+        if (!gone) continue;
+        cur[k] &= ~gone;
+        flag[y] = 0;
+        uint8_t* out = img[y] + k * kWordBits;
+        for (; gone; gone &= gone - 1, ++removed) out[__builtin_ctzll(gone)] = kValley;
+      }
+      above = copy;
     }
+    return removed;
   }
-#endif
-  for (; x <= w - 2; ++x) {
-    if (c[x] != kRidge) continue;
-    if (table[static_cast<size_t>(NeighbourCode(a, c, b, x))]) {
-      out[x] = kValley;
-      ++removed;
-    }
-  }
-  return removed;
-}
-
-// One parallel sub-pass over the rows whose flag is clear.
-int ThinSubPass(int w, int h, ImageRows& img, uint8_t* flags, uint8_t* copies, const std::array<uint8_t, 256>& table) {
-  int removed = 0;
-  const uint8_t* above = img[0];  // row y − 1 as it was when the sub-pass began
-  for (int y = 1; y <= h - 2; ++y) {
-    if (flags[y]) {
-      above = img[y];  // not visited, so unchanged
-      continue;
-    }
-    uint8_t* copy = copies + static_cast<size_t>(y & 1) * static_cast<size_t>(w);
-    std::memcpy(copy, img[y], static_cast<size_t>(w));
-    flags[y] = 1;
-    const int n = ThinRow(w, above, copy, img[y + 1], img[y], table);
-    if (n) flags[y] = 0;
-    removed += n;
-    above = copy;
-  }
-  return removed;
-}
+};
 
 }  // namespace
 
 size_t ThinningWorkBytes(int w, int h) {
   if (w < 1 || h < 1) return 0;
-  return 2 * static_cast<size_t>(w) + 2 * static_cast<size_t>(h);
+  const size_t nw = static_cast<size_t>(WordsPerRow(w));
+  return sizeof(Word) * (static_cast<size_t>(h) + 2) * nw + 2 * static_cast<size_t>(h) + alignof(Word);
 }
 
 bool ThinRidges(int w, int h, ImageRows& img, int maxPasses, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(img, w, h)) return false;
   WorkBlock block(work, workBytes, ThinningWorkBytes(w, h));
   if (!block.get()) return false;
-  work = block.get();
-  uint8_t* copies = work;
-  uint8_t* flags1 = work + 2 * static_cast<size_t>(w);
-  uint8_t* flags2 = flags1 + h;
-  std::memset(flags1, 0, 2 * static_cast<size_t>(h));
-  if (h >= 3 && w >= 3) {
-    for (int pass = 0; pass < maxPasses; ++pass) {
-      const int removed = ThinSubPass(w, h, img, flags1, copies, ThinningTable) +
-                          ThinSubPass(w, h, img, flags2, copies, kTurnedThinningTable);
-      if (removed == 0) break;
-    }
-  }
-  return true;
-}
+  if (w < 3 || h < 3 || maxPasses < 1) return true;
 
-int RingCrossings(const ImageRows& img, int y, int x) {
-  const uint8_t* up = img[y - 1];
-  const uint8_t* mid = img[y];
-  const uint8_t* down = img[y + 1];
-  const uint8_t ring[9] = {up[x],       up[x + 1],   mid[x + 1], down[x + 1], down[x],
-                           down[x - 1], mid[x - 1], up[x - 1],  up[x]};
-  int crossings = 0;
-  for (int i = 0; i < 8; ++i) crossings += ring[i] == kValley && ring[i + 1] == kRidge;
-  return crossings;
+  Thinning t{};
+  t.w = w;
+  t.h = h;
+  t.nw = WordsPerRow(w);
+  uint8_t* base = block.get();
+  base += (alignof(Word) - reinterpret_cast<uintptr_t>(base) % alignof(Word)) % alignof(Word);
+  t.bits = reinterpret_cast<Word*>(base);
+  t.copies = t.bits + static_cast<size_t>(h) * static_cast<size_t>(t.nw);
+  t.flags[0] = reinterpret_cast<uint8_t*>(t.copies + 2 * static_cast<size_t>(t.nw));
+  t.flags[1] = t.flags[0] + h;
+  std::memset(t.flags[0], 0, 2 * static_cast<size_t>(h));
+  t.interior[0] = ~Word{1};
+  const int last = (w - 1) % kWordBits;  // bit of column w − 1 in the last word
+  t.interior[1] = last == kWordBits - 1 ? ~(Word{1} << last) : ((Word{1} << last) - 1);
+  for (int y = 0; y < h; ++y) PackRow(img[y], w, t.Row(y));
+
+  for (int pass = 0; pass < maxPasses; ++pass)
+    if (t.SubPass(img, 0) + t.SubPass(img, 1) == 0) break;
+  return true;
 }
 
 int CrossingNumber(const ImageRows& img, int y, int x) {
@@ -198,23 +200,28 @@ constexpr int kBridgeListRoom = kBridgeTraceSteps + kBridgeReach;
 // Looks for E's partner around (x, y) and appends the bridge to E's list.
 void BridgeEnding(int w, int h, ImageRows& img, int x, int y, int d1, PixelPoint* list, int& n) {
   PixelPoint partner[kBridgeTraceSteps];
+  const int m0 = x - kBridgeReach < 1 ? 1 : x - kBridgeReach, m1 = x + kBridgeReach < w - 2 ? x + kBridgeReach : w - 2;
   for (int l = y - kBridgeReach < 1 ? 1 : y - kBridgeReach; l <= y + kBridgeReach && l < h - 1; ++l) {
-    for (int m = x - kBridgeReach < 1 ? 1 : x - kBridgeReach; m <= x + kBridgeReach && m < w - 1; ++m) {
-      if (CrossingNumber(img, l, m) != 1 || RidgeOnLine(x, y, m, l, img) != 0) continue;
+    bool found = false;
+    ForEachRidgePixel(img[l], nullptr, m0, m1, [&](int m) {
+      // The direction test is the cheapest, so it goes first; all three only read the image.
       const int c = IntAtan2(x, y, m, l);
-      if (DirectionAngle(c, d1) < kFacingAngle) continue;
+      if (DirectionAngle(c, d1) < kFacingAngle) return true;
+      if (RingCrossings(img, l, m) != 1 || RidgeOnLine(x, y, m, l, img) != 0) return true;
       PixelPoint end{};
       const int np = TraceFromEnding(w, h, img, {m, l}, kBridgeTraceSteps, partner, &end);
       SetPoints(img, partner, np, kRidge);
-      if (np < kBridgeMinTrace) continue;
+      if (np < kBridgeMinTrace) return true;
       const int o = IntAtan2(m, l, end.x, end.y);
       const int back = c + 120 >= 240 ? c - 120 : c + 120;
-      if (DirectionAngle(o, back) < kFacingAngle) continue;
+      if (DirectionAngle(o, back) < kFacingAngle) return true;
       ForEachLinePoint(x, y, m, l, [&](int px, int py) {
         if (n < kBridgeListRoom) list[n++] = {px, py};
       });
-      return;
-    }
+      found = true;
+      return false;
+    });
+    if (found) return;
   }
 }
 
@@ -224,13 +231,14 @@ bool CleanSkeleton(int w, int h, ImageRows& img, const ImageRows& map) {
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h)) return false;
   PixelPoint list[kBridgeListRoom];
   for (int y = 1; y <= h - 2; ++y) {
-    for (int x = 1; x <= w - 2; ++x) {
-      if (img[y][x] != kRidge || (map[y][x] & kBackgroundBit) || RingCrossings(img, y, x) != 1) continue;
+    ForEachRidgePixel(img[y], map[y], 1, w - 2, [&](int x) {
+      if (RingCrossings(img, y, x) != 1) return true;
       PixelPoint end{};
       int n = TraceFromEnding(w, h, img, {x, y}, kBridgeTraceSteps, list, &end);
       if (n >= kBridgeMinTrace) BridgeEnding(w, h, img, x, y, IntAtan2(x, y, end.x, end.y), list, n);
       SetPoints(img, list, n, kRidge);
-    }
+      return true;
+    });
   }
   return true;
 }

@@ -38,13 +38,28 @@ bool SameLast(const BranchTrace& a, int ka, const BranchTrace& b, int kb) {
   return SamePoint(a, ka, a.count[ka] - 1, b, kb, b.count[kb] - 1);
 }
 
-// True when (x, y) is a point with index 2 or more of one of the branches before k.
-bool OnEarlierBranch(const BranchTrace& t, int k, int x, int y) {
-  for (int e = 0; e < k; ++e)
-    for (int i = 2; i < t.count[e]; ++i)
-      if (t.X[e][i] == x && t.Y[e][i] == y) return true;
-  return false;
-}
+// The points with index 2 or more of the branches traced so far, as a bitmap of the 61 × 61
+// square around P that holds every point a branch of 30 points can reach.
+class EarlierPoints {
+ public:
+  explicit EarlierPoints(int x0, int y0) : x0_(x0 - kHalf), y0_(y0 - kHalf) {}
+  void Add(const BranchTrace& t, int k) {
+    for (int i = 2; i < t.count[k]; ++i) {
+      const int c = t.X[k][i] - x0_, r = t.Y[k][i] - y0_;
+      rows_[r] |= uint64_t{1} << c;
+    }
+  }
+  bool Has(int x, int y) const {
+    const int c = x - x0_, r = y - y0_;
+    return c >= 0 && r >= 0 && c < kSide && r < kSide && (rows_[r] >> c & 1) != 0;
+  }
+
+ private:
+  static constexpr int kHalf = kBranchPoints;
+  static constexpr int kSide = 2 * kHalf + 1;
+  int x0_, y0_;
+  uint64_t rows_[kSide] = {};
+};
 
 }  // namespace
 
@@ -56,6 +71,7 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
   if (!ImageHolds(img, w, h) || x < kMargin || y < kMargin || x > w - 1 - kMargin || y > h - 1 - kMargin) return false;
 
   const PixelPoint p{x, y};
+  EarlierPoints earlier(x, y);
   t.branchCount = 3;
   for (int k = 0; k < 3 && k < t.branchCount; ++k) {
     bool stopped = false;  // by a rule below, rather than by running to kBranchPoints points
@@ -76,7 +92,7 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
           t.X[k][j] = cx;
           t.Y[k][j] = cy;
           t.count[k] = j + 1;
-          if (k >= 1 && OnEarlierBranch(t, k, cx, cy)) {
+          if (k >= 1 && earlier.Has(cx, cy)) {
             img[cy][cx] = kValley;
             t.status[k] = kBranchJoins;
             return false;
@@ -99,6 +115,7 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
         });
     block.Open(img);
     if (k < t.branchCount && !stopped) t.status[k] = kBranchFull;
+    if (k < t.branchCount) earlier.Add(t, k);
   }
   if (t.branchCount < 3) {
     for (int k = t.branchCount; k < 3; ++k) t.count[k] = t.status[k] = 0;
@@ -156,7 +173,7 @@ void KeepLinkEnds(ImageRows& img, const BranchTrace& a, int b, const BranchTrace
 
 void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
   if (!ImageHolds(img, w, h) || x < kMargin || y < kMargin || x > w - 1 - kMargin || y > h - 1 - kMargin) return;
-  if (CrossingNumber(img, y, x) != 3) return;
+  if (img[y][x] != kRidge || RingCrossings(img, y, x) != 3) return;
 
   BranchTrace a;
   TraceBranches(img, w, h, x, y, a, 0);
@@ -239,8 +256,10 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
 bool RepairSkeleton(int w, int h, ImageRows& img, const ImageRows& map) {
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h)) return false;
   for (int y = kRepairMargin; y <= h - 1 - kRepairMargin; ++y)
-    for (int x = kRepairMargin; x <= w - 1 - kRepairMargin; ++x)
-      if (img[y][x] == kRidge && !(map[y][x] & kBackgroundBit)) RepairSkeletonAt(w, h, img, x, y);
+    ForEachRidgePixel(img[y], map[y], kRepairMargin, w - 1 - kRepairMargin, [&](int x) {
+      RepairSkeletonAt(w, h, img, x, y);
+      return true;
+    });
   return true;
 }
 

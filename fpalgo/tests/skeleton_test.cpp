@@ -138,8 +138,9 @@ TEST(ThinRidges, EqualsThePlainReferenceOnSeededImages) {
   struct Size {
     int w, h, passes;
   };
-  // Widths that leave every remainder of the sixteen-pixel runs, one pass or all of them.
-  const Size sizes[] = {{37, 23, 12}, {16, 16, 12}, {18, 9, 1}, {33, 40, 2}, {3, 3, 12}, {256, 360, 12}};
+  // Widths on both sides of whole words of 64 pixels and of 8-pixel groups, one pass or all.
+  const Size sizes[] = {{37, 23, 12}, {16, 16, 12}, {18, 9, 1},   {33, 40, 2},   {3, 3, 12},
+                        {64, 12, 12}, {65, 20, 12}, {130, 17, 12}, {129, 30, 3}, {256, 360, 12}};
   uint32_t seed = 1;
   for (const Size& s : sizes) {
     for (int density : {20, 50, 90}) {
@@ -149,6 +150,19 @@ TEST(ThinRidges, EqualsThePlainReferenceOnSeededImages) {
       ASSERT_TRUE(fpalgo::ThinRidges(s.w, s.h, img, s.passes));
       EXPECT_EQ(Pixels(img), expected) << s.w << " x " << s.h << " passes " << s.passes << " density " << density;
     }
+  }
+  // Every neighbourhood of a lone centre pixel, each in an image of its own.
+  for (int code = 0; code < 256; ++code) {
+    ImageRows one = fpalgo::Alloc2D(3, 3);
+    std::vector<uint8_t> pixels(9, 255);
+    pixels[4] = 0;
+    for (int i = 0; i < 8; ++i)
+      if (code >> i & 1) pixels[(1 + kRingDy[i]) * 3 + 1 + kRingDx[i]] = 0;
+    std::vector<uint8_t> expected = pixels;
+    ReferenceThin(3, 3, expected, 12);
+    one = fpalgo::RowsFromBuffer(3, 3, pixels.data());
+    ASSERT_TRUE(fpalgo::ThinRidges(3, 3, one, 12));
+    EXPECT_EQ(Pixels(one), expected) << "code " << code;
   }
   // Values other than 0 and 255 are not ridge and are left as they are.
   std::vector<uint8_t> grey = testing_support::RandomImage(41, 29, 77);
@@ -168,7 +182,6 @@ TEST(ThinRidges, RefusesWhatItCannotHoldAndUsesTheCallersBlock) {
   EXPECT_FALSE(fpalgo::ThinRidges(5, 4, img, 12));
   EXPECT_FALSE(fpalgo::ThinRidges(0, 4, img, 12));
   std::vector<uint8_t> work(fpalgo::ThinningWorkBytes(4, 4));
-  EXPECT_EQ(work.size(), 16u);
   EXPECT_FALSE(fpalgo::ThinRidges(4, 4, img, 12, work.data(), work.size() - 1));
   EXPECT_EQ(Pixels(img), before);
   EXPECT_TRUE(fpalgo::ThinRidges(4, 4, img, 12, work.data(), work.size()));

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fpalgo/image.h"
 
@@ -20,8 +21,8 @@ namespace fpalgo {
 // neighbours; the second sub-pass turns the neighbourhood by a half turn (D = 1, ..., DR = 128).
 extern const std::array<uint8_t, 256> ThinningTable;
 
-// Bytes of working memory ThinRidges needs for a w × h image: two row copies and a row flag per
-// sub-pass and row (0 when w or h is below 1).
+// Bytes of working memory ThinRidges needs for a w × h image: the rows packed as bits, two packed
+// row copies and a flag per sub-pass and row (0 when w or h is below 1).
 size_t ThinningWorkBytes(int w, int h);
 
 // Thins every ridge of img (0 ridge, 255 background) to a line one pixel wide, in at most
@@ -35,7 +36,7 @@ bool ThinRidges(int w, int h, ImageRows& img, int maxPasses, uint8_t* work = nul
 // The number of places where, walking the ring U, UR, ..., UL and back to U, a neighbour of value
 // 255 is directly followed by one of value 0 (other values take neither role); the pixel's own
 // value is not read.  The ring must lie inside the image.
-int RingCrossings(const ImageRows& img, int y, int x);
+inline int RingCrossings(const ImageRows& img, int y, int x);
 
 // −1 when img(x, y) is not 0 or its ring leaves the image, else RingCrossings: 1 a ridge ending,
 // 2 inside a ridge, 3 or more a branching point.
@@ -127,6 +128,13 @@ inline int DirectionAngle(int a, int b) {
   return d > 120 ? 240 - d : d;
 }
 
+// Calls visit(x) for x = x0..x1 in order wherever row[x] is 0 and, when mapRow is given, the map
+// byte there has the BackgroundBit clear, until visit returns false.  Eight pixels are tested at
+// a time, and the row is read afresh after each visit, so a visit may change the pixels after
+// its own.
+template <typename Visit>
+void ForEachRidgePixel(const uint8_t* row, const uint8_t* mapRow, int x0, int x1, Visit&& visit);
+
 // ---------------------------------------------------------------------------------------------
 
 namespace detail {
@@ -135,7 +143,63 @@ namespace detail {
 constexpr int kFollowDx[8] = {0, 1, 0, -1, 1, 1, -1, -1};
 constexpr int kFollowDy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
 
+// Bit i set where byte i of the eight at p is 0 (has bit 7 set).
+inline unsigned GatherHighBits8(uint64_t high) { return static_cast<unsigned>(((high >> 7) * 0x0102040810204080ULL) >> 56); }
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline unsigned ZeroBytes8(const uint8_t* p) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t v = Load8(p);
+  return GatherHighBits8(~(((v & kLow7) + kLow7) | v | kLow7));
+}
+inline unsigned HighBitBytes8(const uint8_t* p) { return GatherHighBits8(Load8(p) & 0x8080808080808080ULL); }
+
+constexpr std::array<uint8_t, 256> MakeBitCounts() {
+  std::array<uint8_t, 256> counts{};
+  for (int i = 1; i < 256; ++i) counts[static_cast<size_t>(i)] = static_cast<uint8_t>(counts[static_cast<size_t>(i / 2)] + (i & 1));
+  return counts;
+}
+inline constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
+
 }  // namespace detail
+
+inline int RingCrossings(const ImageRows& img, int y, int x) {
+  const uint8_t* up = img[y - 1];
+  const uint8_t* mid = img[y];
+  const uint8_t* down = img[y + 1];
+  const uint8_t ring[8] = {up[x], up[x + 1], mid[x + 1], down[x + 1], down[x], down[x - 1], mid[x - 1], up[x - 1]};
+  unsigned ridge = 0, valley = 0;
+  for (int i = 0; i < 8; ++i) {
+    ridge |= static_cast<unsigned>(ring[i] == kRidge) << i;
+    valley |= static_cast<unsigned>(ring[i] == kValley) << i;
+  }
+  const unsigned next = (ridge >> 1) | ((ridge & 1) << 7);  // bit i: the ring position after i is 0
+  return detail::kBitCounts[valley & next];
+}
+
+template <typename Visit>
+void ForEachRidgePixel(const uint8_t* row, const uint8_t* mapRow, int x0, int x1, Visit&& visit) {
+  int x = x0;
+  while (x <= x1) {
+    if (x1 - x >= 7) {
+      unsigned found = detail::ZeroBytes8(row + x);
+      if (mapRow) found &= ~detail::HighBitBytes8(mapRow + x);
+      if (!found) {
+        x += 8;
+        continue;
+      }
+      x += __builtin_ctz(found);
+    } else if (row[x] != kRidge || (mapRow && (mapRow[x] & kBackgroundBit))) {
+      ++x;
+      continue;
+    }
+    if (!visit(x)) return;
+    ++x;
+  }
+}
 
 template <typename Go, typename Stepped>
 PixelPoint FollowRidge(ImageRows& img, PixelPoint start, int maxSteps, Go&& go, Stepped&& stepped) {
