@@ -136,13 +136,13 @@ bool DetectMinutiae(int w, int h, ImageRows& skeleton, const ImageRows& map, Min
   for (int y = 2; y <= h - 3 && count < kMaxMinutiae; ++y) {
     ForEachRidgePixel(skeleton[y], map[y], 2, w - 3, [&](int x) {
       const int cn = RingCrossings(skeleton, y, x);
-      if (cn != 1 && cn != 3) return true;
+      if (cn != 1 && cn != 3) return ScanStep::kNext;
       tpl.x[count] = x;
       tpl.y[count] = y;
       tpl.direction[count] = cn == 1 ? EndingDirection(w, h, skeleton, y, x) : BifurcationDirection(w, h, skeleton, y, x);
       tpl.type[count] = cn == 1 ? kRidgeEnding : kBifurcation;
       tpl.reliability[count] = MinutiaReliability(w, h, map, y, x, kReliabilityRadius);
-      return ++count < kMaxMinutiae;
+      return ++count < kMaxMinutiae ? ScanStep::kNext : ScanStep::kStop;
     });
   }
   tpl.count = count;

@@ -149,6 +149,20 @@ bool ThinRidges(int w, int h, ImageRows& img, int maxPasses, uint8_t* work, size
   return true;
 }
 
+namespace detail {
+
+int MixedRingCrossings(const ImageRows& img, int y, int x) {
+  const uint8_t* up = img[y - 1];
+  const uint8_t* mid = img[y];
+  const uint8_t* down = img[y + 1];
+  const uint8_t ring[8] = {up[x], up[x + 1], mid[x + 1], down[x + 1], down[x], down[x - 1], mid[x - 1], up[x - 1]};
+  int crossings = 0;
+  for (int i = 0; i < 8; ++i) crossings += ring[i] == kValley && ring[(i + 1) % 8] == kRidge;
+  return crossings;
+}
+
+}  // namespace detail
+
 int CrossingNumber(const ImageRows& img, int y, int x) {
   if (x < 1 || y < 1 || x > img.width() - 2 || y > img.height() - 2) return -1;
   if (img[y][x] != kRidge) return -1;
@@ -206,20 +220,20 @@ void BridgeEnding(int w, int h, ImageRows& img, int x, int y, int d1, PixelPoint
     ForEachRidgePixel(img[l], nullptr, m0, m1, [&](int m) {
       // The direction test is the cheapest, so it goes first; all three only read the image.
       const int c = IntAtan2(x, y, m, l);
-      if (DirectionAngle(c, d1) < kFacingAngle) return true;
-      if (RingCrossings(img, l, m) != 1 || RidgeOnLine(x, y, m, l, img) != 0) return true;
+      if (DirectionAngle(c, d1) < kFacingAngle) return ScanStep::kNext;
+      if (RingCrossings(img, l, m) != 1 || RidgeOnLine(x, y, m, l, img) != 0) return ScanStep::kNext;
       PixelPoint end{};
       const int np = TraceFromEnding(w, h, img, {m, l}, kBridgeTraceSteps, partner, &end);
       SetPoints(img, partner, np, kRidge);
-      if (np < kBridgeMinTrace) return true;
+      if (np < kBridgeMinTrace) return ScanStep::kNext;
       const int o = IntAtan2(m, l, end.x, end.y);
       const int back = c + 120 >= 240 ? c - 120 : c + 120;
-      if (DirectionAngle(o, back) < kFacingAngle) return true;
+      if (DirectionAngle(o, back) < kFacingAngle) return ScanStep::kNext;
       ForEachLinePoint(x, y, m, l, [&](int px, int py) {
         if (n < kBridgeListRoom) list[n++] = {px, py};
       });
       found = true;
-      return false;
+      return ScanStep::kStop;
     });
     if (found) return;
   }
@@ -232,12 +246,13 @@ bool CleanSkeleton(int w, int h, ImageRows& img, const ImageRows& map) {
   PixelPoint list[kBridgeListRoom];
   for (int y = 1; y <= h - 2; ++y) {
     ForEachRidgePixel(img[y], map[y], 1, w - 2, [&](int x) {
-      if (RingCrossings(img, y, x) != 1) return true;
+      if (RingCrossings(img, y, x) != 1) return ScanStep::kNext;
       PixelPoint end{};
-      int n = TraceFromEnding(w, h, img, {x, y}, kBridgeTraceSteps, list, &end);
+      const int traced = TraceFromEnding(w, h, img, {x, y}, kBridgeTraceSteps, list, &end);
+      int n = traced;
       if (n >= kBridgeMinTrace) BridgeEnding(w, h, img, x, y, IntAtan2(x, y, end.x, end.y), list, n);
       SetPoints(img, list, n, kRidge);
-      return true;
+      return n > traced ? ScanStep::kRescan : ScanStep::kNext;  // a bridge may reach further along the row
     });
   }
   return true;

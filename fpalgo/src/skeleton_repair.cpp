@@ -171,19 +171,22 @@ void KeepLinkEnds(ImageRows& img, const BranchTrace& a, int b, const BranchTrace
 
 }  // namespace
 
-void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
-  if (!ImageHolds(img, w, h) || x < kMargin || y < kMargin || x > w - 1 - kMargin || y > h - 1 - kMargin) return;
-  if (img[y][x] != kRidge || RingCrossings(img, y, x) != 3) return;
+namespace {
+
+// RepairSkeletonAt; true when it changed the skeleton.
+bool RepairAt(int w, int h, ImageRows& img, int x, int y) {
+  if (!ImageHolds(img, w, h) || x < kMargin || y < kMargin || x > w - 1 - kMargin || y > h - 1 - kMargin) return false;
+  if (img[y][x] != kRidge || RingCrossings(img, y, x) != 3) return false;
 
   BranchTrace a;
   TraceBranches(img, w, h, x, y, a, 0);
   if (a.branchCount < 3) {
     for (int k = 0; k < a.branchCount; ++k) RestoreBranch(img, a, k);
-    return;
+    return false;
   }
   if (a.status[0] != kBranchJoins && a.status[1] != kBranchJoins && a.status[2] != kBranchJoins) {
     for (int k = 0; k < 3; ++k) RestoreBranch(img, a, k);
-    return;
+    return false;
   }
 
   // A closed loop: two branches end on the same point, so P and it are joined by two paths.
@@ -196,7 +199,7 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
     const int erased = a.count[first] >= a.count[second] ? first : second;
     for (int k = 0; k < 3; ++k)
       if (k != erased) RestoreBranch(img, a, k);
-    return;
+    return true;
   }
 
   for (int k = 0; k < 3; ++k) RestoreBranch(img, a, k);
@@ -208,7 +211,7 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
     const int mx = a.X[b][a.count[b] - 1], my = a.Y[b][a.count[b] - 1];
     BranchTrace m;
     TraceBranches(img, w, h, mx, my, m, 1);
-    if (m.branchCount < 3) return;
+    if (m.branchCount < 3) return false;
 
     int o1, o2;
     Others(b, o1, o2);
@@ -225,7 +228,7 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
           DrawRidgeLine(cx, cy, mx, my, img);
           DrawRidgeLine(cx, cy, nx, ny, img);
           DrawRidgeLine(cx, cy, x, y, img);
-          return;
+          return true;
         }
     }
 
@@ -239,7 +242,7 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
       // A short link between two Y shapes.
       EraseBranch(img, a, b);
       KeepLinkEnds(img, a, b, m, mb);
-      return;
+      return true;
     }
     int n1, n2;
     Others(mb, n1, n2);
@@ -248,17 +251,21 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) {
       // A very short link: only its inner points go.
       SetBranch(img, a, b, kValley, 1, a.count[b] - 1);
       KeepLinkEnds(img, a, b, m, mb);
-      return;
+      return true;
     }
   }
+  return false;
 }
+
+}  // namespace
+
+void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) { RepairAt(w, h, img, x, y); }
 
 bool RepairSkeleton(int w, int h, ImageRows& img, const ImageRows& map) {
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h)) return false;
   for (int y = kRepairMargin; y <= h - 1 - kRepairMargin; ++y)
     ForEachRidgePixel(img[y], map[y], kRepairMargin, w - 1 - kRepairMargin, [&](int x) {
-      RepairSkeletonAt(w, h, img, x, y);
-      return true;
+      return RepairAt(w, h, img, x, y) ? ScanStep::kRescan : ScanStep::kNext;
     });
   return true;
 }

@@ -496,12 +496,43 @@ TEST(DetectMinutiae, DropsDetectionsBeyondTheTemplate) {
   EXPECT_EQ(t->direction[1023], -20);
 }
 
+// Detection is the direction tracers and the reliability at every foreground pixel 2 inside
+// with crossing number 1 or 3, in raster order.
+TEST(DetectMinutiae, EqualsThePixelByPixelDefinition) {
+  for (uint32_t seed = 21; seed <= 24; ++seed) {
+    const int w = 77 + static_cast<int>(seed), h = 61;
+    ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 50);
+    ImageRows map = fpalgo::Alloc2D(w, h);
+    std::mt19937 gen(seed);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) map[y][x] = static_cast<uint8_t>((gen() % 120) | (gen() % 9 == 0 ? 0x80 : 0));
+    std::vector<M> expected;
+    std::vector<int> reliability;
+    for (int y = 2; y <= h - 3; ++y)
+      for (int x = 2; x <= w - 3; ++x) {
+        if (map[y][x] & fpalgo::kBackgroundBit) continue;
+        const int cn = fpalgo::CrossingNumber(img, y, x);
+        if (cn != 1 && cn != 3) continue;
+        const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
+        expected.push_back({x, y, d, cn == 1 ? 0 : 1});
+        reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
+      }
+    auto t = std::make_unique<MinutiaeTemplate>();
+    ASSERT_TRUE(fpalgo::DetectMinutiae(w, h, img, map, *t));
+    ASSERT_EQ(t->count, static_cast<int>(expected.size())) << "seed " << seed;
+    for (int i = 0; i < t->count; ++i) {
+      EXPECT_EQ((std::vector<int>{t->x[i], t->y[i], t->direction[i], t->type[i], t->reliability[i]}),
+                (std::vector<int>{expected[i].x, expected[i].y, expected[i].direction, expected[i].type, reliability[i]}))
+          << "seed " << seed << " minutia " << i;
+    }
+  }
+}
+
 // Random skeletons with random maps: direction bits 0..119 or 127, some background.
 TEST(DetectMinutiae, SeededSkeletonsStayAsTheyWereAndCompactCleanly) {
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     const int w = 64 + static_cast<int>(seed) * 13, h = 50 + static_cast<int>(seed) * 11;
-    ImageRows img = skeleton_testing::BlobImage(w, h, seed, 20 + static_cast<int>(seed) * 10);
-    ASSERT_TRUE(fpalgo::ThinRidges(w, h, img, 12));
+    ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 20 + static_cast<int>(seed) * 10);
     std::mt19937 gen(seed);
     ImageRows map = fpalgo::Alloc2D(w, h);
     for (int y = 0; y < h; ++y)

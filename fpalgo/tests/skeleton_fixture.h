@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fpalgo/image.h"
+#include "fpalgo/skeleton.h"
 
 namespace skeleton_testing {
 
@@ -58,6 +59,13 @@ inline fpalgo::ImageRows BlobImage(int w, int h, uint32_t seed, int density = 50
         }
       img[y][x] = sum / n < 128 - density / 10 ? fpalgo::kRidge : fpalgo::kValley;
     }
+  return img;
+}
+
+// A thinned BlobImage: a seeded random skeleton.
+inline fpalgo::ImageRows BlobSkeleton(int w, int h, uint32_t seed, int density = 50) {
+  fpalgo::ImageRows img = BlobImage(w, h, seed, density);
+  fpalgo::ThinRidges(w, h, img, 12);
   return img;
 }
 

@@ -105,8 +105,7 @@ TEST(TraceBranches, GivesBackTheClosedNeighboursWhenABranchEndsAtOnce) {
 TEST(TraceBranches, RestoreLeavesSeededSkeletonsAsTheyWere) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     constexpr int w = 61, h = 47;
-    ImageRows img = skeleton_testing::BlobImage(w, h, seed, 30 + 10 * static_cast<int>(seed));
-    ASSERT_TRUE(fpalgo::ThinRidges(w, h, img, 12));
+    ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 30 + 10 * static_cast<int>(seed));
     const std::vector<uint8_t> skeleton = Pixels(img);
     int branching = 0;
     for (int y = 2; y < h - 2; ++y)
@@ -120,6 +119,36 @@ TEST(TraceBranches, RestoreLeavesSeededSkeletonsAsTheyWere) {
       }
     EXPECT_GT(branching, 0) << "seed " << seed;
     ASSERT_TRUE(fpalgo::RepairSkeleton(w, h, img, skeleton_testing::FlatMap(w, h)));
+  }
+}
+
+// RepairSkeleton is RepairSkeletonAt at every foreground pixel 21 inside, in raster order, each
+// seeing what the earlier ones left.
+TEST(RepairSkeleton, EqualsRepairSkeletonAtPixelByPixel) {
+  for (uint32_t seed = 11; seed <= 16; ++seed) {
+    const int w = 90 + static_cast<int>(seed), h = 70;
+    ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 60);
+    ImageRows map = skeleton_testing::FlatMap(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((x * 7 + y * 3 + static_cast<int>(seed)) % 23 == 0) map[y][x] = fpalgo::kBackgroundBit;
+    ImageRows expected = fpalgo::Alloc2D(w, h);
+    fpalgo::CopyImage(w, h, img, expected);
+    int changed = 0;
+    for (int y = 21; y <= h - 22; ++y)
+      for (int x = 21; x <= w - 22; ++x)
+        if (!(map[y][x] & fpalgo::kBackgroundBit)) {
+          if (fpalgo::CrossingNumber(expected, y, x) != 3) {
+            fpalgo::RepairSkeletonAt(w, h, expected, x, y);  // nothing to examine
+            continue;
+          }
+          const std::vector<uint8_t> before = Pixels(expected);
+          fpalgo::RepairSkeletonAt(w, h, expected, x, y);
+          changed += Pixels(expected) != before;
+        }
+    ASSERT_TRUE(fpalgo::RepairSkeleton(w, h, img, map));
+    EXPECT_EQ(Pixels(img), Pixels(expected)) << "seed " << seed;
+    EXPECT_GT(changed, 0) << "seed " << seed;
   }
 }
 

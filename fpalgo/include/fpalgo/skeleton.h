@@ -128,10 +128,12 @@ inline int DirectionAngle(int a, int b) {
   return d > 120 ? 240 - d : d;
 }
 
-// Calls visit(x) for x = x0..x1 in order wherever row[x] is 0 and, when mapRow is given, the map
-// byte there has the BackgroundBit clear, until visit returns false.  Eight pixels are tested at
-// a time, and the row is read afresh after each visit, so a visit may change the pixels after
-// its own.
+// What a row scan does after a visit: go on, go on after reading the rest of the row afresh
+// (the visit changed pixels after its own), or stop.
+enum class ScanStep { kNext, kRescan, kStop };
+
+// Calls visit(x) → ScanStep for x = x0..x1 in order wherever row[x] is 0 and, when mapRow is
+// given, the map byte there has the BackgroundBit clear.  Sixty-four pixels are tested at a time.
 template <typename Visit>
 void ForEachRidgePixel(const uint8_t* row, const uint8_t* mapRow, int x0, int x1, Visit&& visit);
 
@@ -164,40 +166,72 @@ constexpr std::array<uint8_t, 256> MakeBitCounts() {
 }
 inline constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
 
+// Crossings of a ring whose neighbours are all 0 or 255, by the ridge bits of the 3 × 3 block
+// (bit 3r + c for row r and column c; the centre bit is not read).
+constexpr std::array<uint8_t, 512> MakeBlockCrossings() {
+  constexpr int kRing[8] = {1, 2, 5, 8, 7, 6, 3, 0};  // U, UR, R, DR, D, DL, L, UL
+  std::array<uint8_t, 512> crossings{};
+  for (int block = 0; block < 512; ++block) {
+    int n = 0;
+    for (int i = 0; i < 8; ++i) n += !(block >> kRing[i] & 1) && (block >> kRing[(i + 1) % 8] & 1);
+    crossings[static_cast<size_t>(block)] = static_cast<uint8_t>(n);
+  }
+  return crossings;
+}
+inline constexpr std::array<uint8_t, 512> kBlockCrossings = MakeBlockCrossings();
+
+// Bits 0..2 set where bytes 0..2 of v are 0.
+inline unsigned ZeroBytes3(uint32_t v) {
+  constexpr uint32_t kLow7 = 0x7F7F7F7FU;
+  const uint32_t high = ~(((v & kLow7) + kLow7) | v | kLow7) & 0x808080U;
+  return ((high >> 7) & 1) | ((high >> 14) & 2) | ((high >> 21) & 4);
+}
+inline uint32_t Three(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
+// RingCrossings of a ring with some neighbour neither 0 nor 255, which takes neither role.
+int MixedRingCrossings(const ImageRows& img, int y, int x);
+
+// Candidate bits of the n ≤ 64 pixels from x: 0 and, with a map, not background.
+inline uint64_t RidgeBits(const uint8_t* row, const uint8_t* mapRow, int x, int n) {
+  uint64_t bits = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    unsigned found = ZeroBytes8(row + x + i);
+    if (mapRow) found &= ~HighBitBytes8(mapRow + x + i);
+    bits |= static_cast<uint64_t>(found) << i;
+  }
+  for (; i < n; ++i)
+    if (row[x + i] == kRidge && !(mapRow && (mapRow[x + i] & kBackgroundBit))) bits |= uint64_t{1} << i;
+  return bits;
+}
+
 }  // namespace detail
 
 inline int RingCrossings(const ImageRows& img, int y, int x) {
   const uint8_t* up = img[y - 1];
   const uint8_t* mid = img[y];
   const uint8_t* down = img[y + 1];
-  const uint8_t ring[8] = {up[x], up[x + 1], mid[x + 1], down[x + 1], down[x], down[x - 1], mid[x - 1], up[x - 1]};
-  unsigned ridge = 0, valley = 0;
-  for (int i = 0; i < 8; ++i) {
-    ridge |= static_cast<unsigned>(ring[i] == kRidge) << i;
-    valley |= static_cast<unsigned>(ring[i] == kValley) << i;
-  }
-  const unsigned next = (ridge >> 1) | ((ridge & 1) << 7);  // bit i: the ring position after i is 0
-  return detail::kBitCounts[valley & next];
+  const uint32_t u = detail::Three(up + x - 1), m = detail::Three(mid + x - 1), d = detail::Three(down + x - 1);
+  const unsigned ridge = detail::ZeroBytes3(u) | detail::ZeroBytes3(m) << 3 | detail::ZeroBytes3(d) << 6;
+  const unsigned valley = detail::ZeroBytes3(~u) | detail::ZeroBytes3(~m) << 3 | detail::ZeroBytes3(~d) << 6;
+  if ((ridge | valley | 0x10U) == 0x1FFU) return detail::kBlockCrossings[ridge];
+  return detail::MixedRingCrossings(img, y, x);
 }
 
 template <typename Visit>
 void ForEachRidgePixel(const uint8_t* row, const uint8_t* mapRow, int x0, int x1, Visit&& visit) {
-  int x = x0;
-  while (x <= x1) {
-    if (x1 - x >= 7) {
-      unsigned found = detail::ZeroBytes8(row + x);
-      if (mapRow) found &= ~detail::HighBitBytes8(mapRow + x);
-      if (!found) {
-        x += 8;
-        continue;
-      }
-      x += __builtin_ctz(found);
-    } else if (row[x] != kRidge || (mapRow && (mapRow[x] & kBackgroundBit))) {
-      ++x;
-      continue;
+  for (int base = x0; base <= x1; base += 64) {
+    const int n = x1 - base + 1 < 64 ? x1 - base + 1 : 64;
+    uint64_t found = detail::RidgeBits(row, mapRow, base, n);
+    while (found) {
+      const int i = __builtin_ctzll(found);
+      const ScanStep step = visit(base + i);
+      if (step == ScanStep::kStop) return;
+      found &= found - 1;
+      if (step == ScanStep::kRescan) found = detail::RidgeBits(row, mapRow, base, n) & (~uint64_t{0} << i << 1);
     }
-    if (!visit(x)) return;
-    ++x;
   }
 }
 
@@ -248,5 +282,6 @@ void ForEachLinePoint(int x1, int y1, int x2, int y2, Visit&& visit) {
     major += step;
   }
 }
+
 
 }  // namespace fpalgo
