@@ -256,6 +256,29 @@ TEST(RepairSkeletonAt, TellingShapes) {
   }
 }
 
+// Two Y shapes, P = (40, 45) and M = (50, 45), joined by a horizontal link of 11 points: P's
+// other ridges leave at directions 170 and 70, M's at 190 and 50 (angles 70, 70 and 100 at each).
+Text TwoYs(bool link) {
+  ImageRows img = TextImage(Text(100, std::string(100, '.')));
+  fpalgo::DrawRidgeLine(40, 45, 30, 6, img);
+  fpalgo::DrawRidgeLine(40, 45, 30, 84, img);
+  fpalgo::DrawRidgeLine(50, 45, 60, 6, img);
+  fpalgo::DrawRidgeLine(50, 45, 60, 84, img);
+  if (link) fpalgo::DrawRidgeLine(41, 45, 49, 45, img);
+  return ImageText(img);
+}
+
+TEST(RepairSkeletonAt, AShortLinkBetweenTwoYShapesGoes) {
+  ImageRows img = TextImage(TwoYs(true));
+  BranchTrace a, m;
+  ASSERT_TRUE(fpalgo::TraceBranches(img, 100, 100, 40, 45, a, 1));
+  ASSERT_TRUE(fpalgo::TraceBranches(img, 100, 100, 50, 45, m, 1));
+  EXPECT_EQ(fpalgo::ClassifyBranchAngles(a), 2);
+  EXPECT_EQ(fpalgo::ClassifyBranchAngles(m), 2);
+  fpalgo::RepairSkeletonAt(100, 100, img, 40, 45);
+  EXPECT_EQ(ImageText(img), TwoYs(false));
+}
+
 TEST(RepairSkeleton, VisitsOnlyForegroundPoints) {
   // A hole whose points lie 21 pixels inside is mended; in the background it is left alone.
   constexpr int w = 50, h = 70, ox = 20;
