@@ -134,9 +134,7 @@ bool DetectMinutiae(int w, int h, ImageRows& skeleton, const ImageRows& map, Min
   if (!ImageHolds(skeleton, w, h) || !ImageHolds(map, w, h)) return false;
   int count = 0;
   for (int y = 2; y <= h - 3 && count < kMaxMinutiae; ++y) {
-    ForEachRidgePixel(skeleton[y], map[y], 2, w - 3, [&](int x) {
-      const int cn = RingCrossings(skeleton, y, x);
-      if (cn != 1 && cn != 3) return ScanStep::kNext;
+    ForEachCrossingPixel(skeleton, y, map[y], 2, w - 3, 1U << 1 | 1U << 3, [&](int x, int cn) {
       tpl.x[count] = x;
       tpl.y[count] = y;
       tpl.direction[count] = cn == 1 ? EndingDirection(w, h, skeleton, y, x) : BifurcationDirection(w, h, skeleton, y, x);

@@ -31,11 +31,20 @@ constexpr int kWordBits = 64;
 
 int WordsPerRow(int w) { return (w + kWordBits - 1) / kWordBits; }
 
+// Bit i set where byte i of the eight at p is 0.
+inline unsigned ZeroBytes8(const uint8_t* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
+  constexpr Word kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const Word high = ~(((v & kLow7) + kLow7) | v | kLow7);  // bit 8i + 7 set for a zero byte
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
 void PackRow(const uint8_t* row, int w, Word* out) {
   const int nw = WordsPerRow(w);
   for (int k = 0; k < nw; ++k) out[k] = 0;
   int x = 0;
-  for (; x + 8 <= w; x += 8) out[x / kWordBits] |= static_cast<Word>(detail::ZeroBytes8(row + x)) << (x % kWordBits);
+  for (; x + 8 <= w; x += 8) out[x / kWordBits] |= static_cast<Word>(ZeroBytes8(row + x)) << (x % kWordBits);
   for (; x < w; ++x) out[x / kWordBits] |= static_cast<Word>(row[x] == kRidge) << (x % kWordBits);
 }
 
@@ -217,11 +226,9 @@ void BridgeEnding(int w, int h, ImageRows& img, int x, int y, int d1, PixelPoint
   const int m0 = x - kBridgeReach < 1 ? 1 : x - kBridgeReach, m1 = x + kBridgeReach < w - 2 ? x + kBridgeReach : w - 2;
   for (int l = y - kBridgeReach < 1 ? 1 : y - kBridgeReach; l <= y + kBridgeReach && l < h - 1; ++l) {
     bool found = false;
-    ForEachRidgePixel(img[l], nullptr, m0, m1, [&](int m) {
-      // The direction test is the cheapest, so it goes first; all three only read the image.
+    ForEachCrossingPixel(img, l, nullptr, m0, m1, 1U << 1, [&](int m, int) {
       const int c = IntAtan2(x, y, m, l);
-      if (DirectionAngle(c, d1) < kFacingAngle) return ScanStep::kNext;
-      if (RingCrossings(img, l, m) != 1 || RidgeOnLine(x, y, m, l, img) != 0) return ScanStep::kNext;
+      if (DirectionAngle(c, d1) < kFacingAngle || RidgeOnLine(x, y, m, l, img) != 0) return ScanStep::kNext;
       PixelPoint end{};
       const int np = TraceFromEnding(w, h, img, {m, l}, kBridgeTraceSteps, partner, &end);
       SetPoints(img, partner, np, kRidge);
@@ -245,8 +252,7 @@ bool CleanSkeleton(int w, int h, ImageRows& img, const ImageRows& map) {
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h)) return false;
   PixelPoint list[kBridgeListRoom];
   for (int y = 1; y <= h - 2; ++y) {
-    ForEachRidgePixel(img[y], map[y], 1, w - 2, [&](int x) {
-      if (RingCrossings(img, y, x) != 1) return ScanStep::kNext;
+    ForEachCrossingPixel(img, y, map[y], 1, w - 2, 1U << 1, [&](int x, int) {
       PixelPoint end{};
       const int traced = TraceFromEnding(w, h, img, {x, y}, kBridgeTraceSteps, list, &end);
       int n = traced;

@@ -264,7 +264,7 @@ void RepairSkeletonAt(int w, int h, ImageRows& img, int x, int y) { RepairAt(w, 
 bool RepairSkeleton(int w, int h, ImageRows& img, const ImageRows& map) {
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h)) return false;
   for (int y = kRepairMargin; y <= h - 1 - kRepairMargin; ++y)
-    ForEachRidgePixel(img[y], map[y], kRepairMargin, w - 1 - kRepairMargin, [&](int x) {
+    ForEachCrossingPixel(img, y, map[y], kRepairMargin, w - 1 - kRepairMargin, 1U << 3, [&](int x, int) {
       return RepairAt(w, h, img, x, y) ? ScanStep::kRescan : ScanStep::kNext;
     });
   return true;

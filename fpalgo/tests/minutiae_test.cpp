@@ -502,6 +502,10 @@ TEST(DetectMinutiae, EqualsThePixelByPixelDefinition) {
   for (uint32_t seed = 21; seed <= 24; ++seed) {
     const int w = 77 + static_cast<int>(seed), h = 61;
     ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 50);
+    // Some bytes neither 0 nor 255, which take part in no crossing.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (img[y][x] == fpalgo::kValley && (x * y + static_cast<int>(seed)) % 29 == 0) img[y][x] = 100;
     ImageRows map = fpalgo::Alloc2D(w, h);
     std::mt19937 gen(seed);
     for (int y = 0; y < h; ++y)

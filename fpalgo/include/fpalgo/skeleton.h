@@ -10,7 +10,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "fpalgo/image.h"
 
@@ -19,6 +22,7 @@ namespace fpalgo {
 // 1 at the neighbourhood codes whose centre pixel a thinning sub-pass removes.  A code sums the
 // weights U = 1, UR = 2, R = 4, DR = 8, D = 16, DL = 32, L = 64, UL = 128 of the ridge
 // neighbours; the second sub-pass turns the neighbourhood by a half turn (D = 1, ..., DR = 128).
+// ThinRidges applies the same rule as boolean logic on rows packed as bits, 64 pixels at once.
 extern const std::array<uint8_t, 256> ThinningTable;
 
 // Bytes of working memory ThinRidges needs for a w × h image: the rows packed as bits, two packed
@@ -53,7 +57,7 @@ struct PixelPoint {
 // when there is none), and stepped(j, from, to) is told of the step.  At most maxSteps steps;
 // returns the pixel where the trace ended.  The rules keep their own records and ensure every
 // pixel the trace stands on has its ring inside the image; marked pixels stay 255 until the
-// caller gives them back (RestoreTrace).
+// caller gives them back (SetPoints).
 template <typename Go, typename Stepped>
 PixelPoint FollowRidge(ImageRows& img, PixelPoint start, int maxSteps, Go&& go, Stepped&& stepped);
 
@@ -132,10 +136,13 @@ inline int DirectionAngle(int a, int b) {
 // (the visit changed pixels after its own), or stop.
 enum class ScanStep { kNext, kRescan, kStop };
 
-// Calls visit(x) → ScanStep for x = x0..x1 in order wherever row[x] is 0 and, when mapRow is
-// given, the map byte there has the BackgroundBit clear.  Sixty-four pixels are tested at a time.
+// Calls visit(x, cn) → ScanStep for x = x0..x1 in order wherever img(x, y) is 0, the map byte
+// (when mapRow is given) has the BackgroundBit clear and cn = RingCrossings(img, y, x) is one of
+// the crossing numbers in `wanted` (bit c for crossing number c).  Needs 1 ≤ y ≤ height − 2 and
+// 1 ≤ x0, x1 ≤ width − 2 of img; sixteen pixels are tested at a time.
 template <typename Visit>
-void ForEachRidgePixel(const uint8_t* row, const uint8_t* mapRow, int x0, int x1, Visit&& visit);
+void ForEachCrossingPixel(const ImageRows& img, int y, const uint8_t* mapRow, int x0, int x1, unsigned wanted,
+                          Visit&& visit);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -144,27 +151,6 @@ namespace detail {
 // The ring offsets in the order ridge following tries them: U, R, D, L, UR, DR, DL, UL.
 constexpr int kFollowDx[8] = {0, 1, 0, -1, 1, 1, -1, -1};
 constexpr int kFollowDy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
-
-// Bit i set where byte i of the eight at p is 0 (has bit 7 set).
-inline unsigned GatherHighBits8(uint64_t high) { return static_cast<unsigned>(((high >> 7) * 0x0102040810204080ULL) >> 56); }
-inline uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline unsigned ZeroBytes8(const uint8_t* p) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  const uint64_t v = Load8(p);
-  return GatherHighBits8(~(((v & kLow7) + kLow7) | v | kLow7));
-}
-inline unsigned HighBitBytes8(const uint8_t* p) { return GatherHighBits8(Load8(p) & 0x8080808080808080ULL); }
-
-constexpr std::array<uint8_t, 256> MakeBitCounts() {
-  std::array<uint8_t, 256> counts{};
-  for (int i = 1; i < 256; ++i) counts[static_cast<size_t>(i)] = static_cast<uint8_t>(counts[static_cast<size_t>(i / 2)] + (i & 1));
-  return counts;
-}
-inline constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
 
 // Crossings of a ring whose neighbours are all 0 or 255, by the ridge bits of the 3 × 3 block
 // (bit 3r + c for row r and column c; the centre bit is not read).
@@ -193,20 +179,6 @@ inline uint32_t Three(const uint8_t* p) {
 // RingCrossings of a ring with some neighbour neither 0 nor 255, which takes neither role.
 int MixedRingCrossings(const ImageRows& img, int y, int x);
 
-// Candidate bits of the n ≤ 64 pixels from x: 0 and, with a map, not background.
-inline uint64_t RidgeBits(const uint8_t* row, const uint8_t* mapRow, int x, int n) {
-  uint64_t bits = 0;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    unsigned found = ZeroBytes8(row + x + i);
-    if (mapRow) found &= ~HighBitBytes8(mapRow + x + i);
-    bits |= static_cast<uint64_t>(found) << i;
-  }
-  for (; i < n; ++i)
-    if (row[x + i] == kRidge && !(mapRow && (mapRow[x + i] & kBackgroundBit))) bits |= uint64_t{1} << i;
-  return bits;
-}
-
 }  // namespace detail
 
 inline int RingCrossings(const ImageRows& img, int y, int x) {
@@ -220,17 +192,55 @@ inline int RingCrossings(const ImageRows& img, int y, int x) {
   return detail::MixedRingCrossings(img, y, x);
 }
 
+namespace detail {
+
+// The pixels of the n ≤ 16 from x that ForEachCrossingPixel visits, as bits.
+inline unsigned CrossingBits(const ImageRows& img, int y, const uint8_t* mapRow, int x, int n, unsigned wanted) {
+  const uint8_t* up = img[y - 1];
+  const uint8_t* mid = img[y];
+  const uint8_t* down = img[y + 1];
+#if defined(__SSE2__)
+  if (n == 16 && x + 16 < img.width()) {
+    const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    const unsigned centre = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(mid + x), zero)));
+    unsigned found = mapRow ? centre & ~static_cast<unsigned>(_mm_movemask_epi8(load(mapRow + x))) : centre;
+    if (!found) return 0;
+    const __m128i ring[8] = {load(up + x),       load(up + x + 1),   load(mid + x + 1), load(down + x + 1),
+                             load(down + x),     load(down + x - 1), load(mid + x - 1), load(up + x - 1)};
+    __m128i crossings = zero;
+    for (int i = 0; i < 8; ++i)  // each 255 followed by a 0 counts -1, so subtracting counts up
+      crossings = _mm_sub_epi8(crossings, _mm_and_si128(_mm_cmpeq_epi8(ring[i], full), _mm_cmpeq_epi8(ring[(i + 1) % 8], zero)));
+    unsigned accepted = 0;
+    for (int c = 0; c <= 4; ++c)
+      if (wanted >> c & 1)
+        accepted |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(crossings, _mm_set1_epi8(static_cast<char>(c)))));
+    return found & accepted;
+  }
+#endif
+  unsigned bits = 0;
+  for (int i = 0; i < n; ++i) {
+    if (mid[x + i] != kRidge || (mapRow && (mapRow[x + i] & kBackgroundBit))) continue;
+    const int cn = RingCrossings(img, y, x + i);
+    if (cn < 32 && (wanted >> cn & 1)) bits |= 1U << i;
+  }
+  return bits;
+}
+
+}  // namespace detail
+
 template <typename Visit>
-void ForEachRidgePixel(const uint8_t* row, const uint8_t* mapRow, int x0, int x1, Visit&& visit) {
-  for (int base = x0; base <= x1; base += 64) {
-    const int n = x1 - base + 1 < 64 ? x1 - base + 1 : 64;
-    uint64_t found = detail::RidgeBits(row, mapRow, base, n);
+void ForEachCrossingPixel(const ImageRows& img, int y, const uint8_t* mapRow, int x0, int x1, unsigned wanted,
+                          Visit&& visit) {
+  for (int base = x0; base <= x1; base += 16) {
+    const int n = x1 - base + 1 < 16 ? x1 - base + 1 : 16;
+    unsigned found = detail::CrossingBits(img, y, mapRow, base, n, wanted);
     while (found) {
-      const int i = __builtin_ctzll(found);
-      const ScanStep step = visit(base + i);
+      const int i = __builtin_ctz(found);
+      const ScanStep step = visit(base + i, RingCrossings(img, y, base + i));
       if (step == ScanStep::kStop) return;
       found &= found - 1;
-      if (step == ScanStep::kRescan) found = detail::RidgeBits(row, mapRow, base, n) & (~uint64_t{0} << i << 1);
+      if (step == ScanStep::kRescan) found = detail::CrossingBits(img, y, mapRow, base, n, wanted) & (~0U << i << 1);
     }
   }
 }
