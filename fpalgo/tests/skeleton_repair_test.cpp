@@ -256,16 +256,22 @@ TEST(RepairSkeletonAt, TellingShapes) {
   }
 }
 
+// A 100 × 100 image of digital lines, each from its first point to its second, both drawn.
+struct Segment {
+  int x1, y1, x2, y2;
+};
+Text DrawnLines(const std::vector<Segment>& lines) {
+  ImageRows img = TextImage(Text(100, std::string(100, '.')));
+  for (const Segment& l : lines) fpalgo::DrawRidgeLine(l.x1, l.y1, l.x2, l.y2, img);
+  return ImageText(img);
+}
+
 // Two Y shapes, P = (40, 45) and M = (50, 45), joined by a horizontal link of 11 points: P's
 // other ridges leave at directions 170 and 70, M's at 190 and 50 (angles 70, 70 and 100 at each).
 Text TwoYs(bool link) {
-  ImageRows img = TextImage(Text(100, std::string(100, '.')));
-  fpalgo::DrawRidgeLine(40, 45, 30, 6, img);
-  fpalgo::DrawRidgeLine(40, 45, 30, 84, img);
-  fpalgo::DrawRidgeLine(50, 45, 60, 6, img);
-  fpalgo::DrawRidgeLine(50, 45, 60, 84, img);
-  if (link) fpalgo::DrawRidgeLine(41, 45, 49, 45, img);
-  return ImageText(img);
+  std::vector<Segment> lines = {{40, 45, 30, 6}, {40, 45, 30, 84}, {50, 45, 60, 6}, {50, 45, 60, 84}};
+  if (link) lines.push_back({41, 45, 49, 45});
+  return DrawnLines(lines);
 }
 
 TEST(RepairSkeletonAt, AShortLinkBetweenTwoYShapesGoes) {
@@ -277,6 +283,24 @@ TEST(RepairSkeletonAt, AShortLinkBetweenTwoYShapesGoes) {
   EXPECT_EQ(fpalgo::ClassifyBranchAngles(m), 2);
   fpalgo::RepairSkeletonAt(100, 100, img, 40, 45);
   EXPECT_EQ(ImageText(img), TwoYs(false));
+}
+
+// Two narrow Vs, P = (50, 40) opening upwards and M = (50, 44) opening downwards, their tips
+// joined by a link of five points; each V's arms lie 38 steps apart.
+Text TwoVs(bool link) {
+  std::vector<Segment> lines = {{50, 40, 31, 5}, {50, 40, 69, 5}, {50, 44, 31, 79}, {50, 44, 69, 79}};
+  if (link) lines.push_back({50, 41, 50, 43});
+  return DrawnLines(lines);
+}
+
+TEST(RepairSkeletonAt, AVeryShortLinkLosesItsInnerPoints) {
+  ImageRows img = TextImage(TwoVs(true));
+  BranchTrace a;
+  ASSERT_TRUE(fpalgo::TraceBranches(img, 100, 100, 50, 40, a, 1));
+  EXPECT_EQ(a.count[0], 5);
+  EXPECT_EQ(fpalgo::ClassifyBranchAngles(a), -1);
+  fpalgo::RepairSkeletonAt(100, 100, img, 50, 40);
+  EXPECT_EQ(ImageText(img), TwoVs(false));
 }
 
 TEST(RepairSkeleton, VisitsOnlyForegroundPoints) {
