@@ -97,4 +97,32 @@ void BM_DetectFilterCompact(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectFilterCompact)->Arg(0)->Arg(1)->ArgName("texture")->Unit(benchmark::kMicrosecond);
 
+// The texture rule alone, over 60 well-spread minutiae that every other rule keeps (the seeded
+// image leaves few minutiae standing, so the detection figures above hardly reach this rule).
+void BM_TextureRule60(benchmark::State& state) {
+  fpalgo::ImageRows foreground = fpalgo::Alloc2D(kW, kH);
+  auto listed = std::make_unique<fpalgo::MinutiaeTemplate>();
+  auto tpl = std::make_unique<fpalgo::MinutiaeTemplate>();
+  if (!TheRoad().ok || foreground.empty()) return state.SkipWithError("no memory for the images");
+  listed->count = 0;
+  for (int y = 40; y < kH - 40 && listed->count < 60; y += 24)
+    for (int x = 40; x < kW - 40 && listed->count < 60; x += 24) {
+      const int i = listed->count++;
+      listed->x[i] = x;
+      listed->y[i] = y;
+      listed->direction[i] = (i * 37) % 240;
+      listed->type[i] = i % 2;
+      listed->reliability[i] = 0;
+    }
+  std::vector<uint8_t> block(fpalgo::kTextureWorkBytes);
+  for (auto _ : state) {
+    *tpl = *listed;
+    if (!fpalgo::FilterMinutiae(kW, kH, &TheRoad().grey, foreground, *tpl, 0, 1, block.data(), block.size()))
+      return state.SkipWithError("filter failed");
+    benchmark::DoNotOptimize(tpl->direction[0]);
+  }
+  state.counters["minutiae"] = listed->count;
+}
+BENCHMARK(BM_TextureRule60)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
