@@ -4,6 +4,7 @@
 
 #include "fpalgo/filters.h"
 #include "fpalgo/image.h"
+#include "run_in_place.h"
 #include "testing/images.h"
 
 namespace {
@@ -15,18 +16,9 @@ fpalgo::ImageRows SeededImage() {
   return fpalgo::RowsFromBuffer(kW, kH, testing_support::RandomImage(kW, kH, 2107).data());
 }
 
-// Times filter(work) on a fresh copy of input each iteration.
 template <typename Filter>
 void RunInPlace(benchmark::State& state, const fpalgo::ImageRows& input, Filter filter) {
-  fpalgo::ImageRows work = fpalgo::Alloc2D(kW, kH);
-  if (input.empty() || work.empty()) return state.SkipWithError("no memory for the images");
-  for (auto _ : state) {
-    state.PauseTiming();
-    fpalgo::CopyImage(kW, kH, input, work);
-    state.ResumeTiming();
-    if (!filter(work)) return state.SkipWithError("filter failed");
-    benchmark::ClobberMemory();
-  }
+  fpalgo_bench::RunInPlace(state, kW, kH, input, filter);
 }
 
 void BM_Mean3x3(benchmark::State& state) {

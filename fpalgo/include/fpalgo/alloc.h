@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace fpalgo {
@@ -17,6 +18,28 @@ void Release(void* block);
 // Test control: the next `successes` allocations succeed and every one after them fails;
 // a negative value turns the injected failures off.  Not exported from the DLL.
 void FailAllocationsAfter(int successes);
+
+// Working memory of a stage: the caller's block when one is given, which must hold need bytes,
+// else a block of its own (contents undefined), freed on destruction.  get() is null when the
+// given block is too small or memory runs out, and when nothing is needed.
+class WorkBlock {
+ public:
+  WorkBlock(uint8_t* given, size_t givenBytes, size_t need) {
+    if (need == 0) return;  // nothing needed: get() stays null
+    if (given)
+      data_ = givenBytes >= need ? given : nullptr;
+    else
+      data_ = own_ = static_cast<uint8_t*>(AllocateUninitialized(need));
+  }
+  ~WorkBlock() { Release(own_); }
+  WorkBlock(const WorkBlock&) = delete;
+  WorkBlock& operator=(const WorkBlock&) = delete;
+  uint8_t* get() const { return data_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  uint8_t* own_ = nullptr;
+};
 
 // Allocates and constructs a T, or nullptr.
 template <typename T>
