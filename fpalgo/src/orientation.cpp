@@ -1,0 +1,197 @@
+#include "fpalgo/orientation.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "fpalgo/alloc.h"
+#include "ridge_flow.h"
+
+namespace fpalgo {
+
+RidgeFlowMemory::~RidgeFlowMemory() { ReleaseObject(buffers_); }
+
+bool RidgeFlowMemory::Allocate(int w, int h, int maxRadius) {
+  ReleaseObject(buffers_);
+  buffers_ = nullptr;
+  if (w < 1 || h < 1 || maxRadius < 0) return false;
+  Buffers* b = AllocateObject<Buffers>();
+  if (!b) return false;
+  if (!b->Allocate(w, h, ClampRadius(maxRadius, w, h))) {
+    ReleaseObject(b);
+    return false;
+  }
+  buffers_ = b;
+  return true;
+}
+
+FourSum FourSumOrientation(int32_t d0, int32_t d1, int32_t d2, int32_t d3, int64_t flatLimit) {
+  return FourSumCore<true>(d0, d1, d2, d3, flatLimit);
+}
+
+void BlockGridSize(int w, int h, int& bw, int& bh) {
+  bw = w / kBlockSize;
+  bh = h / kBlockSize;
+}
+
+namespace {
+
+// The sums of one block row's terms, block by block: four channels of bw sums.
+void SumBlockRow(int w, int h, const ImageRows& img, int i, int bw, int32_t* sums) {
+  std::fill_n(sums, 4 * static_cast<size_t>(bw), 0);
+  const int xEnd = std::min(bw * kBlockSize, w - 1);
+  for (int y = std::max(1, i * kBlockSize); y < std::min(i * kBlockSize + kBlockSize, h - 1); ++y) {
+    const uint8_t* up = img[y - 1];
+    const uint8_t* m = img[y];
+    const uint8_t* dn = img[y + 1];
+    for (int x = 1; x < xEnd; ++x) {
+      const int c = m[x];
+      int32_t* s = sums + x / kBlockSize;
+      s[0] += std::abs(c - m[x - 1]) + std::abs(c - m[x + 1]);
+      s[bw] += std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]);
+      s[2 * bw] += std::abs(c - up[x]) + std::abs(c - dn[x]);
+      s[3 * bw] += std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]);
+    }
+  }
+}
+
+}  // namespace
+
+bool BlockOrientation(int w, int h, const ImageRows& img, int bw, int bh, BlockDirectionGrid& directionGrid,
+                      BlockConfidenceGrid& confidenceGrid, uint8_t flatLevel) {
+  if (!ImageHolds(img, w, h) || bw != w / kBlockSize || bh != h / kBlockSize) return false;
+  if (bw == 0 || bh == 0) return true;  // no whole block
+  if (!ImageHolds(directionGrid, bw, bh) || !ImageHolds(confidenceGrid, bw, bh)) return false;
+  // A ring of the sums of three block rows: row i lives in slot i mod 3.
+  const size_t rowSums = 4 * static_cast<size_t>(bw);
+  detail::OwnedArray<int32_t> blocks;
+  if (!blocks.Allocate(3 * rowSums)) return false;
+  const auto slot = [&](int i) { return blocks.get() + static_cast<size_t>(i % 3) * rowSums; };
+  SumBlockRow(w, h, img, 0, bw, slot(0));
+  const int64_t flatLimit = int64_t{flatLevel} * 512;
+  for (int i = 0; i < bh; ++i) {
+    if (i + 1 < bh) SumBlockRow(w, h, img, i + 1, bw, slot(i + 1));
+    for (int j = 0; j < bw; ++j) {
+      int64_t s[4] = {0, 0, 0, 0};
+      int n = 0;
+      for (int ii = std::max(0, i - 1); ii <= std::min(bh - 1, i + 1); ++ii)
+        for (int jj = std::max(0, j - 1); jj <= std::min(bw - 1, j + 1); ++jj) {
+          const int32_t* sums = slot(ii);
+          for (int c = 0; c < 4; ++c) s[c] += sums[static_cast<size_t>(c) * bw + jj];
+          ++n;
+        }
+      const FourSum r = FourSumCore<true>(s[0] / n, s[1] * 71 / (100 * n), s[2] / n, s[3] * 71 / (100 * n), flatLimit);
+      directionGrid[i][j] = r.orientation;
+      confidenceGrid[i][j] = r.confidence;
+    }
+  }
+  return true;
+}
+
+bool DropIsolatedBlocks(int bw, int bh, BlockDirectionGrid& directionGrid, const BlockConfidenceGrid& confidenceGrid,
+                        uint8_t limit) {
+  if (bw == 0 || bh == 0) return bw >= 0 && bh >= 0;
+  if (!ImageHolds(directionGrid, bw, bh) || !ImageHolds(confidenceGrid, bw, bh)) return false;
+  for (int i = 0; i < bh; ++i)
+    for (int j = 0; j < bw; ++j) {
+      int n = 0;
+      for (int ii = std::max(0, i - 1); ii <= std::min(bh - 1, i + 1); ++ii)
+        for (int jj = std::max(0, j - 1); jj <= std::min(bw - 1, j + 1); ++jj) n += confidenceGrid[ii][jj] < limit;
+      if (n <= 4) directionGrid[i][j] = 255;
+    }
+  return true;
+}
+
+namespace {
+
+enum class Field { kBoth, kOrientation, kConfidence };
+
+// One direction-sum pass over img at the radius, writing what `field` asks for: orientations into
+// map (bit 7 kept), confidences into out (img itself, whose rows are read before they are written).
+bool PixelField(int w, int h, const ImageRows& img, ImageRows* out, OrientationMap* map, int radius, uint8_t flatLevel,
+                bool squared, Field field, RidgeFlowMemory* memory) {
+  if (!ImageHolds(img, w, h) || radius < 0) return false;
+  if (field != Field::kConfidence && !ImageHolds(*map, w, h)) return false;
+  const int a = ClampRadius(radius, w, h);
+  if (!WindowSumFits(w, h, a, squared ? kMaxSquaredTerm : kMaxAbsoluteTerm)) return false;
+  RidgeFlowMemory local;
+  RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, a);
+  if (!b) return false;
+
+  const int64_t flatLimit = PixelFlatLimit(radius, flatLevel);
+  DirectionSums sums(*b, w, h, a, squared);
+  for (int y = 0; y < h; ++y) {
+    sums.Advance(y, [&img](int r) { return img[r]; });
+    const int32_t* s0 = sums.Sum(0);
+    const int32_t* s1 = sums.Sum(1);
+    const int32_t* s2 = sums.Sum(2);
+    const int32_t* s3 = sums.Sum(3);
+    uint8_t* confidence = out ? (*out)[y] : nullptr;
+    uint8_t* orientation = field == Field::kConfidence ? nullptr : (*map)[y];
+    for (int x = 0; x < w; ++x) {
+      const int64_t d1 = squared ? s1[x] / 2 : int64_t{s1[x]} * 71 / 100;
+      const int64_t d3 = squared ? s3[x] / 2 : int64_t{s3[x]} * 71 / 100;
+      if (field == Field::kOrientation) {
+        const FourSum r = FourSumCore<false>(s0[x], d1, s2[x], d3, -1);
+        orientation[x] = static_cast<uint8_t>(r.orientation | (orientation[x] & kBackgroundBit));
+        continue;
+      }
+      const FourSum r = FourSumCore<true>(s0[x], d1, s2[x], d3, flatLimit);
+      if (orientation) orientation[x] = static_cast<uint8_t>(r.orientation | (orientation[x] & kBackgroundBit));
+      confidence[x] = r.confidence;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PixelOrientationSingleScale(int w, int h, ImageRows& img, OrientationMap& map, int radius, uint8_t flatLevel,
+                                 RidgeFlowMemory* memory) {
+  return PixelField(w, h, img, &img, &map, radius, flatLevel, false, Field::kBoth, memory);
+}
+
+bool PixelDirectionField(int w, int h, const ImageRows& img, OrientationMap& map, int radius, int squared,
+                         RidgeFlowMemory* memory) {
+  return PixelField(w, h, img, nullptr, &map, radius, 0, squared != 0, Field::kOrientation, memory);
+}
+
+bool PixelConfidenceField(int w, int h, ImageRows& img, int radius, uint8_t flatLevel, RidgeFlowMemory* memory) {
+  return PixelField(w, h, img, &img, nullptr, radius, flatLevel, false, Field::kConfidence, memory);
+}
+
+bool PixelOrientation(int w, int h, ImageRows& img, OrientationMap& map, int radius1, int radius2, uint8_t flatLevel,
+                      int squared, RidgeFlowMemory* memory) {
+  if (radius1 == radius2 && squared == 0) return PixelOrientationSingleScale(w, h, img, map, radius1, flatLevel, memory);
+  // Both passes' checks and memory come first, so a refusal leaves map and img untouched.
+  if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h) || radius1 < 0 || radius2 < 0) return false;
+  const int a1 = ClampRadius(radius1, w, h), a2 = ClampRadius(radius2, w, h);
+  if (!WindowSumFits(w, h, a1, squared ? kMaxSquaredTerm : kMaxAbsoluteTerm) ||
+      !WindowSumFits(w, h, a2, kMaxAbsoluteTerm))
+    return false;
+  RidgeFlowMemory local;
+  RidgeFlowMemory* use = memory;
+  if (!memory || !memory->buffers() || !memory->buffers()->Fits(w, h, std::max(a1, a2))) {
+    if (!local.Allocate(w, h, std::max(a1, a2))) return false;
+    use = &local;
+  }
+  return PixelDirectionField(w, h, img, map, radius1, squared, use) &&
+         PixelConfidenceField(w, h, img, radius2, flatLevel, use);
+}
+
+int OrientationDeviation5x5(int w, int h, const OrientationMap& map, int y, int x) {
+  if (!ImageHolds(map, w, h) || x < 0 || y < 0 || x >= w || y >= h) return 0;
+  const int c = map[y][x];
+  if (c == kNoDirection) return 0;
+  int sum = 0;
+  for (int yy = std::max(0, y - 2); yy <= std::min(h - 1, y + 2); ++yy)
+    for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
+      const int v = map[yy][xx];
+      if (v == kNoDirection) continue;
+      int d = std::abs(v - c);
+      if (d > 60) d = 120 - d;
+      sum += d;
+    }
+  return sum;
+}
+
+}  // namespace fpalgo
