@@ -27,11 +27,12 @@ struct RidgeFlowMemory::Buffers {
   detail::OwnedArray<int32_t> columns;  // four channels of w running column sums
   detail::OwnedArray<int32_t> prefix;   // w + 1 running sums along the row, one channel at a time
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
+  detail::OwnedArray<uint8_t> mask;     // one flag per column of the current row
 
   bool Allocate(int width, int height, int a) {
     const size_t cw = static_cast<size_t>(width);
     if (!ring.Allocate(RingRows(a, height), height, width) || !columns.Allocate(4 * cw) ||
-        !prefix.Allocate(cw + 1) || !window.Allocate(4 * cw))
+        !prefix.Allocate(cw + 1) || !window.Allocate(4 * cw) || !mask.Allocate(cw))
       return false;
     w = width;
     h = height;

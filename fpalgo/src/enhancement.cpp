@@ -1,0 +1,223 @@
+#include "fpalgo/enhancement.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fpalgo/kernel_tables.h"
+#include "ridge_flow.h"
+
+namespace fpalgo {
+namespace {
+
+constexpr int kReach = kKernelReach;
+constexpr int kSpan = 2 * kReach + 1;  // rows a kernel reaches: y − 6 .. y + 6
+constexpr int kCountBits = 0x07;
+constexpr int64_t kSingularClearance = 256;  // squared distance from a singular point
+
+// Source rows around the row being written: row y + dy at [kReach + dy], nullptr off the image.
+struct Window13 {
+  const uint8_t* row[kSpan];
+  bool kernelInside;  // all 13 rows inside
+  bool meanInside;    // rows y − 1 .. y + 1 inside
+
+  template <typename RowOf>
+  Window13(int y, int h, RowOf&& rowOf) {
+    for (int dy = -kReach; dy <= kReach; ++dy) row[kReach + dy] = y + dy >= 0 && y + dy < h ? rowOf(y + dy) : nullptr;
+    kernelInside = y >= kReach && y < h - kReach;
+    meanInside = y >= 1 && y < h - 1;
+  }
+};
+
+// The truncated mean of the 3 × 3 neighbourhood of column x inside the image.
+int Mean3x3At(const Window13& s, int w, int x) {
+  if (s.meanInside && x >= 1 && x < w - 1) {
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      const uint8_t* r = s.row[kReach + dy];
+      sum += r[x - 1] + r[x] + r[x + 1];
+    }
+    return sum / 9;
+  }
+  int sum = 0, n = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    const uint8_t* r = s.row[kReach + dy];
+    if (!r) continue;
+    for (int xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx, ++n) sum += r[xx];
+  }
+  return sum / n;
+}
+
+// The oriented smoothing of column x of the row in the middle of s along orientation c.
+uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
+  if (c >= kKernelDirections) return static_cast<uint8_t>(Mean3x3At(s, w, x));
+  const int n = KernelTapCount[c];
+  const int32_t* dy = KernelTapDy[c].data();
+  const int32_t* dx = KernelTapDx[c].data();
+  const int32_t* weight = KernelTapWeight[c].data();
+  int32_t sum = KernelCentreWeight[c] * s.row[kReach][x];
+  if (s.kernelInside && x >= kReach && x < w - kReach) {
+    for (int k = 0; k < n; ++k)
+      sum += weight[k] * (s.row[kReach + dy[k]][x + dx[k]] + s.row[kReach - dy[k]][x - dx[k]]);
+    return static_cast<uint8_t>(sum / kKernelTotal);
+  }
+  int32_t div = KernelCentreWeight[c];
+  for (int k = 0; k < n; ++k)
+    for (const int sign : {1, -1}) {
+      const uint8_t* r = s.row[kReach + sign * dy[k]];
+      const int xx = x + sign * dx[k];
+      if (!r || xx < 0 || xx >= w) continue;
+      sum += weight[k] * r[xx];
+      div += weight[k];
+    }
+  return static_cast<uint8_t>(sum / div);
+}
+
+// A ring of the pre-pass rows that a kernel reads: row y + 6 is copied before row y is written.
+class KernelRing {
+ public:
+  KernelRing(RidgeFlowMemory::Buffers& b, int w, int h) : b_(b), w_(w), h_(h) {}
+
+  template <typename Fetch>
+  Window13 Advance(int y, Fetch&& fetch) {
+    for (const int last = std::min(h_ - 1, y + kReach); copied_ <= last; ++copied_)
+      std::memcpy(b_.ring[copied_], fetch(copied_), static_cast<size_t>(w_));
+    return Window13(y, h_, [this](int r) { return static_cast<const uint8_t*>(b_.ring[r]); });
+  }
+
+ private:
+  RidgeFlowMemory::Buffers& b_;
+  int w_, h_;
+  int copied_ = 0;
+};
+
+bool ImagesHold(int w, int h, const ImageRows& a, const ImageRows& b) { return ImageHolds(a, w, h) && ImageHolds(b, w, h); }
+
+}  // namespace
+
+bool OrientedSmoothing(int w, int h, ImageRows& rows, const OrientationMap& map, RidgeFlowMemory* memory) {
+  if (!ImagesHold(w, h, rows, map)) return false;
+  RidgeFlowMemory local;
+  RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, 0);
+  if (!b) return false;
+  KernelRing ring(*b, w, h);
+  for (int y = 0; y < h; ++y) {
+    const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
+    const uint8_t* m = map[y];
+    uint8_t* out = rows[y];
+    for (int x = 0; x < w; ++x) out[x] = SmoothPixel(source, w, x, m[x] & 0x7F);
+  }
+  return true;
+}
+
+bool DirectionalSmoothing(int w, int h, ImageRows& rows, int radius, int passes, RidgeFlowMemory* memory) {
+  if (!ImageHolds(rows, w, h) || radius < 0) return false;
+  const int a = ClampRadius(radius, w, h);
+  if (!WindowSumFits(w, h, a, kMaxAbsoluteTerm)) return false;
+  RidgeFlowMemory local;
+  RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, a);
+  if (!b) return false;
+  for (int pass = 0; pass < passes; ++pass) {
+    DirectionSums sums(*b, w, h, a, false);
+    for (int y = 0; y < h; ++y) {
+      sums.Advance(y, [&rows](int r) { return rows[r]; });
+      // The ring holds at least the six rows on either side of y (radius ≥ 5, or 13 rows).
+      const Window13 source(y, h, [&sums](int r) { return sums.Row(r); });
+      const int32_t* s0 = sums.Sum(0);
+      const int32_t* s1 = sums.Sum(1);
+      const int32_t* s2 = sums.Sum(2);
+      const int32_t* s3 = sums.Sum(3);
+      uint8_t* out = rows[y];
+      for (int x = 0; x < w; ++x) {
+        const FourSum r = FourSumCore<false>(s0[x], int64_t{s1[x]} * 71 / 100, s2[x], int64_t{s3[x]} * 71 / 100, -1);
+        out[x] = SmoothPixel(source, w, x, r.orientation);
+      }
+    }
+  }
+  return true;
+}
+
+int RepairPasses(int confidence, uint8_t levelHigh, uint8_t levelLow, int basePasses, int extraPasses) {
+  const int g = std::min<int>(confidence, levelHigh);
+  int64_t n = basePasses;
+  // With levelHigh ≤ levelLow the step would not shrink e, and the count would never end.
+  if (levelHigh > levelLow) {
+    const int64_t step = levelHigh - levelLow;
+    int64_t e = g > levelLow ? int64_t{extraPasses} * (g - levelLow) : 0;
+    // Counted in one go: the passes while e ≥ step / 2, taking step off each time.
+    if (e >= step / 2) n += (e - step / 2) / step + 1;
+  }
+  return static_cast<int>(std::clamp<int64_t>(n, 0, kCountBits));
+}
+
+bool PlanRidgeRepair(int w, int h, const ImageRows& rows, OrientationMap& map, ImageRows& scratch,
+                     const MinutiaeTemplate& points, int radius, uint8_t levelHigh, uint8_t levelLow, int basePasses,
+                     int extraPasses, RidgeFlowMemory* memory) {
+  if (!ImagesHold(w, h, rows, map) || !ImageHolds(scratch, w, h) || radius < 0) return false;
+  const int a = ClampRadius(radius, w, h);
+  if (!WindowSumFits(w, h, a, kMaxAbsoluteTerm)) return false;
+  RidgeFlowMemory local;
+  RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, a);
+  if (!b) return false;
+
+  uint8_t passes[256];
+  for (int c = 0; c < 256; ++c) passes[c] = static_cast<uint8_t>(RepairPasses(c, levelHigh, levelLow, basePasses, extraPasses));
+  const int singular = std::clamp(points.singularCount, 0, kMaxSingularPoints);
+  uint8_t* clear = b->mask.get();  // per column of the row: 1 where no singular point is near
+
+  DirectionSums sums(*b, w, h, a, false);
+  for (int y = 0; y < h; ++y) {
+    sums.Advance(y, [&rows](int r) { return rows[r]; });
+    std::fill_n(clear, static_cast<size_t>(w), uint8_t{1});
+    for (int i = 0; i < singular; ++i) {
+      const int64_t dy = int64_t{points.singularY[i]} - y;
+      if (dy * dy >= kSingularClearance) continue;
+      // Columns with dx² < 256 − dy².
+      int64_t reach = 0;
+      while ((reach + 1) * (reach + 1) < kSingularClearance - dy * dy) ++reach;
+      const int64_t x0 = std::max<int64_t>(0, points.singularX[i] - reach);
+      const int64_t x1 = std::min<int64_t>(w - 1, points.singularX[i] + reach);
+      for (int64_t x = x0; x <= x1; ++x) clear[x] = 0;
+    }
+    const int32_t* s0 = sums.Sum(0);
+    const int32_t* s1 = sums.Sum(1);
+    const int32_t* s2 = sums.Sum(2);
+    const int32_t* s3 = sums.Sum(3);
+    uint8_t* m = map[y];
+    uint8_t* counts = scratch[y];
+    for (int x = 0; x < w; ++x) {
+      const FourSum r = FourSumCore<true>(s0[x], int64_t{s1[x]} * 71 / 100, s2[x], int64_t{s3[x]} * 71 / 100, -1);
+      const bool foreground = !(m[x] & kBackgroundBit);
+      m[x] = static_cast<uint8_t>(r.orientation | (m[x] & kBackgroundBit));
+      const int count = foreground && clear[x] ? passes[r.confidence] : 0;
+      counts[x] = static_cast<uint8_t>((counts[x] & ~kCountBits) | count);
+    }
+  }
+  return true;
+}
+
+bool RepairRidges(int w, int h, ImageRows& rows, const OrientationMap& map, ImageRows& scratch,
+                  RidgeFlowMemory* memory) {
+  if (!ImagesHold(w, h, rows, map) || !ImageHolds(scratch, w, h)) return false;
+  RidgeFlowMemory local;
+  RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, 0);
+  if (!b) return false;
+  for (bool found = true; found;) {
+    found = false;
+    KernelRing ring(*b, w, h);
+    for (int y = 0; y < h; ++y) {
+      const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
+      const uint8_t* m = map[y];
+      uint8_t* counts = scratch[y];
+      uint8_t* out = rows[y];
+      for (int x = 0; x < w; ++x) {
+        if (!(counts[x] & kCountBits)) continue;
+        found = true;
+        out[x] = SmoothPixel(source, w, x, m[x] & 0x7F);
+        --counts[x];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace fpalgo
