@@ -14,16 +14,18 @@ constexpr int kSpan = 2 * kReach + 1;  // rows a kernel reaches: y − 6 .. y + 
 constexpr int kCountBits = 0x07;
 constexpr int64_t kSingularClearance = 256;  // squared distance from a singular point
 
-// Source rows around the row being written: row y + dy at [kReach + dy], nullptr off the image.
+// Source rows around the row y being written, from a doubled ring that holds rows y − 6 .. y + 6:
+// row y + dy at [kReach + dy] (nullptr off the image) and, when all 13 rows lie on the image,
+// row y in the ring's run of consecutive rows, with the tap offsets that apply there.
 struct Window13 {
   const uint8_t* row[kSpan];
-  bool kernelInside;  // all 13 rows inside
-  bool meanInside;    // rows y − 1 .. y + 1 inside
+  const uint8_t* centre = nullptr;
+  const int32_t (*tapOffset)[kMaxKernelTaps];
+  bool meanInside;  // rows y − 1 .. y + 1 inside
 
-  template <typename RowOf>
-  Window13(int y, int h, RowOf&& rowOf) {
-    for (int dy = -kReach; dy <= kReach; ++dy) row[kReach + dy] = y + dy >= 0 && y + dy < h ? rowOf(y + dy) : nullptr;
-    kernelInside = y >= kReach && y < h - kReach;
+  Window13(int y, int h, const RidgeFlowMemory::Buffers& b) : tapOffset(b.tapOffset) {
+    for (int dy = -kReach; dy <= kReach; ++dy) row[kReach + dy] = y + dy >= 0 && y + dy < h ? b.ring[y + dy] : nullptr;
+    if (y >= kReach && y < h - kReach) centre = b.ring[y - kReach] + static_cast<size_t>(kReach) * b.ring.stride();
     meanInside = y >= 1 && y < h - 1;
   }
 };
@@ -55,9 +57,10 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
   const int32_t* dx = KernelTapDx[c].data();
   const int32_t* weight = KernelTapWeight[c].data();
   int32_t sum = KernelCentreWeight[c] * s.row[kReach][x];
-  if (s.kernelInside && x >= kReach && x < w - kReach) {
-    for (int k = 0; k < n; ++k)
-      sum += weight[k] * (s.row[kReach + dy[k]][x + dx[k]] + s.row[kReach - dy[k]][x - dx[k]]);
+  if (s.centre && x >= kReach && x < w - kReach) {
+    const uint8_t* p = s.centre + x;
+    const int32_t* offset = s.tapOffset[c];
+    for (int k = 0; k < n; ++k) sum += weight[k] * (p[offset[k]] + p[-offset[k]]);
     return static_cast<uint8_t>(sum / kKernelTotal);
   }
   int32_t div = KernelCentreWeight[c];
@@ -80,8 +83,8 @@ class KernelRing {
   template <typename Fetch>
   Window13 Advance(int y, Fetch&& fetch) {
     for (const int last = std::min(h_ - 1, y + kReach); copied_ <= last; ++copied_)
-      std::memcpy(b_.ring[copied_], fetch(copied_), static_cast<size_t>(w_));
-    return Window13(y, h_, [this](int r) { return static_cast<const uint8_t*>(b_.ring[r]); });
+      b_.ring.Store(copied_, fetch(copied_), w_);
+    return Window13(y, h_, b_);
   }
 
  private:
@@ -121,16 +124,11 @@ bool DirectionalSmoothing(int w, int h, ImageRows& rows, int radius, int passes,
     for (int y = 0; y < h; ++y) {
       sums.Advance(y, [&rows](int r) { return rows[r]; });
       // The ring holds at least the six rows on either side of y (radius ≥ 5, or 13 rows).
-      const Window13 source(y, h, [&sums](int r) { return sums.Row(r); });
-      const int32_t* s0 = sums.Sum(0);
-      const int32_t* s1 = sums.Sum(1);
-      const int32_t* s2 = sums.Sum(2);
-      const int32_t* s3 = sums.Sum(3);
+      const Window13 source(y, h, *b);
+      sums.Orient<false>(-1);
+      const uint8_t* orientation = sums.Orientations();
       uint8_t* out = rows[y];
-      for (int x = 0; x < w; ++x) {
-        const FourSum r = FourSumCore<false>(s0[x], int64_t{s1[x]} * 71 / 100, s2[x], int64_t{s3[x]} * 71 / 100, -1);
-        out[x] = SmoothPixel(source, w, x, r.orientation);
-      }
+      for (int x = 0; x < w; ++x) out[x] = SmoothPixel(source, w, x, orientation[x]);
     }
   }
   return true;
@@ -178,17 +176,15 @@ bool PlanRidgeRepair(int w, int h, const ImageRows& rows, OrientationMap& map, I
       const int64_t x1 = std::min<int64_t>(w - 1, points.singularX[i] + reach);
       for (int64_t x = x0; x <= x1; ++x) clear[x] = 0;
     }
-    const int32_t* s0 = sums.Sum(0);
-    const int32_t* s1 = sums.Sum(1);
-    const int32_t* s2 = sums.Sum(2);
-    const int32_t* s3 = sums.Sum(3);
+    sums.Orient<true>(-1);
+    const uint8_t* orientation = sums.Orientations();
+    const uint8_t* confidence = sums.Confidences();
     uint8_t* m = map[y];
     uint8_t* counts = scratch[y];
     for (int x = 0; x < w; ++x) {
-      const FourSum r = FourSumCore<true>(s0[x], int64_t{s1[x]} * 71 / 100, s2[x], int64_t{s3[x]} * 71 / 100, -1);
       const bool foreground = !(m[x] & kBackgroundBit);
-      m[x] = static_cast<uint8_t>(r.orientation | (m[x] & kBackgroundBit));
-      const int count = foreground && clear[x] ? passes[r.confidence] : 0;
+      m[x] = static_cast<uint8_t>(orientation[x] | (m[x] & kBackgroundBit));
+      const int count = foreground && clear[x] ? passes[confidence[x]] : 0;
       counts[x] = static_cast<uint8_t>((counts[x] & ~kCountBits) | count);
     }
   }

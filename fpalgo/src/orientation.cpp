@@ -121,24 +121,17 @@ bool PixelField(int w, int h, const ImageRows& img, ImageRows* out, OrientationM
   DirectionSums sums(*b, w, h, a, squared);
   for (int y = 0; y < h; ++y) {
     sums.Advance(y, [&img](int r) { return img[r]; });
-    const int32_t* s0 = sums.Sum(0);
-    const int32_t* s1 = sums.Sum(1);
-    const int32_t* s2 = sums.Sum(2);
-    const int32_t* s3 = sums.Sum(3);
     uint8_t* confidence = out ? (*out)[y] : nullptr;
     uint8_t* orientation = field == Field::kConfidence ? nullptr : (*map)[y];
-    for (int x = 0; x < w; ++x) {
-      const int64_t d1 = squared ? s1[x] / 2 : int64_t{s1[x]} * 71 / 100;
-      const int64_t d3 = squared ? s3[x] / 2 : int64_t{s3[x]} * 71 / 100;
-      if (field == Field::kOrientation) {
-        const FourSum r = FourSumCore<false>(s0[x], d1, s2[x], d3, -1);
-        orientation[x] = static_cast<uint8_t>(r.orientation | (orientation[x] & kBackgroundBit));
-        continue;
-      }
-      const FourSum r = FourSumCore<true>(s0[x], d1, s2[x], d3, flatLimit);
-      if (orientation) orientation[x] = static_cast<uint8_t>(r.orientation | (orientation[x] & kBackgroundBit));
-      confidence[x] = r.confidence;
-    }
+    if (field == Field::kOrientation)
+      sums.Orient<false>(-1);
+    else
+      sums.Orient<true>(flatLimit);
+    const uint8_t* o = sums.Orientations();
+    const uint8_t* c = sums.Confidences();
+    if (orientation)
+      for (int x = 0; x < w; ++x) orientation[x] = static_cast<uint8_t>(o[x] | (orientation[x] & kBackgroundBit));
+    if (confidence) std::copy_n(c, w, confidence);
   }
   return true;
 }

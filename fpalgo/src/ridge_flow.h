@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include "fpalgo/kernel_tables.h"
 #include "fpalgo/orientation.h"
 #include "fpalgo/window.h"
 
@@ -21,19 +23,52 @@ inline int RingRows(int a, int h) { return std::min(h, std::max(2 * a + 4, 13));
 constexpr int32_t kMaxAbsoluteTerm = 2 * 255;
 constexpr int32_t kMaxSquaredTerm = 2 * 255 * 255;
 
+// Copies of the last `slots` rows of an image, each kept twice (in slot r mod slots and in the slot
+// `slots` further on), so that any `slots` consecutive rows also lie one after another in memory,
+// a fixed stride apart: a kernel then reads its taps at fixed offsets from its pixel.
+class DoubledRing {
+ public:
+  bool Allocate(int slots, int stride) {
+    slots_ = 0;
+    if (slots < 1 || stride < 1) return false;
+    if (!rows_.Allocate(2 * static_cast<size_t>(slots) * static_cast<size_t>(stride))) return false;
+    slots_ = slots;
+    stride_ = stride;
+    return true;
+  }
+  void Store(int r, const uint8_t* row, int w) {
+    uint8_t* first = rows_.get() + static_cast<size_t>(r % slots_) * stride_;
+    std::memcpy(first, row, static_cast<size_t>(w));
+    std::memcpy(first + static_cast<size_t>(slots_) * stride_, row, static_cast<size_t>(w));
+  }
+  // Row r; rows r + 1 .. r + slots − 1 follow it at the stride while they are held.
+  const uint8_t* operator[](int r) const { return rows_.get() + static_cast<size_t>(r % slots_) * stride_; }
+  int stride() const { return stride_; }
+
+ private:
+  detail::OwnedArray<uint8_t> rows_;
+  int slots_ = 0;
+  int stride_ = 0;
+};
+
 struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
-  RowRing<> ring;
+  DoubledRing ring;
+  int32_t tapOffset[kKernelDirections][kMaxKernelTaps];  // dy × stride + dx of every kernel tap
   detail::OwnedArray<int32_t> columns;  // four channels of w running column sums
   detail::OwnedArray<int32_t> prefix;   // w + 1 running sums along the row, one channel at a time
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
   detail::OwnedArray<uint8_t> mask;     // one flag per column of the current row
+  detail::OwnedArray<uint8_t> orientation, confidence;  // FourSumOrientation of the current row
 
   bool Allocate(int width, int height, int a) {
     const size_t cw = static_cast<size_t>(width);
-    if (!ring.Allocate(RingRows(a, height), height, width) || !columns.Allocate(4 * cw) ||
-        !prefix.Allocate(cw + 1) || !window.Allocate(4 * cw) || !mask.Allocate(cw))
+    if (!ring.Allocate(RingRows(a, height), width) || !columns.Allocate(4 * cw) ||
+        !prefix.Allocate(cw + 1) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
+        !orientation.Allocate(cw) || !confidence.Allocate(cw))
       return false;
+    for (int c = 0; c < kKernelDirections; ++c)
+      for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * width + KernelTapDx[c][k];
     w = width;
     h = height;
     radius = a;
@@ -91,6 +126,63 @@ inline FourSum FourSumCore(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64
   return {static_cast<uint8_t>(orientation), static_cast<uint8_t>(confidence)};
 }
 
+// FourSumOrientation of a row of sums whose every window sum, times 255, fits 32 bits: the same
+// steps in 32-bit integers without branches, so the compiler can vectorise the row (the sources
+// that use it are built without trapping floating point for that), and the two truncating
+// divisions in double, which are exact for 32-bit operands.  Diagonal sums are weighted by 71/100.
+template <bool WithConfidence>
+inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
+                       int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
+  for (int x = 0; x < w; ++x) {
+    const int32_t d0 = s0[x], d2 = s2[x];
+    const int32_t d1 = static_cast<int32_t>(static_cast<uint32_t>(s1[x]) * 71u / 100u);
+    const int32_t d3 = static_cast<int32_t>(static_cast<uint32_t>(s3[x]) * 71u / 100u);
+    const int32_t u = std::max(std::max(d0, d1), std::max(d2, d3));
+    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum,
+    // and the sums named by their offset from the sector's centre.
+    int32_t best = d1 + d2, theta = 45, qm45 = d0, qm15 = d1, qp15 = d2, qp45 = d3;
+    const bool s75 = d2 + d3 < best;
+    best = s75 ? d2 + d3 : best;
+    theta = s75 ? 75 : theta;
+    qm45 = s75 ? d1 : qm45;
+    qm15 = s75 ? d2 : qm15;
+    qp15 = s75 ? d3 : qp15;
+    qp45 = s75 ? d0 : qp45;
+    const bool s105 = d3 + d0 < best;
+    best = s105 ? d3 + d0 : best;
+    theta = s105 ? 105 : theta;
+    qm45 = s105 ? d2 : qm45;
+    qm15 = s105 ? d3 : qm15;
+    qp15 = s105 ? d0 : qp15;
+    qp45 = s105 ? d1 : qp45;
+    const bool s15 = d0 + d1 < best;
+    theta = s15 ? 15 : theta;
+    qm45 = s15 ? d3 : qm45;
+    qm15 = s15 ? d0 : qm15;
+    qp15 = s15 ? d1 : qp15;
+    qp45 = s15 ? d2 : qp45;
+    // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0.
+    const int32_t den = qm45 + qm15 + qp15 + qp45 - 4 * u;
+    const int32_t none = den == 0;
+    const int32_t off = static_cast<int32_t>(static_cast<double>((3 * qp45 + qp15 - 3 * qm45 - qm15) * 15) /
+                                             static_cast<double>(den + none));
+    const int32_t turned = theta + off;
+    const int32_t wrapped = turned == 120 ? 0 : turned;
+    orientation[x] = static_cast<uint8_t>(none ? kNoDirection : wrapped);
+    if constexpr (WithConfidence) {
+      const bool lowIsMinus = qm15 <= qp15;
+      const int32_t lo = lowIsMinus ? qm15 : qp15;
+      const int32_t hi = lowIsMinus ? qp45 : qm45;
+      const int32_t k = (15 - (off < 0 ? -off : off)) * (hi - lo) / 30;
+      const int32_t loShrunk = k > lo ? 0 : lo - k;
+      const int32_t zero = hi + k == 0;
+      const int32_t c = static_cast<int32_t>(static_cast<double>(255 * loShrunk) / static_cast<double>(hi + k + zero));
+      const int32_t full = none | zero | (u <= flatLimit);
+      confidence[x] = static_cast<uint8_t>(full ? 255 : c);
+    }
+  }
+}
+
 template <bool Squared>
 inline int32_t Difference(int a, int b) {
   const int d = a - b;
@@ -100,11 +192,12 @@ inline int32_t Difference(int a, int b) {
 // Adds (Sign 1) or subtracts (−1) the four difference terms of one row m, with the rows above and
 // below it, to four channels of column sums.
 template <int Sign, bool Squared>
-inline void AddTermRow(const uint8_t* up, const uint8_t* m, const uint8_t* dn, int w, int32_t* columns) {
-  int32_t* s0 = columns;
-  int32_t* s1 = columns + w;
-  int32_t* s2 = columns + 2 * w;
-  int32_t* s3 = columns + 3 * w;
+inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m, const uint8_t* __restrict dn, int w,
+                       int32_t* columns) {
+  int32_t* __restrict s0 = columns;
+  int32_t* __restrict s1 = columns + w;
+  int32_t* __restrict s2 = columns + 2 * w;
+  int32_t* __restrict s3 = columns + 3 * w;
   for (int x = 1; x < w - 1; ++x) {
     const int c = m[x];
     s0[x] += Sign * (Difference<Squared>(c, m[x - 1]) + Difference<Squared>(c, m[x + 1]));
@@ -120,30 +213,61 @@ inline void AddTermRow(const uint8_t* up, const uint8_t* m, const uint8_t* dn, i
 class DirectionSums {
  public:
   DirectionSums(RidgeFlowMemory::Buffers& b, int w, int h, int a, bool squared)
-      : b_(b), w_(w), h_(h), a_(a), squared_(squared), lead_(std::max(a + 1, 6)) {
+      : b_(b), w_(w), h_(h), a_(a), squared_(squared), lead_(std::max(a + 1, 6)),
+        narrow_(!squared && WindowSumFits(w, h, a, kMaxAbsoluteTerm * 255)) {
     std::fill_n(b_.columns.get(), 4 * static_cast<size_t>(w), 0);
   }
+
+  // FourSumOrientation of every pixel of the row last advanced (diagonal sums weighted by 71/100,
+  // or halved for squared terms) into the buffers' orientation and confidence rows; a flat limit
+  // of −1 for none.  The fast row where its 32 bits suffice, the 64-bit rule elsewhere.
+  template <bool WithConfidence>
+  void Orient(int64_t flatLimit) {
+    uint8_t* orientation = b_.orientation.get();
+    uint8_t* confidence = b_.confidence.get();
+    const int32_t* s0 = Sum(0);
+    const int32_t* s1 = Sum(1);
+    const int32_t* s2 = Sum(2);
+    const int32_t* s3 = Sum(3);
+    if (narrow_) {
+      // Every sum is at most std::numeric_limits<int32_t>::max() / 255, so a larger limit is no limit.
+      const int32_t flat = static_cast<int32_t>(std::min<int64_t>(flatLimit, std::numeric_limits<int32_t>::max()));
+      return FourSumRow<WithConfidence>(s0, s1, s2, s3, w_, flat, orientation, confidence);
+    }
+    for (int x = 0; x < w_; ++x) {
+      const int64_t d1 = squared_ ? s1[x] / 2 : int64_t{s1[x]} * 71 / 100;
+      const int64_t d3 = squared_ ? s3[x] / 2 : int64_t{s3[x]} * 71 / 100;
+      const FourSum r = FourSumCore<WithConfidence>(s0[x], d1, s2[x], d3, flatLimit);
+      orientation[x] = r.orientation;
+      confidence[x] = r.confidence;
+    }
+  }
+  const uint8_t* Orientations() const { return b_.orientation.get(); }
+  const uint8_t* Confidences() const { return b_.confidence.get(); }
 
   // fetch(r) gives row r of the source as it was before the pass.
   template <typename Fetch>
   void Advance(int y, Fetch&& fetch) {
     for (const int last = std::min(h_ - 1, y + lead_); copied_ <= last; ++copied_)
-      std::memcpy(b_.ring[copied_], fetch(copied_), static_cast<size_t>(w_));
+      b_.ring.Store(copied_, fetch(copied_), w_);
     SlideWindow(
         y, a_, h_, [this](int r) { Terms<1>(r); }, [this](int r) { Terms<-1>(r); });
+    // Window sums along the row from the running sums of the columns: p[x] holds columns
+    // 0..x − 1, and the window of x spans max(0, x − a) .. min(w − 1, x + a).
+    const int left = std::min(a_, w_), right = std::max(left, w_ - a_);
     for (int c = 0; c < 4; ++c) {
-      const int32_t* col = b_.columns.get() + static_cast<size_t>(c) * w_;
-      int32_t* p = b_.prefix.get();
-      int32_t* out = Sum(c);
+      const int32_t* __restrict col = b_.columns.get() + static_cast<size_t>(c) * w_;
+      int32_t* __restrict p = b_.prefix.get();
+      int32_t* __restrict out = Sum(c);
       p[0] = 0;
       for (int x = 0; x < w_; ++x) p[x + 1] = p[x] + col[x];
-      for (int x = 0; x < w_; ++x) out[x] = p[std::min(x + a_, w_ - 1) + 1] - p[std::max(x - a_, 0)];
+      for (int x = 0; x < left; ++x) out[x] = p[std::min(x + a_, w_ - 1) + 1];
+      for (int x = left; x < right; ++x) out[x] = p[x + a_ + 1] - p[x - a_];
+      for (int x = right; x < w_; ++x) out[x] = p[w_] - p[std::max(x - a_, 0)];
     }
   }
 
   int32_t* Sum(int c) const { return b_.window.get() + static_cast<size_t>(c) * w_; }
-  // The pre-pass copy of row r, while it is within the ring's reach of the current row.
-  const uint8_t* Row(int r) const { return b_.ring[r]; }
 
  private:
   template <int Sign>
@@ -159,6 +283,7 @@ class DirectionSums {
   int w_, h_, a_;
   bool squared_;
   int lead_;
+  bool narrow_;
   int copied_ = 0;
 };
 
