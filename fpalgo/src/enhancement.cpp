@@ -1,5 +1,7 @@
 #include "fpalgo/enhancement.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,7 @@ namespace {
 constexpr int kReach = kKernelReach;
 constexpr int kSpan = 2 * kReach + 1;  // rows a kernel reaches: y − 6 .. y + 6
 constexpr int kCountBits = 0x07;
+constexpr int kMostTaps = 15;  // no kernel has more
 constexpr int64_t kSingularClearance = 256;  // squared distance from a singular point
 
 // Source rows around the row y being written, from a doubled ring that holds rows y − 6 .. y + 6:
@@ -58,9 +61,10 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
   const int32_t* weight = KernelTapWeight[c].data();
   int32_t sum = KernelCentreWeight[c] * s.row[kReach][x];
   if (s.centre && x >= kReach && x < w - kReach) {
+    // A fixed count of taps, which the compiler unrolls: the unused ones weigh 0 at offset 0.
     const uint8_t* p = s.centre + x;
     const int32_t* offset = s.tapOffset[c];
-    for (int k = 0; k < n; ++k) sum += weight[k] * (p[offset[k]] + p[-offset[k]]);
+    for (int k = 0; k < kMostTaps; ++k) sum += weight[k] * (p[offset[k]] + p[-offset[k]]);
     return static_cast<uint8_t>(sum / kKernelTotal);
   }
   int32_t div = KernelCentreWeight[c];
@@ -73,6 +77,59 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
       div += weight[k];
     }
   return static_cast<uint8_t>(sum / div);
+}
+
+// The oriented smoothing of eight neighbouring interior pixels along one orientation c, with
+// SSE2: the two points of each tap summed in 16 bits, two taps at a time multiplied and added
+// into 32 bits, and the sums divided by 112211 in double, which is exact for them.
+void SmoothEight(const Window13& s, int x, int c, uint8_t* out) {
+  const uint8_t* p = s.centre + x;
+  const int32_t* offset = s.tapOffset[c];
+  const int32_t* weight = KernelTapWeight[c].data();
+  const int n = KernelTapCount[c];
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [zero](const uint8_t* q) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  };
+  const auto pair = [&](int k) { return _mm_add_epi16(load(p + offset[k]), load(p - offset[k])); };
+  __m128i lo = zero, hi = zero;
+  const auto accumulate = [&](__m128i a, int32_t wa, __m128i b, int32_t wb) {
+    const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wb) << 16) | static_cast<uint32_t>(wa)));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+  };
+  accumulate(load(p), KernelCentreWeight[c], pair(0), weight[0]);
+  int k = 1;
+  for (; k + 1 < n; k += 2) accumulate(pair(k), weight[k], pair(k + 1), weight[k + 1]);
+  if (k < n) accumulate(pair(k), weight[k], zero, 0);
+  const __m128d total = _mm_set1_pd(kKernelTotal);
+  const auto divide = [total](__m128i v) {
+    const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(v), total));
+    const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), total));
+    return _mm_unpacklo_epi64(low, high);
+  };
+  const __m128i words = _mm_packs_epi32(divide(lo), divide(hi));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, zero));
+}
+
+// Smooths the pixels of row y that `wanted` picks along direction(x), eight at a time where eight
+// interior pixels in a row share an orientation and are all wanted.
+template <typename Direction, typename Wanted>
+void SmoothRow(const Window13& s, int w, Direction&& direction, Wanted&& wanted, uint8_t* out) {
+  for (int x = 0; x < w;) {
+    if (s.centre && x >= kReach && x + 8 <= w - kReach) {
+      const int c = direction(x);
+      bool run = c < kKernelDirections;
+      for (int i = 0; i < 8 && run; ++i) run = direction(x + i) == c && wanted(x + i);
+      if (run) {
+        SmoothEight(s, x, c, out);
+        x += 8;
+        continue;
+      }
+    }
+    if (wanted(x)) out[x] = SmoothPixel(s, w, x, direction(x));
+    ++x;
+  }
 }
 
 // A ring of the pre-pass rows that a kernel reads: row y + 6 is copied before row y is written.
@@ -106,8 +163,8 @@ bool OrientedSmoothing(int w, int h, ImageRows& rows, const OrientationMap& map,
   for (int y = 0; y < h; ++y) {
     const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
     const uint8_t* m = map[y];
-    uint8_t* out = rows[y];
-    for (int x = 0; x < w; ++x) out[x] = SmoothPixel(source, w, x, m[x] & 0x7F);
+    SmoothRow(
+        source, w, [m](int x) { return m[x] & 0x7F; }, [](int) { return true; }, rows[y]);
   }
   return true;
 }
@@ -127,8 +184,8 @@ bool DirectionalSmoothing(int w, int h, ImageRows& rows, int radius, int passes,
       const Window13 source(y, h, *b);
       sums.Orient<false>(-1);
       const uint8_t* orientation = sums.Orientations();
-      uint8_t* out = rows[y];
-      for (int x = 0; x < w; ++x) out[x] = SmoothPixel(source, w, x, orientation[x]);
+      SmoothRow(
+          source, w, [orientation](int x) { return orientation[x]; }, [](int) { return true; }, rows[y]);
     }
   }
   return true;
@@ -204,13 +261,14 @@ bool RepairRidges(int w, int h, ImageRows& rows, const OrientationMap& map, Imag
       const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
       const uint8_t* m = map[y];
       uint8_t* counts = scratch[y];
-      uint8_t* out = rows[y];
-      for (int x = 0; x < w; ++x) {
-        if (!(counts[x] & kCountBits)) continue;
-        found = true;
-        out[x] = SmoothPixel(source, w, x, m[x] & 0x7F);
-        --counts[x];
-      }
+      bool due = false;
+      for (int x = 0; x < w && !due; ++x) due = counts[x] & kCountBits;
+      if (!due) continue;
+      found = true;
+      SmoothRow(
+          source, w, [m](int x) { return m[x] & 0x7F; }, [counts](int x) { return (counts[x] & kCountBits) != 0; },
+          rows[y]);
+      for (int x = 0; x < w; ++x) counts[x] = static_cast<uint8_t>(counts[x] - ((counts[x] & kCountBits) != 0));
     }
   }
   return true;

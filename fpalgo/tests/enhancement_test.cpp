@@ -107,12 +107,18 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     const Pixels src = testing_support::RandomImage(w, h, 1120 + w, 0, 255);
     const Pixels map0 = RandomMap(w, h, 17 + h);
 
-    Pixels oriented(src.size());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) oriented[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(src, w, h, x, y, map0[y * w + x] & 0x7F));
-    ImageRows rows = Rows(w, h, src);
-    ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, map0)));
-    ExpectSame(w, h, rows, oriented, "oriented smoothing");
+    // A random map, and one of runs 11 pixels long, in which eight pixels often share a byte.
+    Pixels runs(src.size());
+    for (int i = 0; i < w * h; ++i) runs[i] = static_cast<uint8_t>((i % w / 11 * 37 + i / w / 5 * 11) % 256);
+    for (const Pixels* m : {&map0, static_cast<const Pixels*>(&runs)}) {
+      Pixels oriented(src.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          oriented[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(src, w, h, x, y, (*m)[y * w + x] & 0x7F));
+      ImageRows rows = Rows(w, h, src);
+      ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, *m)));
+      ExpectSame(w, h, rows, oriented, "oriented smoothing");
+    }
 
     ImageRows twice = Rows(w, h, src);
     ASSERT_TRUE(fpalgo::DirectionalSmoothing(w, h, twice, c.radius, 2));
