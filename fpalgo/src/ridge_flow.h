@@ -2,6 +2,8 @@
 // that the pixel orientation, the directional smoothing and the repair plan all run.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -55,8 +57,8 @@ struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
   DoubledRing ring;
   int32_t tapOffset[kKernelDirections][kMaxKernelTaps];  // dy × stride + dx of every kernel tap
-  detail::OwnedArray<int32_t> columns;  // four channels of w running column sums
-  detail::OwnedArray<int32_t> prefix;   // w + 1 running sums along the row, one channel at a time
+  detail::OwnedArray<int32_t> columns;  // w running column sums, the four terms of a column together
+  detail::OwnedArray<int32_t> prefix;   // w + 1 running sums of them along the row, likewise
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
   detail::OwnedArray<uint8_t> mask;     // one flag per column of the current row
   detail::OwnedArray<uint8_t> orientation, confidence;  // FourSumOrientation of the current row
@@ -64,7 +66,7 @@ struct RidgeFlowMemory::Buffers {
   bool Allocate(int width, int height, int a) {
     const size_t cw = static_cast<size_t>(width);
     if (!ring.Allocate(RingRows(a, height), width) || !columns.Allocate(4 * cw) ||
-        !prefix.Allocate(cw + 1) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
+        !prefix.Allocate(4 * (cw + 1)) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
         !orientation.Allocate(cw) || !confidence.Allocate(cw))
       return false;
     for (int c = 0; c < kKernelDirections; ++c)
@@ -194,16 +196,13 @@ inline int32_t Difference(int a, int b) {
 template <int Sign, bool Squared>
 inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m, const uint8_t* __restrict dn, int w,
                        int32_t* columns) {
-  int32_t* __restrict s0 = columns;
-  int32_t* __restrict s1 = columns + w;
-  int32_t* __restrict s2 = columns + 2 * w;
-  int32_t* __restrict s3 = columns + 3 * w;
+  int32_t* __restrict s = columns;
   for (int x = 1; x < w - 1; ++x) {
     const int c = m[x];
-    s0[x] += Sign * (Difference<Squared>(c, m[x - 1]) + Difference<Squared>(c, m[x + 1]));
-    s1[x] += Sign * (Difference<Squared>(c, up[x - 1]) + Difference<Squared>(c, dn[x + 1]));
-    s2[x] += Sign * (Difference<Squared>(c, up[x]) + Difference<Squared>(c, dn[x]));
-    s3[x] += Sign * (Difference<Squared>(c, up[x + 1]) + Difference<Squared>(c, dn[x - 1]));
+    s[4 * x + 0] += Sign * (Difference<Squared>(c, m[x - 1]) + Difference<Squared>(c, m[x + 1]));
+    s[4 * x + 1] += Sign * (Difference<Squared>(c, up[x - 1]) + Difference<Squared>(c, dn[x + 1]));
+    s[4 * x + 2] += Sign * (Difference<Squared>(c, up[x]) + Difference<Squared>(c, dn[x]));
+    s[4 * x + 3] += Sign * (Difference<Squared>(c, up[x + 1]) + Difference<Squared>(c, dn[x - 1]));
   }
 }
 
@@ -252,18 +251,38 @@ class DirectionSums {
       b_.ring.Store(copied_, fetch(copied_), w_);
     SlideWindow(
         y, a_, h_, [this](int r) { Terms<1>(r); }, [this](int r) { Terms<-1>(r); });
-    // Window sums along the row from the running sums of the columns: p[x] holds columns
-    // 0..x − 1, and the window of x spans max(0, x − a) .. min(w − 1, x + a).
-    const int left = std::min(a_, w_), right = std::max(left, w_ - a_);
-    for (int c = 0; c < 4; ++c) {
-      const int32_t* __restrict col = b_.columns.get() + static_cast<size_t>(c) * w_;
-      int32_t* __restrict p = b_.prefix.get();
-      int32_t* __restrict out = Sum(c);
-      p[0] = 0;
-      for (int x = 0; x < w_; ++x) p[x + 1] = p[x] + col[x];
-      for (int x = 0; x < left; ++x) out[x] = p[std::min(x + a_, w_ - 1) + 1];
-      for (int x = left; x < right; ++x) out[x] = p[x + a_ + 1] - p[x - a_];
-      for (int x = right; x < w_; ++x) out[x] = p[w_] - p[std::max(x - a_, 0)];
+    // Window sums along the row from the running sums of the columns, four terms to a vector:
+    // p[x] holds columns 0..x − 1, and the window of x spans max(0, x − a) .. min(w − 1, x + a).
+    const __m128i* col = reinterpret_cast<const __m128i*>(b_.columns.get());
+    __m128i* p = reinterpret_cast<__m128i*>(b_.prefix.get());
+    __m128i run = _mm_setzero_si128();
+    _mm_storeu_si128(p, run);
+    for (int x = 0; x < w_; ++x) {
+      run = _mm_add_epi32(run, _mm_loadu_si128(col + x));
+      _mm_storeu_si128(p + x + 1, run);
+    }
+    const auto window = [&](int x) {
+      return _mm_sub_epi32(_mm_loadu_si128(p + std::min(x + a_, w_ - 1) + 1), _mm_loadu_si128(p + std::max(x - a_, 0)));
+    };
+    int32_t* s0 = Sum(0);
+    int32_t* s1 = Sum(1);
+    int32_t* s2 = Sum(2);
+    int32_t* s3 = Sum(3);
+    int x = 0;
+    for (; x + 4 <= w_; x += 4) {
+      // Four pixels' vectors turned into four vectors of one term each.
+      const __m128i v0 = window(x), v1 = window(x + 1), v2 = window(x + 2), v3 = window(x + 3);
+      const __m128i t01lo = _mm_unpacklo_epi32(v0, v1), t01hi = _mm_unpackhi_epi32(v0, v1);
+      const __m128i t23lo = _mm_unpacklo_epi32(v2, v3), t23hi = _mm_unpackhi_epi32(v2, v3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s0 + x), _mm_unpacklo_epi64(t01lo, t23lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s1 + x), _mm_unpackhi_epi64(t01lo, t23lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s2 + x), _mm_unpacklo_epi64(t01hi, t23hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s3 + x), _mm_unpackhi_epi64(t01hi, t23hi));
+    }
+    for (; x < w_; ++x) {
+      alignas(16) int32_t v[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(v), window(x));
+      s0[x] = v[0], s1[x] = v[1], s2[x] = v[2], s3[x] = v[3];
     }
   }
 
