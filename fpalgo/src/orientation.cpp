@@ -35,23 +35,18 @@ void BlockGridSize(int w, int h, int& bw, int& bh) {
 
 namespace {
 
-// The sums of one block row's terms, block by block: four channels of bw sums.
-void SumBlockRow(int w, int h, const ImageRows& img, int i, int bw, int32_t* sums) {
-  std::fill_n(sums, 4 * static_cast<size_t>(bw), 0);
-  const int xEnd = std::min(bw * kBlockSize, w - 1);
-  for (int y = std::max(1, i * kBlockSize); y < std::min(i * kBlockSize + kBlockSize, h - 1); ++y) {
-    const uint8_t* up = img[y - 1];
-    const uint8_t* m = img[y];
-    const uint8_t* dn = img[y + 1];
-    for (int x = 1; x < xEnd; ++x) {
-      const int c = m[x];
-      int32_t* s = sums + x / kBlockSize;
-      s[0] += std::abs(c - m[x - 1]) + std::abs(c - m[x + 1]);
-      s[bw] += std::abs(c - up[x - 1]) + std::abs(c - dn[x + 1]);
-      s[2 * bw] += std::abs(c - up[x]) + std::abs(c - dn[x]);
-      s[3 * bw] += std::abs(c - up[x + 1]) + std::abs(c - dn[x - 1]);
+// The sums of one block row's terms, block by block: four channels of bw sums.  columns (four
+// terms side by side for each of the w columns) gathers the rows' terms first.
+void SumBlockRow(int w, int h, const ImageRows& img, int i, int bw, int32_t* columns, int32_t* sums) {
+  std::fill_n(columns, 4 * static_cast<size_t>(w), 0);
+  for (int y = std::max(1, i * kBlockSize); y < std::min(i * kBlockSize + kBlockSize, h - 1); ++y)
+    AddTermRow<1, false>(img[y - 1], img[y], img[y + 1], w, columns);
+  for (int j = 0; j < bw; ++j)
+    for (int c = 0; c < 4; ++c) {
+      int32_t sum = 0;
+      for (int x = j * kBlockSize; x < j * kBlockSize + kBlockSize; ++x) sum += columns[4 * x + c];
+      sums[static_cast<size_t>(c) * bw + j] = sum;
     }
-  }
 }
 
 }  // namespace
@@ -63,13 +58,13 @@ bool BlockOrientation(int w, int h, const ImageRows& img, int bw, int bh, BlockD
   if (!ImageHolds(directionGrid, bw, bh) || !ImageHolds(confidenceGrid, bw, bh)) return false;
   // A ring of the sums of three block rows: row i lives in slot i mod 3.
   const size_t rowSums = 4 * static_cast<size_t>(bw);
-  detail::OwnedArray<int32_t> blocks;
-  if (!blocks.Allocate(3 * rowSums)) return false;
+  detail::OwnedArray<int32_t> blocks, columns;
+  if (!blocks.Allocate(3 * rowSums) || !columns.Allocate(4 * static_cast<size_t>(w))) return false;
   const auto slot = [&](int i) { return blocks.get() + static_cast<size_t>(i % 3) * rowSums; };
-  SumBlockRow(w, h, img, 0, bw, slot(0));
+  SumBlockRow(w, h, img, 0, bw, columns.get(), slot(0));
   const int64_t flatLimit = int64_t{flatLevel} * 512;
   for (int i = 0; i < bh; ++i) {
-    if (i + 1 < bh) SumBlockRow(w, h, img, i + 1, bw, slot(i + 1));
+    if (i + 1 < bh) SumBlockRow(w, h, img, i + 1, bw, columns.get(), slot(i + 1));
     for (int j = 0; j < bw; ++j) {
       int64_t s[4] = {0, 0, 0, 0};
       int n = 0;
@@ -176,14 +171,16 @@ int OrientationDeviation5x5(int w, int h, const OrientationMap& map, int y, int 
   const int c = map[y][x];
   if (c == kNoDirection) return 0;
   int sum = 0;
-  for (int yy = std::max(0, y - 2); yy <= std::min(h - 1, y + 2); ++yy)
-    for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx) {
-      const int v = map[yy][xx];
-      if (v == kNoDirection) continue;
-      int d = std::abs(v - c);
-      if (d > 60) d = 120 - d;
-      sum += d;
+  const int x0 = std::max(0, x - 2), x1 = std::min(w - 1, x + 2);
+  for (int yy = std::max(0, y - 2); yy <= std::min(h - 1, y + 2); ++yy) {
+    const uint8_t* row = map[yy];
+    for (int xx = x0; xx <= x1; ++xx) {
+      const int v = row[xx];
+      const int d = std::abs(v - c);
+      // NoDirection adds nothing; a distance beyond 60 counts the other way round.
+      sum += v == kNoDirection ? 0 : d > 60 ? 120 - d : d;
     }
+  }
   return sum;
 }
 
