@@ -79,24 +79,34 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
   return static_cast<uint8_t>(sum / div);
 }
 
-// The oriented smoothing of eight neighbouring interior pixels along one orientation c, with
+// The oriented smoothing of N = 8 or 4 neighbouring interior pixels along one orientation c, with
 // SSE2: the two points of each tap summed in 16 bits, two taps at a time multiplied and added
 // into 32 bits, and the sums divided by 112211 in double, which is exact for them.
-void SmoothEight(const Window13& s, int x, int c, uint8_t* out) {
+template <int N>
+void SmoothLanes(const Window13& s, int x, int c, uint8_t* out) {
+  static_assert(N == 8 || N == 4, "eight or four pixels");
   const uint8_t* p = s.centre + x;
   const int32_t* offset = s.tapOffset[c];
   const int32_t* weight = KernelTapWeight[c].data();
   const int n = KernelTapCount[c];
   const __m128i zero = _mm_setzero_si128();
   const auto load = [zero](const uint8_t* q) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+    __m128i bytes;
+    if constexpr (N == 8) {
+      bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
+    } else {
+      int32_t four;
+      std::memcpy(&four, q, 4);
+      bytes = _mm_cvtsi32_si128(four);
+    }
+    return _mm_unpacklo_epi8(bytes, zero);
   };
   const auto pair = [&](int k) { return _mm_add_epi16(load(p + offset[k]), load(p - offset[k])); };
   __m128i lo = zero, hi = zero;
   const auto accumulate = [&](__m128i a, int32_t wa, __m128i b, int32_t wb) {
     const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wb) << 16) | static_cast<uint32_t>(wa)));
     lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+    if constexpr (N == 8) hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
   };
   accumulate(load(p), KernelCentreWeight[c], pair(0), weight[0]);
   int k = 1;
@@ -108,22 +118,38 @@ void SmoothEight(const Window13& s, int x, int c, uint8_t* out) {
     const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), total));
     return _mm_unpacklo_epi64(low, high);
   };
-  const __m128i words = _mm_packs_epi32(divide(lo), divide(hi));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(words, zero));
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(divide(lo), N == 8 ? divide(hi) : zero), zero);
+  if constexpr (N == 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
+  } else {
+    const int32_t four = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out + x, &four, 4);
+  }
 }
 
-// Smooths the pixels of row y that `wanted` picks along direction(x), eight at a time where eight
-// interior pixels in a row share an orientation and are all wanted.
+// Whether the N pixels from x share orientation c (0..119) and are all wanted.
+template <int N, typename Direction, typename Wanted>
+bool Run(int x, int c, Direction& direction, Wanted& wanted) {
+  bool run = c < kKernelDirections;
+  for (int i = 0; i < N && run; ++i) run = direction(x + i) == c && wanted(x + i);
+  return run;
+}
+
+// Smooths the pixels of row y that `wanted` picks along direction(x), eight or four at a time
+// where that many interior pixels in a row share an orientation and are all wanted.
 template <typename Direction, typename Wanted>
 void SmoothRow(const Window13& s, int w, Direction&& direction, Wanted&& wanted, uint8_t* out) {
   for (int x = 0; x < w;) {
-    if (s.centre && x >= kReach && x + 8 <= w - kReach) {
+    if (s.centre && x >= kReach && x + 4 <= w - kReach) {
       const int c = direction(x);
-      bool run = c < kKernelDirections;
-      for (int i = 0; i < 8 && run; ++i) run = direction(x + i) == c && wanted(x + i);
-      if (run) {
-        SmoothEight(s, x, c, out);
+      if (x + 8 <= w - kReach && Run<8>(x, c, direction, wanted)) {
+        SmoothLanes<8>(s, x, c, out);
         x += 8;
+        continue;
+      }
+      if (Run<4>(x, c, direction, wanted)) {
+        SmoothLanes<4>(s, x, c, out);
+        x += 4;
         continue;
       }
     }
