@@ -11,20 +11,15 @@
 
 #include "fpalgo/alloc.h"
 #include "fpalgo/image.h"
+#include "rows_fixture.h"
 #include "testing/images.h"
 
 namespace {
 
 using fpalgo::ImageRows;
-using Pixels = std::vector<uint8_t>;
-
-ImageRows Rows(int w, int h, const Pixels& pixels) { return fpalgo::RowsFromBuffer(w, h, pixels.data()); }
-
-Pixels Flatten(int w, int h, const ImageRows& rows) {
-  Pixels pixels;
-  for (int y = 0; y < h; ++y) pixels.insert(pixels.end(), rows[y], rows[y] + w);
-  return pixels;
-}
+using fpalgo_test::Flatten;
+using fpalgo_test::Pixels;
+using fpalgo_test::Rows;
 
 // The mean over the clipped window, straight from its definition.
 int NaiveMean(const Pixels& p, int w, int h, int x, int y, int radius) {

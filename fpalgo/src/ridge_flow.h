@@ -1,0 +1,309 @@
+// Shared machinery of the ridge-flow stages: their working memory and the direction-sum pass
+// that the pixel orientation, the directional smoothing and the repair plan all run.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "fpalgo/kernel_tables.h"
+#include "fpalgo/orientation.h"
+#include "fpalgo/window.h"
+
+namespace fpalgo {
+
+// Rows of the ring every stage keeps: the window's 2a + 2 rows and the row on either side that
+// the difference terms read, and at least the 13 rows an oriented kernel spans; never more than
+// the image has.
+inline int RingRows(int a, int h) { return std::min(h, std::max(2 * a + 4, 13)); }
+
+// Largest difference term: two absolute differences, or two squared ones.
+constexpr int32_t kMaxAbsoluteTerm = 2 * 255;
+constexpr int32_t kMaxSquaredTerm = 2 * 255 * 255;
+
+// Copies of the last `slots` rows of an image, each kept twice (in slot r mod slots and in the slot
+// `slots` further on), so that any `slots` consecutive rows also lie one after another in memory,
+// a fixed stride apart: a kernel then reads its taps at fixed offsets from its pixel.
+class DoubledRing {
+ public:
+  bool Allocate(int slots, int stride) {
+    slots_ = 0;
+    if (slots < 1 || stride < 1) return false;
+    if (!rows_.Allocate(2 * static_cast<size_t>(slots) * static_cast<size_t>(stride))) return false;
+    slots_ = slots;
+    stride_ = stride;
+    return true;
+  }
+  void Store(int r, const uint8_t* row, int w) {
+    uint8_t* first = rows_.get() + static_cast<size_t>(r % slots_) * stride_;
+    std::memcpy(first, row, static_cast<size_t>(w));
+    std::memcpy(first + static_cast<size_t>(slots_) * stride_, row, static_cast<size_t>(w));
+  }
+  // Row r; rows r + 1 .. r + slots − 1 follow it at the stride while they are held.
+  const uint8_t* operator[](int r) const { return rows_.get() + static_cast<size_t>(r % slots_) * stride_; }
+  int stride() const { return stride_; }
+
+ private:
+  detail::OwnedArray<uint8_t> rows_;
+  int slots_ = 0;
+  int stride_ = 0;
+};
+
+struct RidgeFlowMemory::Buffers {
+  int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
+  DoubledRing ring;
+  int32_t tapOffset[kKernelDirections][kMaxKernelTaps];  // dy × stride + dx of every kernel tap
+  detail::OwnedArray<int32_t> columns;  // w running column sums, the four terms of a column together
+  detail::OwnedArray<int32_t> prefix;   // w + 1 running sums of them along the row, likewise
+  detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
+  detail::OwnedArray<uint8_t> mask;     // one flag per column of the current row
+  detail::OwnedArray<uint8_t> orientation, confidence;  // FourSumOrientation of the current row
+
+  bool Allocate(int width, int height, int a) {
+    const size_t cw = static_cast<size_t>(width);
+    if (!ring.Allocate(RingRows(a, height), width) || !columns.Allocate(4 * cw) ||
+        !prefix.Allocate(4 * (cw + 1)) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
+        !orientation.Allocate(cw) || !confidence.Allocate(cw))
+      return false;
+    for (int c = 0; c < kKernelDirections; ++c)
+      for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * width + KernelTapDx[c][k];
+    w = width;
+    h = height;
+    radius = a;
+    return true;
+  }
+  bool Fits(int width, int height, int a) const { return width <= w && height <= h && a <= radius; }
+};
+
+// The caller's memory when it fits a w × h image at radius a (already clamped), else local memory
+// made here; nullptr when none can be had.
+inline RidgeFlowMemory::Buffers* UseMemory(RidgeFlowMemory* given, RidgeFlowMemory& local, int w, int h, int a) {
+  if (given && given->buffers() && given->buffers()->Fits(w, h, a)) return given->buffers();
+  return local.Allocate(w, h, a) ? local.buffers() : nullptr;
+}
+
+// The flat limit 2 × (2·radius + 1)² × level of the nominal radius; radii beyond any image are cut
+// where the limit already exceeds every possible window sum, so it cannot overflow.
+inline int64_t PixelFlatLimit(int radius, uint8_t level) { return 2 * FullWindowArea(std::min(radius, 65535)) * level; }
+
+// The orientation steps of FourSumOrientation, shared by every caller; confidence only when
+// wanted.
+template <bool WithConfidence>
+inline FourSum FourSumCore(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64_t flatLimit) {
+  const int64_t u = std::max(std::max(d0, d1), std::max(d2, d3));
+  int theta = 45;
+  int64_t best = d1 + d2;
+  int64_t qm45 = d0, qm15 = d1, qp15 = d2, qp45 = d3;
+  if (d2 + d3 < best) {
+    best = d2 + d3;
+    theta = 75;
+    qm45 = d1, qm15 = d2, qp15 = d3, qp45 = d0;
+  }
+  if (d3 + d0 < best) {
+    best = d3 + d0;
+    theta = 105;
+    qm45 = d2, qm15 = d3, qp15 = d0, qp45 = d1;
+  }
+  if (d0 + d1 < best) {
+    theta = 15;
+    qm45 = d3, qm15 = d0, qp15 = d1, qp45 = d2;
+  }
+  const int64_t den = qm45 + qm15 + qp15 + qp45 - 4 * u;
+  if (den == 0) return {kNoDirection, 255};
+  const int64_t off = (3 * qp45 + qp15 - 3 * qm45 - qm15) * 15 / den;
+  int orientation = theta + static_cast<int>(off);
+  if (orientation == 120) orientation = 0;
+  if (!WithConfidence) return {static_cast<uint8_t>(orientation), 255};
+  const bool lowIsMinus = qm15 <= qp15;
+  const int64_t lo = lowIsMinus ? qm15 : qp15;
+  const int64_t hi = lowIsMinus ? qp45 : qm45;
+  const int64_t k = (15 - std::abs(off)) * (hi - lo) / 30;
+  const int64_t loShrunk = k > lo ? 0 : lo - k;
+  int confidence = hi + k == 0 ? 255 : static_cast<int>(255 * loShrunk / (hi + k));
+  if (u <= flatLimit) confidence = 255;
+  return {static_cast<uint8_t>(orientation), static_cast<uint8_t>(confidence)};
+}
+
+// FourSumOrientation of a row of sums whose every window sum, times 255, fits 32 bits: the same
+// steps in 32-bit integers without branches, so the compiler can vectorise the row (the sources
+// that use it are built without trapping floating point for that), and the two truncating
+// divisions in double, which are exact for 32-bit operands.  Diagonal sums are weighted by 71/100.
+template <bool WithConfidence>
+inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
+                       int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
+  for (int x = 0; x < w; ++x) {
+    const int32_t d0 = s0[x], d2 = s2[x];
+    const int32_t d1 = static_cast<int32_t>(static_cast<uint32_t>(s1[x]) * 71u / 100u);
+    const int32_t d3 = static_cast<int32_t>(static_cast<uint32_t>(s3[x]) * 71u / 100u);
+    const int32_t u = std::max(std::max(d0, d1), std::max(d2, d3));
+    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum,
+    // and the sums named by their offset from the sector's centre.
+    int32_t best = d1 + d2, theta = 45, qm45 = d0, qm15 = d1, qp15 = d2, qp45 = d3;
+    const bool s75 = d2 + d3 < best;
+    best = s75 ? d2 + d3 : best;
+    theta = s75 ? 75 : theta;
+    qm45 = s75 ? d1 : qm45;
+    qm15 = s75 ? d2 : qm15;
+    qp15 = s75 ? d3 : qp15;
+    qp45 = s75 ? d0 : qp45;
+    const bool s105 = d3 + d0 < best;
+    best = s105 ? d3 + d0 : best;
+    theta = s105 ? 105 : theta;
+    qm45 = s105 ? d2 : qm45;
+    qm15 = s105 ? d3 : qm15;
+    qp15 = s105 ? d0 : qp15;
+    qp45 = s105 ? d1 : qp45;
+    const bool s15 = d0 + d1 < best;
+    theta = s15 ? 15 : theta;
+    qm45 = s15 ? d3 : qm45;
+    qm15 = s15 ? d0 : qm15;
+    qp15 = s15 ? d1 : qp15;
+    qp45 = s15 ? d2 : qp45;
+    // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0.
+    const int32_t den = qm45 + qm15 + qp15 + qp45 - 4 * u;
+    const int32_t none = den == 0;
+    const int32_t off = static_cast<int32_t>(static_cast<double>((3 * qp45 + qp15 - 3 * qm45 - qm15) * 15) /
+                                             static_cast<double>(den + none));
+    const int32_t turned = theta + off;
+    const int32_t wrapped = turned == 120 ? 0 : turned;
+    orientation[x] = static_cast<uint8_t>(none ? kNoDirection : wrapped);
+    if constexpr (WithConfidence) {
+      const bool lowIsMinus = qm15 <= qp15;
+      const int32_t lo = lowIsMinus ? qm15 : qp15;
+      const int32_t hi = lowIsMinus ? qp45 : qm45;
+      const int32_t k = (15 - (off < 0 ? -off : off)) * (hi - lo) / 30;
+      const int32_t loShrunk = k > lo ? 0 : lo - k;
+      const int32_t zero = hi + k == 0;
+      const int32_t c = static_cast<int32_t>(static_cast<double>(255 * loShrunk) / static_cast<double>(hi + k + zero));
+      const int32_t full = none | zero | (u <= flatLimit);
+      confidence[x] = static_cast<uint8_t>(full ? 255 : c);
+    }
+  }
+}
+
+template <bool Squared>
+inline int32_t Difference(int a, int b) {
+  const int d = a - b;
+  return Squared ? d * d : std::abs(d);
+}
+
+// Adds (Sign 1) or subtracts (−1) the four difference terms of one row m, with the rows above and
+// below it, to four channels of column sums.
+template <int Sign, bool Squared>
+inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m, const uint8_t* __restrict dn, int w,
+                       int32_t* columns) {
+  int32_t* __restrict s = columns;
+  for (int x = 1; x < w - 1; ++x) {
+    const int c = m[x];
+    s[4 * x + 0] += Sign * (Difference<Squared>(c, m[x - 1]) + Difference<Squared>(c, m[x + 1]));
+    s[4 * x + 1] += Sign * (Difference<Squared>(c, up[x - 1]) + Difference<Squared>(c, dn[x + 1]));
+    s[4 * x + 2] += Sign * (Difference<Squared>(c, up[x]) + Difference<Squared>(c, dn[x]));
+    s[4 * x + 3] += Sign * (Difference<Squared>(c, up[x + 1]) + Difference<Squared>(c, dn[x - 1]));
+  }
+}
+
+// One pass of directional sums over a w × h image at (clamped) radius a: Advance(y) for y = 0, 1,
+// ... brings pre-pass copies of the rows the pass needs into the ring, slides the window to row y
+// and leaves in Sum(c)[x] the sum of the terms Sc over the clipped window of (x, y).
+class DirectionSums {
+ public:
+  DirectionSums(RidgeFlowMemory::Buffers& b, int w, int h, int a, bool squared)
+      : b_(b), w_(w), h_(h), a_(a), squared_(squared), lead_(std::max(a + 1, 6)),
+        narrow_(!squared && WindowSumFits(w, h, a, kMaxAbsoluteTerm * 255)) {
+    std::fill_n(b_.columns.get(), 4 * static_cast<size_t>(w), 0);
+  }
+
+  // FourSumOrientation of every pixel of the row last advanced (diagonal sums weighted by 71/100,
+  // or halved for squared terms) into the buffers' orientation and confidence rows; a flat limit
+  // of −1 for none.  The fast row where its 32 bits suffice, the 64-bit rule elsewhere.
+  template <bool WithConfidence>
+  void Orient(int64_t flatLimit) {
+    uint8_t* orientation = b_.orientation.get();
+    uint8_t* confidence = b_.confidence.get();
+    const int32_t* s0 = Sum(0);
+    const int32_t* s1 = Sum(1);
+    const int32_t* s2 = Sum(2);
+    const int32_t* s3 = Sum(3);
+    if (narrow_) {
+      // Every sum is at most std::numeric_limits<int32_t>::max() / 255, so a larger limit is no limit.
+      const int32_t flat = static_cast<int32_t>(std::min<int64_t>(flatLimit, std::numeric_limits<int32_t>::max()));
+      return FourSumRow<WithConfidence>(s0, s1, s2, s3, w_, flat, orientation, confidence);
+    }
+    for (int x = 0; x < w_; ++x) {
+      const int64_t d1 = squared_ ? s1[x] / 2 : int64_t{s1[x]} * 71 / 100;
+      const int64_t d3 = squared_ ? s3[x] / 2 : int64_t{s3[x]} * 71 / 100;
+      const FourSum r = FourSumCore<WithConfidence>(s0[x], d1, s2[x], d3, flatLimit);
+      orientation[x] = r.orientation;
+      confidence[x] = r.confidence;
+    }
+  }
+  const uint8_t* Orientations() const { return b_.orientation.get(); }
+  const uint8_t* Confidences() const { return b_.confidence.get(); }
+
+  // fetch(r) gives row r of the source as it was before the pass.
+  template <typename Fetch>
+  void Advance(int y, Fetch&& fetch) {
+    for (const int last = std::min(h_ - 1, y + lead_); copied_ <= last; ++copied_)
+      b_.ring.Store(copied_, fetch(copied_), w_);
+    SlideWindow(
+        y, a_, h_, [this](int r) { Terms<1>(r); }, [this](int r) { Terms<-1>(r); });
+    // Window sums along the row from the running sums of the columns, four terms to a vector:
+    // p[x] holds columns 0..x − 1, and the window of x spans max(0, x − a) .. min(w − 1, x + a).
+    const __m128i* col = reinterpret_cast<const __m128i*>(b_.columns.get());
+    __m128i* p = reinterpret_cast<__m128i*>(b_.prefix.get());
+    __m128i run = _mm_setzero_si128();
+    _mm_storeu_si128(p, run);
+    for (int x = 0; x < w_; ++x) {
+      run = _mm_add_epi32(run, _mm_loadu_si128(col + x));
+      _mm_storeu_si128(p + x + 1, run);
+    }
+    const auto window = [&](int x) {
+      return _mm_sub_epi32(_mm_loadu_si128(p + std::min(x + a_, w_ - 1) + 1), _mm_loadu_si128(p + std::max(x - a_, 0)));
+    };
+    int32_t* s0 = Sum(0);
+    int32_t* s1 = Sum(1);
+    int32_t* s2 = Sum(2);
+    int32_t* s3 = Sum(3);
+    int x = 0;
+    for (; x + 4 <= w_; x += 4) {
+      // Four pixels' vectors turned into four vectors of one term each.
+      const __m128i v0 = window(x), v1 = window(x + 1), v2 = window(x + 2), v3 = window(x + 3);
+      const __m128i t01lo = _mm_unpacklo_epi32(v0, v1), t01hi = _mm_unpackhi_epi32(v0, v1);
+      const __m128i t23lo = _mm_unpacklo_epi32(v2, v3), t23hi = _mm_unpackhi_epi32(v2, v3);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s0 + x), _mm_unpacklo_epi64(t01lo, t23lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s1 + x), _mm_unpackhi_epi64(t01lo, t23lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s2 + x), _mm_unpacklo_epi64(t01hi, t23hi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(s3 + x), _mm_unpackhi_epi64(t01hi, t23hi));
+    }
+    for (; x < w_; ++x) {
+      alignas(16) int32_t v[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(v), window(x));
+      s0[x] = v[0], s1[x] = v[1], s2[x] = v[2], s3[x] = v[3];
+    }
+  }
+
+  int32_t* Sum(int c) const { return b_.window.get() + static_cast<size_t>(c) * w_; }
+
+ private:
+  template <int Sign>
+  void Terms(int r) {
+    if (r < 1 || r > h_ - 2) return;
+    if (squared_)
+      AddTermRow<Sign, true>(b_.ring[r - 1], b_.ring[r], b_.ring[r + 1], w_, b_.columns.get());
+    else
+      AddTermRow<Sign, false>(b_.ring[r - 1], b_.ring[r], b_.ring[r + 1], w_, b_.columns.get());
+  }
+
+  RidgeFlowMemory::Buffers& b_;
+  int w_, h_, a_;
+  bool squared_;
+  int lead_;
+  bool narrow_;
+  int copied_ = 0;
+};
+
+}  // namespace fpalgo
