@@ -137,7 +137,7 @@ void BM_BlockOrientationToRefinement(benchmark::State& state) {
   if (!f.ok || dir.empty() || conf.empty() || !candidates.AllocateForGrid(bw, bh)) return state.SkipWithError("no finger");
   int found = 0;
   for (auto _ : state) {
-    if (!fpalgo::BlockOrientation(kW, kH, f.stretched, bw, bh, dir, conf, 17) ||
+    if (!fpalgo::BlockOrientation(kW, kH, f.stretched, bw, bh, dir, conf, 17, &f.memory) ||
         !fpalgo::DropIsolatedBlocks(bw, bh, dir, conf, 207) || !fpalgo::FindSingularPoints(bw, bh, dir, candidates))
       return state.SkipWithError("stage failed");
     found = fpalgo::RefineSingularPoints(kW, kH, f.map, candidates, *points);

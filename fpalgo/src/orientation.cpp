@@ -52,19 +52,22 @@ void SumBlockRow(int w, int h, const ImageRows& img, int i, int bw, int32_t* col
 }  // namespace
 
 bool BlockOrientation(int w, int h, const ImageRows& img, int bw, int bh, BlockDirectionGrid& directionGrid,
-                      BlockConfidenceGrid& confidenceGrid, uint8_t flatLevel) {
+                      BlockConfidenceGrid& confidenceGrid, uint8_t flatLevel, RidgeFlowMemory* memory) {
   if (!ImageHolds(img, w, h) || bw != w / kBlockSize || bh != h / kBlockSize) return false;
   if (bw == 0 || bh == 0) return true;  // no whole block
   if (!ImageHolds(directionGrid, bw, bh) || !ImageHolds(confidenceGrid, bw, bh)) return false;
-  // A ring of the sums of three block rows: row i lives in slot i mod 3.
+  RidgeFlowMemory local;
+  RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, 0);
+  if (!b) return false;
+  // A ring of the sums of three block rows (row i in slot i mod 3), in the room of the window
+  // sums: 12 × bw values, fewer than their 4 × w.
   const size_t rowSums = 4 * static_cast<size_t>(bw);
-  detail::OwnedArray<int32_t> blocks, columns;
-  if (!blocks.Allocate(3 * rowSums) || !columns.Allocate(4 * static_cast<size_t>(w))) return false;
-  const auto slot = [&](int i) { return blocks.get() + static_cast<size_t>(i % 3) * rowSums; };
-  SumBlockRow(w, h, img, 0, bw, columns.get(), slot(0));
+  int32_t* columns = b->columns.get();
+  const auto slot = [&](int i) { return b->window.get() + static_cast<size_t>(i % 3) * rowSums; };
+  SumBlockRow(w, h, img, 0, bw, columns, slot(0));
   const int64_t flatLimit = int64_t{flatLevel} * 512;
   for (int i = 0; i < bh; ++i) {
-    if (i + 1 < bh) SumBlockRow(w, h, img, i + 1, bw, columns.get(), slot(i + 1));
+    if (i + 1 < bh) SumBlockRow(w, h, img, i + 1, bw, columns, slot(i + 1));
     for (int j = 0; j < bw; ++j) {
       int64_t s[4] = {0, 0, 0, 0};
       int n = 0;

@@ -140,6 +140,14 @@ TEST(PixelOrientation, RefusesRadiiWhoseSumsCouldOverflow) {
 TEST(PixelOrientation, WithoutMemoryChangesNothing) {
   const int w = 40, h = 30;
   const Pixels src = testing_support::RandomImage(w, h, 6);
+  const ImageRows blockImage = Rows(w, h, src);
+  ImageRows dir = Rows(2, 1, {5, 6}), conf = Rows(2, 1, {7, 8});
+  ASSERT_FALSE(blockImage.empty());
+  fpalgo::FailAllocationsAfter(0);
+  EXPECT_FALSE(fpalgo::BlockOrientation(w, h, blockImage, 2, 1, dir, conf, 17));
+  fpalgo::FailAllocationsAfter(-1);
+  EXPECT_EQ(Flatten(2, 1, dir), Pixels({5, 6}));
+  EXPECT_EQ(Flatten(2, 1, conf), Pixels({7, 8}));
   for (int successes : {0, 1, 2}) {
     ImageRows img = Rows(w, h, src), map = Rows(w, h, Pixels(w * h, 9));
     fpalgo::FailAllocationsAfter(successes);

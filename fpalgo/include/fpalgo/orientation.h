@@ -58,7 +58,7 @@ void BlockGridSize(int w, int h, int& bw, int& bh);
 // the grid and divided by their number; the diagonal sums are weighted by 71/100.  Flat below
 // flatLevel × 512.  bw and bh must be BlockGridSize of w, h.
 bool BlockOrientation(int w, int h, const ImageRows& img, int bw, int bh, BlockDirectionGrid& directionGrid,
-                      BlockConfidenceGrid& confidenceGrid, uint8_t flatLevel);
+                      BlockConfidenceGrid& confidenceGrid, uint8_t flatLevel, RidgeFlowMemory* memory = nullptr);
 
 // A block with at most four blocks of confidence below limit in its 3 × 3 neighbourhood inside
 // the grid (itself included) becomes background (direction 255).
