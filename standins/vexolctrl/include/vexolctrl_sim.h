@@ -60,7 +60,7 @@ void PLATFORM_CDECL VexolSim_SetMalformed(int kind);
 /* Objects created from now on offer no IConnectionPointContainer (0) or do (1). */
 void PLATFORM_CDECL VexolSim_SetConnectionPoints(int offered);
 /* The held delivery is released when the method at that slot (or VEXOLSIM_UNADVISE) is next
- * called, inside the call; 0 switches this off. */
+ * called, inside the call; meanwhile a Cancel keeps it held.  0 switches this off. */
 void PLATFORM_CDECL VexolSim_ReleaseOnCall(int slot);
 
 /* 1 once a delivery is held (within timeoutMs), else 0. */

@@ -98,6 +98,7 @@ struct Delivery {
   bool released = false;
   bool cancelled = false;
   bool Ready() const { return !(held || late) || released || (late && cancelled); }
+  // A held delivery kept past its Cancel waits for its release.
 };
 
 struct Control {
@@ -354,12 +355,17 @@ HRESULT Begin(Control* c, int slot, int kind, int16_t* result) {
 
 HRESULT Cancel(Control* c, int slot, int kind, int16_t* result) {
   const int r = Called(slot);
+  bool keepHeld = false;
+  {
+    std::lock_guard<std::mutex> hold(S().lock);
+    keepHeld = S().releaseOnCall != 0;
+  }
   {
     std::lock_guard<std::mutex> hold(c->lock);
     for (auto it = c->queue.begin(); it != c->queue.end();) {
       if (it->kind != kind) {
         ++it;
-      } else if (it->late) {
+      } else if (it->late || (it->held && keepHeld)) {
         it->cancelled = true;
         ++it;
       } else {
