@@ -172,13 +172,26 @@ TEST_F(TirmuneTest, ACaptureCallsBackOnTheWorkerAndNoticesOnTheEventThread) {
     qvReleaseImage(static_cast<qvImage>(image));
     EXPECT_EQ(host_->GetRidgelImage(), nullptr) << "handed out twice";
 
-    // A feature capture, whose null callback is accepted: no call back, the text kept.
-    ASSERT_EQ(host_->GetRidgelFeature(nullptr, nullptr), 0);
-    ASSERT_EQ(sim_.WaitDelivered(4, kWait), 1);
-    ASSERT_EQ(sim_.WaitCalls(VEXOLSIM_BEGIN_FEATURE, 1, kWait), 1);
+    // A feature capture: 8 on the worker as well.
+    Recorder features;
+    ASSERT_EQ(host_->GetRidgelFeature(Recorder::Callback, &features), 0);
+    ASSERT_TRUE(features.WaitFor(2));
     EXPECT_EQ(host_->StopGetRidgelFeature(), 0);
+    const std::vector<Event> featureEvents = features.Events();
+    EXPECT_EQ(Codes(featureEvents).at(0), 9);
+    EXPECT_EQ(Codes(featureEvents).at(1), 8);
+    EXPECT_EQ(featureEvents[1].user, &features);
+    EXPECT_NE(featureEvents[1].thread, featureEvents[0].thread);
+    EXPECT_NE(featureEvents[1].thread, platform::CurrentThreadId());
     EXPECT_EQ(TextOf(*host_, true), "FEATURE-BB");
     EXPECT_EQ(TextOf(*host_, false), "TEMPLATE-A") << "a feature start dropped the template";
+
+    // A feature start without a callback is accepted, and calls nobody back.
+    const int delivered = sim_.Delivered();
+    ASSERT_EQ(host_->GetRidgelFeature(nullptr, nullptr), 0);
+    ASSERT_EQ(sim_.WaitDelivered(delivered + 2, kWait), 1);
+    EXPECT_EQ(host_->StopGetRidgelFeature(), 0);
+    EXPECT_EQ(TextOf(*host_, true), "FEATURE-BB");
     EXPECT_EQ(recorder_.Events().size(), events.size());
     EXPECT_EQ(host_->DeinitRidgel(), 0);
   });
