@@ -256,10 +256,10 @@ TEST_F(TirmuneTest, WhileStoppingNoNoticeIsSentButTheImageIsKept) {
 TEST_F(TirmuneTest, GettersAreRefusedWhileAnAcquisitionWaitsAndAStopCancelsItOnce) {
   OnHost([&] {
     ASSERT_NO_FATAL_FAILURE(Started());
-    // A first template to drop.
+    // A first template, after which the next acquisition is held.
+    recorder_.SetAction([&](int) { sim_.SetDelivery(VEXOLSIM_HELD); });
     ASSERT_EQ(host_->GetRidgelTemplate(Recorder::Callback, &recorder_), 0);
     ASSERT_TRUE(recorder_.WaitFor(1));
-    sim_.SetDelivery(VEXOLSIM_HELD);
     ASSERT_EQ(sim_.WaitHeld(kWait), 1);
     EXPECT_EQ(host_->GetRidgelTemplateData(nullptr), -1);
     EXPECT_EQ(host_->GetRidgelFeatureData(nullptr), -1);
@@ -433,6 +433,8 @@ TEST_F(TirmuneTest, TheImageIsMadeOnlyWhenItsSizeFitsItsText) {
       {L"0A1F", 4, 2, -1, 4, {}},
       {L"0A1F", -4, 2, 1, 0, {}},                       // a negative count keeps nothing
   };
+  // Delivered inside Begin, so no event of one case is still on its way in the next.
+  sim_.SetDelivery(VEXOLSIM_INSIDE_BEGIN);
   OnHost([&] {
     ASSERT_NO_FATAL_FAILURE(Started());
     for (const Case& c : cases) {
@@ -486,6 +488,7 @@ TEST_F(TirmuneTest, MalformedEventsAreCutOrIgnored) {
       {"too few parameters", VEXOLSIM_TOO_FEW_ARGS, L"ABC", 3, nullptr},
       {"text no BSTR", VEXOLSIM_TEXT_NOT_BSTR, L"ABC", 3, nullptr},
   };
+  sim_.SetDelivery(VEXOLSIM_INSIDE_BEGIN);
   OnHost([&] {
     ASSERT_NO_FATAL_FAILURE(Started());
     for (const Case& c : cases) {
