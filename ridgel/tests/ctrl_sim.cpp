@@ -21,6 +21,8 @@ bool CtrlSim::Open(const std::filesystem::path& file) {
   BindSim(lib, "VexolSim_SetUnplugged", SetUnplugged);
   BindSim(lib, "VexolSim_SetMalformed", SetMalformed);
   BindSim(lib, "VexolSim_SetConnectionPoints", SetConnectionPoints);
+  BindSim(lib, "VexolSim_SetBeginHold", SetBeginHold);
+  BindSim(lib, "VexolSim_CancelsDuringBegin", CancelsDuringBegin);
   BindSim(lib, "VexolSim_ReleaseOnCall", ReleaseOnCall);
   BindSim(lib, "VexolSim_WaitHeld", WaitHeld);
   BindSim(lib, "VexolSim_Release", Release);

@@ -34,6 +34,8 @@ struct CtrlSim {
   VexolSim_SetUnplugged_Fn SetUnplugged = nullptr;
   VexolSim_SetMalformed_Fn SetMalformed = nullptr;
   VexolSim_SetConnectionPoints_Fn SetConnectionPoints = nullptr;
+  VexolSim_SetBeginHold_Fn SetBeginHold = nullptr;
+  VexolSim_CancelsDuringBegin_Fn CancelsDuringBegin = nullptr;
   VexolSim_ReleaseOnCall_Fn ReleaseOnCall = nullptr;
   VexolSim_WaitHeld_Fn WaitHeld = nullptr;
   VexolSim_Release_Fn Release = nullptr;

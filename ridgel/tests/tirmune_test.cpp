@@ -280,6 +280,22 @@ TEST_F(TirmuneTest, GettersAreRefusedWhileAnAcquisitionWaitsAndAStopCancelsItOnc
   });
 }
 
+TEST_F(TirmuneTest, AStopDuringABeginLeavesTheCancelToTheWorkerOnceBeginReturns) {
+  sim_.SetBeginHold(300);  // a slow device: the stop comes while Begin still runs
+  sim_.SetDelivery(VEXOLSIM_HELD);
+  OnHost([&] {
+    ASSERT_NO_FATAL_FAILURE(Started());
+    ASSERT_EQ(host_->GetRidgelTemplate(Recorder::Callback, &recorder_), 0);
+    ASSERT_EQ(sim_.WaitHeld(kWait), 1);
+    EXPECT_EQ(host_->StopGetRidgelTemplate(), 0);
+    EXPECT_EQ(sim_.CallCount(VEXOLSIM_CANCEL_TEMPLATE), 1);
+    EXPECT_EQ(sim_.CancelsDuringBegin(), 0) << "the Cancel came before its Begin returned";
+    EXPECT_EQ(sim_.WaitHeld(0), 0) << "the acquisition was not cancelled";
+    EXPECT_EQ(host_->GetRidgelTemplateData(nullptr), 1);
+    EXPECT_EQ(host_->DeinitRidgel(), 0);
+  });
+}
+
 TEST_F(TirmuneTest, AStopWhileTheDataEventIsSignalledDoesNotCancel) {
   const int modes[] = {VEXOLSIM_FROM_THREAD, VEXOLSIM_INSIDE_BEGIN};
   for (int mode : modes) {

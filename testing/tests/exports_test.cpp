@@ -79,11 +79,12 @@ const Library kLibraries[] = {
       "LIVESCAN_SetCaptWindow", "LIVESCAN_SetContrast", "LIVESCAN_Setup"}},
     {"VexolCtrl",
      {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer", "VexolSim_AddImage",
-      "VexolSim_Advised", "VexolSim_CallCount", "VexolSim_ClearImages", "VexolSim_Delivered",
-      "VexolSim_EventThread", "VexolSim_LiveObjects", "VexolSim_Log", "VexolSim_References", "VexolSim_Release",
-      "VexolSim_ReleaseOnCall", "VexolSim_Reset", "VexolSim_SetConnectionPoints", "VexolSim_SetData",
-      "VexolSim_SetDelivery", "VexolSim_SetMalformed", "VexolSim_SetResult", "VexolSim_SetSimilarity",
-      "VexolSim_SetUnplugged", "VexolSim_WaitCalls", "VexolSim_WaitDelivered", "VexolSim_WaitHeld"}},
+      "VexolSim_Advised", "VexolSim_CallCount", "VexolSim_CancelsDuringBegin", "VexolSim_ClearImages",
+      "VexolSim_Delivered", "VexolSim_EventThread", "VexolSim_LiveObjects", "VexolSim_Log", "VexolSim_References",
+      "VexolSim_Release", "VexolSim_ReleaseOnCall", "VexolSim_Reset", "VexolSim_SetBeginHold",
+      "VexolSim_SetConnectionPoints", "VexolSim_SetData", "VexolSim_SetDelivery", "VexolSim_SetMalformed",
+      "VexolSim_SetResult", "VexolSim_SetSimilarity", "VexolSim_SetUnplugged", "VexolSim_WaitCalls",
+      "VexolSim_WaitDelivered", "VexolSim_WaitHeld"}},
 };
 
 TEST(Exports, EachLibraryExportsExactlyItsNames) {

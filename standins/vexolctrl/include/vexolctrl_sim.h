@@ -42,7 +42,8 @@ extern "C" {
 /* Back to the state after loading: every method answers 0, MatchTemplate writes 0, the template
  * text L"TPL-1" (size 5), the feature text L"FEA-1" (size 5), press times 3, feature number 1,
  * gType 0, no image events, delivery from the event thread, plugged in, well-formed events,
- * connection points offered, no release-on-call, an empty log and zero counts. */
+ * connection points offered, no release-on-call, Begins answering at once, an empty log and zero
+ * counts. */
 void PLATFORM_CDECL VexolSim_Reset(void);
 /* What the method at that slot writes as its result from now on. */
 void PLATFORM_CDECL VexolSim_SetResult(int slot, int result);
@@ -59,6 +60,11 @@ void PLATFORM_CDECL VexolSim_SetUnplugged(int unplugged);
 void PLATFORM_CDECL VexolSim_SetMalformed(int kind);
 /* Objects created from now on offer no IConnectionPointContainer (0) or do (1). */
 void PLATFORM_CDECL VexolSim_SetConnectionPoints(int offered);
+/* Each Begin takes ms before it answers (a slow device), unless VexolSim_Release ends it earlier;
+ * WaitHeld counts it as held.  0: Begins answer at once. */
+void PLATFORM_CDECL VexolSim_SetBeginHold(int ms);
+/* Cancels that came while a Begin of their kind was still running. */
+int PLATFORM_CDECL VexolSim_CancelsDuringBegin(void);
 /* The held delivery is released when the method at that slot (or VEXOLSIM_UNADVISE) is next
  * called, inside the call; meanwhile a Cancel keeps it held.  0 switches this off. */
 void PLATFORM_CDECL VexolSim_ReleaseOnCall(int slot);
@@ -94,6 +100,8 @@ typedef void(PLATFORM_CDECL* VexolSim_SetDelivery_Fn)(int);
 typedef void(PLATFORM_CDECL* VexolSim_SetUnplugged_Fn)(int);
 typedef void(PLATFORM_CDECL* VexolSim_SetMalformed_Fn)(int);
 typedef void(PLATFORM_CDECL* VexolSim_SetConnectionPoints_Fn)(int);
+typedef void(PLATFORM_CDECL* VexolSim_SetBeginHold_Fn)(int);
+typedef int(PLATFORM_CDECL* VexolSim_CancelsDuringBegin_Fn)(void);
 typedef void(PLATFORM_CDECL* VexolSim_ReleaseOnCall_Fn)(int);
 typedef int(PLATFORM_CDECL* VexolSim_WaitHeld_Fn)(int);
 typedef int(PLATFORM_CDECL* VexolSim_Release_Fn)(void);

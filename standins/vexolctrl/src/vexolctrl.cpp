@@ -51,6 +51,10 @@ struct State {
   int malformed = VEXOLSIM_WELL_FORMED;
   bool connectionPoints = true;
   int releaseOnCall = 0;
+  int beginHoldMs = 0;
+  int blockedBegins = 0;
+  int insideBegin[2] = {0, 0};
+  int cancelsDuringBegin = 0;
   int calls[128] = {};
   std::string log;
   int delivered = 0;
@@ -73,6 +77,8 @@ struct State {
     malformed = VEXOLSIM_WELL_FORMED;
     connectionPoints = true;
     releaseOnCall = 0;
+    beginHoldMs = 0;
+    cancelsDuringBegin = 0;
     std::fill(std::begin(calls), std::end(calls), 0);
     log.clear();
     delivered = 0;
@@ -335,9 +341,19 @@ HRESULT Begin(Control* c, int slot, int kind, int16_t* result) {
   bool unplugged = false;
   int mode = 0;
   {
-    std::lock_guard<std::mutex> hold(S().lock);
-    unplugged = S().unplugged;
-    mode = S().delivery;
+    State& s = S();
+    std::unique_lock<std::mutex> hold(s.lock);
+    unplugged = s.unplugged;
+    mode = s.delivery;
+    // A slow device: the Begin takes its hold time, unless released earlier.
+    if (s.beginHoldMs > 0) {
+      ++s.insideBegin[kind];
+      ++s.blockedBegins;
+      s.changed.notify_all();
+      s.changed.wait_for(hold, std::chrono::milliseconds(s.beginHoldMs), [&] { return s.blockedBegins == 0; });
+      if (s.blockedBegins > 0) --s.blockedBegins;
+      --s.insideBegin[kind];
+    }
   }
   if (unplugged) r = -1;
   if (result) *result = static_cast<int16_t>(r);
@@ -359,6 +375,7 @@ HRESULT Cancel(Control* c, int slot, int kind, int16_t* result) {
   {
     std::lock_guard<std::mutex> hold(S().lock);
     keepHeld = S().releaseOnCall != 0;
+    if (S().insideBegin[kind] > 0) ++S().cancelsDuringBegin;
   }
   {
     std::lock_guard<std::mutex> hold(c->lock);
@@ -678,6 +695,14 @@ void PLATFORM_CDECL VexolSim_SetConnectionPoints(int offered) {
   std::lock_guard<std::mutex> hold(S().lock);
   S().connectionPoints = offered != 0;
 }
+void PLATFORM_CDECL VexolSim_SetBeginHold(int ms) {
+  std::lock_guard<std::mutex> hold(S().lock);
+  S().beginHoldMs = ms;
+}
+int PLATFORM_CDECL VexolSim_CancelsDuringBegin(void) {
+  std::lock_guard<std::mutex> hold(S().lock);
+  return S().cancelsDuringBegin;
+}
 void PLATFORM_CDECL VexolSim_ReleaseOnCall(int slot) {
   std::lock_guard<std::mutex> hold(S().lock);
   S().releaseOnCall = slot;
@@ -686,7 +711,7 @@ int PLATFORM_CDECL VexolSim_WaitHeld(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock<std::mutex> hold(S().lock);
   for (;;) {
-    if (AnyHeld()) return 1;
+    if (AnyHeld() || S().blockedBegins > 0) return 1;
     if (std::chrono::steady_clock::now() >= deadline) return 0;
     // The queues have locks of their own: a Begin notifies after it queued, a slice bounds a miss.
     S().changed.wait_for(hold, std::chrono::milliseconds(5));
@@ -695,6 +720,11 @@ int PLATFORM_CDECL VexolSim_WaitHeld(int timeoutMs) {
 int PLATFORM_CDECL VexolSim_Release(void) {
   {
     std::lock_guard<std::mutex> hold(S().lock);
+    if (S().blockedBegins > 0) {
+      S().blockedBegins = 0;
+      S().changed.notify_all();
+      return 1;
+    }
     if (!AnyHeld()) return 0;
   }
   ReleaseHeld(nullptr);
