@@ -207,7 +207,11 @@ AdapterHost::AdapterHost(const std::vector<std::pair<std::filesystem::path, std:
   BindOrFail(adapter_, "GetRidgelFeatureData", featureData_);
   BindOrFail(adapter_, "GetRidgelImage", image_);
   BindOrFail(adapter_, "RidgelVerify", verify_);
-  BindOrFail(adapter_, "RidgelImageMatch", imageMatch_);
+  // The image match is ridgel_tirmune2's alone.
+  if (adapter == "ridgel_tirmune")
+    EXPECT_FALSE(adapter_.Bind("RidgelImageMatch", imageMatch_)) << "ridgel_tirmune exports RidgelImageMatch";
+  else
+    BindOrFail(adapter_, "RidgelImageMatch", imageMatch_);
 }
 
 std::filesystem::path AdapterHost::FileOf(const std::string& baseName) const {

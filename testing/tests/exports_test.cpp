@@ -63,6 +63,9 @@ const Library kLibraries[] = {
      {"DeinitRidgel", "GetRidgelFeature", "GetRidgelFeatureData", "GetRidgelImage", "GetRidgelTemplate",
       "GetRidgelTemplateData", "InitRidgel", "RidgelImageMatch", "RidgelVerify", "StopGetRidgelFeature",
       "StopGetRidgelTemplate"}},
+    {"ridgel_tirmune",
+     {"DeinitRidgel", "GetRidgelFeature", "GetRidgelFeatureData", "GetRidgelImage", "GetRidgelTemplate",
+      "GetRidgelTemplateData", "InitRidgel", "RidgelVerify", "StopGetRidgelFeature", "StopGetRidgelTemplate"}},
     {"DactalgCap",
      {"DactalgCapSim_CallCount", "DactalgCapSim_CaptureThread", "DactalgCapSim_FailNext",
       "DactalgCapSim_HoldCaptures", "DactalgCapSim_IsOpen", "DactalgCapSim_OpenCaptures",
@@ -74,6 +77,14 @@ const Library kLibraries[] = {
       "LIVESCAN_GetFPBmpData", "LIVESCAN_GetFPRawData", "LIVESCAN_GetMaxImageSize", "LIVESCAN_GetVersion",
       "LIVESCAN_Init", "LIVESCAN_IsSupportSetup", "LIVESCAN_SetBright", "LIVESCAN_SetBufferEmpty",
       "LIVESCAN_SetCaptWindow", "LIVESCAN_SetContrast", "LIVESCAN_Setup"}},
+    {"VexolCtrl",
+     {"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer", "VexolSim_AddImage",
+      "VexolSim_Advised", "VexolSim_CallCount", "VexolSim_CancelsDuringBegin", "VexolSim_ClearImages",
+      "VexolSim_Delivered", "VexolSim_EventThread", "VexolSim_LiveObjects", "VexolSim_Log", "VexolSim_References",
+      "VexolSim_Release", "VexolSim_ReleaseOnCall", "VexolSim_Reset", "VexolSim_SetBeginHold",
+      "VexolSim_SetConnectionPoints", "VexolSim_SetData", "VexolSim_SetDelivery", "VexolSim_SetMalformed",
+      "VexolSim_SetResult", "VexolSim_SetSimilarity", "VexolSim_SetUnplugged", "VexolSim_WaitCalls",
+      "VexolSim_WaitDelivered", "VexolSim_WaitHeld"}},
 };
 
 TEST(Exports, EachLibraryExportsExactlyItsNames) {

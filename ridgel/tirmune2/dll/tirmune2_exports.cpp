@@ -4,7 +4,7 @@
 
 #include "platform/library_main.h"
 #include "platform/module.h"
-#include "ridgel.h"
+#include "ridgel/exports.h"
 #include "ridgel/module.h"
 #include "tirmune2/impl2.h"
 
@@ -30,26 +30,8 @@ void Detach() {}
 
 PLATFORM_LIBRARY_MAIN(Attach, Detach)
 
-extern "C" {
+RIDGEL_SHARED_EXPORTS(TheModule)
 
-int PLATFORM_CDECL InitRidgel(void) { return TheModule().InitRidgel(); }
-int PLATFORM_CDECL DeinitRidgel(void) { return TheModule().DeinitRidgel(); }
-int PLATFORM_CDECL GetRidgelTemplate(RidgelCallback callback, void* user) {
-  return TheModule().GetRidgelTemplate(callback, user);
-}
-int PLATFORM_CDECL StopGetRidgelTemplate(void) { return TheModule().StopGetRidgelTemplate(); }
-int PLATFORM_CDECL GetRidgelTemplateData(char* buffer) { return TheModule().GetRidgelTemplateData(buffer); }
-int PLATFORM_CDECL GetRidgelFeature(RidgelCallback callback, void* user) {
-  return TheModule().GetRidgelFeature(callback, user);
-}
-int PLATFORM_CDECL StopGetRidgelFeature(void) { return TheModule().StopGetRidgelFeature(); }
-int PLATFORM_CDECL GetRidgelFeatureData(char* buffer) { return TheModule().GetRidgelFeatureData(buffer); }
-void* PLATFORM_CDECL GetRidgelImage(void) { return TheModule().GetRidgelImage(); }
-int PLATFORM_CDECL RidgelVerify(const char* templateData, const char* featureData) {
-  return TheModule().RidgelVerify(templateData, featureData);
-}
-int PLATFORM_CDECL RidgelImageMatch(const unsigned char* image, const char* featureData) {
+extern "C" int PLATFORM_CDECL RidgelImageMatch(const unsigned char* image, const char* featureData) {
   return TheModule().RidgelImageMatch(image, featureData);
 }
-
-}  // extern "C"
