@@ -30,6 +30,9 @@
 namespace quivo {
 
 constexpr uint32_t kFrameIntervalMs = 100;
+// Where an event is raised (QUIVOSIM_ON_CALLER, QUIVOSIM_ON_WORKER).
+constexpr int kOnCaller = 0;
+constexpr int kOnWorker = 1;
 // How long a video takes to open: a text given meanwhile shows until then.
 constexpr uint64_t kOpeningMs = 1000;
 
