@@ -41,11 +41,6 @@ void CquivoDllDemoDlg::OnBnClickedCompare() {}
 void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
 void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
 
-// Interface language.
-void CquivoDllDemoDlg::OnBnClickedLanguage() {}
-void CquivoDllDemoDlg::ApplyLanguage() {}
-
 void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
-bool CquivoDllDemoDlg::OnToolTipNeedText(ui::ToolTipRequest&) { return false; }
 
 }  // namespace vistrel

@@ -52,7 +52,9 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
 
   std::vector<std::string> expected = {
       "QuivoGlobal_CreateView", "QuivoGlobal_CreateThumbnail", "QuivoThumbnail_SetMenuItem",
-      "QuivoThumbnail_SetMenuItem", "QuivoGlobal_InitDevs",
+      "QuivoThumbnail_SetMenuItem",
+      // the texts, with the strip's language
+      "QuivoThumbnail_SetLanguage", "QuivoGlobal_InitDevs",
       // the main camera arrives and is selected, with its modes and resolutions
       "-> DeviceEvent", "QuivoGlobal_CreateDevice", "QuivoDevice_GetFriendlyName", "QuivoGlobal_DestroyString",
       "QuivoDevice_GetQuivoType", "QuivoDevice_GetSubtype", "QuivoDevice_GetResolutionCountEx"};

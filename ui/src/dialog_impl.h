@@ -28,6 +28,7 @@ class DialogImpl {
   virtual void DefaultSysCommand(unsigned command, intptr_t param) = 0;
 
   virtual void* ItemHandle(int id) const = 0;
+  virtual int ItemIdOfHandle(const void* handle) const = 0;
   virtual void SetItemText(int id, const std::wstring& text) = 0;
   virtual std::wstring GetItemText(int id) const = 0;
   virtual void CheckItem(int id, int state) = 0;

@@ -137,6 +137,10 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void LoadCameraControls(QuivoDevice device);
   // The entry of m_vecDevices selected in list 1002, or 0.
   QuivoDevice SelectedDevice() const;
+  // m_nLanguage as an index of the text tables; 0 for a value outside them.
+  int LanguageIndex() const;
+  // The label of 1092 names the other kind of camera than the device's.
+  void LabelSwitchButton(QuivoDevice device);
   void FillModeList(QuivoDevice device);
   int GetSelectedSubtype();
   void FillResolutionList(QuivoDevice device, int subtype);

@@ -128,6 +128,11 @@ class HeadlessDialog : public DialogImpl {
 
   // The model of a control; a handle outside any real window, so no platform call mistakes it.
   void* ItemHandle(int id) const override { return const_cast<Model*>(Find(id)); }
+  int ItemIdOfHandle(const void* handle) const override {
+    for (const Model& m : models_)
+      if (&m == handle && m.id != kNoId) return m.id;
+    return 0;
+  }
   void SetItemText(int id, const std::wstring& text) override {
     if (Model* m = Find(id)) m->text = text;
   }
@@ -427,16 +432,31 @@ bool Select(Dialog& d, int id, int index) {
   return true;
 }
 
-bool Drag(Dialog& d, int id, int pos) {
-  HeadlessDialog* h = H(d);
-  if (!h || !h->Reachable(id)) return false;
+namespace {
+
+void SendScroll(HeadlessDialog* h, int id, int pos, int code) {
   h->SliderSetPos(id, pos);
   Message msg;
   msg.kind = MessageKind::kHScroll;
   msg.id = id;
-  msg.code = kSbThumbTrack;
+  msg.code = code;
   msg.value = h->SliderGetPos(id);
   h->Send(msg);
+}
+
+}  // namespace
+
+bool Drag(Dialog& d, int id, int pos) {
+  HeadlessDialog* h = H(d);
+  if (!h || !h->Reachable(id)) return false;
+  SendScroll(h, id, pos, kSbThumbTrack);
+  return true;
+}
+
+bool Scroll(Dialog& d, int id, int pos, int code) {
+  HeadlessDialog* h = H(d);
+  if (!h || !h->Find(id)) return false;
+  SendScroll(h, id, pos, code);
   return true;
 }
 
@@ -466,11 +486,12 @@ void SysCommand(Dialog& d, unsigned command, intptr_t param) {
   if (!h->Send(msg)) h->DefaultSysCommand(command, param);
 }
 
-std::wstring Hover(Dialog& d, int id) {
+std::wstring Hover(Dialog& d, int id, bool toolIsWindow) {
   HeadlessDialog* h = H(d);
   if (!h || !h->tooltips() || !h->Find(id)) return {};
   ToolTipRequest request;
-  request.id = id;
+  request.toolIsWindow = toolIsWindow;
+  request.tool = toolIsWindow ? reinterpret_cast<uintptr_t>(h->ItemHandle(id)) : static_cast<uintptr_t>(id);
   Message msg;
   msg.kind = MessageKind::kToolTipNeedText;
   msg.tooltip = &request;

@@ -79,6 +79,10 @@ class Win32Dialog final : public DialogImpl {
   }
 
   void* ItemHandle(int id) const override { return Item(id); }
+  int ItemIdOfHandle(const void* handle) const override {
+    HWND c = static_cast<HWND>(const_cast<void*>(handle));
+    return hwnd_ && IsChild(hwnd_, c) && GetParent(c) == hwnd_ ? GetDlgCtrlID(c) : 0;
+  }
   void SetItemText(int id, const std::wstring& text) override {
     if (HWND c = Item(id)) ::SetWindowTextW(c, text.c_str());
   }
@@ -333,8 +337,8 @@ bool Win32Dialog::OnNotify(NMHDR* header) {
   if (header->code != TTN_NEEDTEXTW) return false;
   auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
   ToolTipRequest request;
-  request.id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom))
-                                             : static_cast<int>(header->idFrom);
+  request.tool = header->idFrom;
+  request.toolIsWindow = (info->uFlags & TTF_IDISHWND) != 0;
   Message m;
   m.kind = MessageKind::kToolTipNeedText;
   m.tooltip = &request;
