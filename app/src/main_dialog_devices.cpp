@@ -135,10 +135,7 @@ void CquivoDllDemoDlg::OnViewEvent(int, int b, int, int d) {
   OnBnClickedBoxSelect();
   OnBnClickedDelBkColor();
   OnBnClickedWatermark();
-  if (IsItemChecked(IDC_DENOISE))
-    QuivoVideo_EnableSmooth(m_hVideo, 0);
-  else
-    QuivoVideo_DisableSmooth(m_hVideo);
+  OnBnClickedDenoise();
 }
 
 void CquivoDllDemoDlg::OnBnClickedProperty() {

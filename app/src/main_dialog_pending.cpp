@@ -4,19 +4,6 @@
 
 namespace vistrel {
 
-// Image processing.
-void CquivoDllDemoDlg::OnCbnSelchangeColorFormat() {}
-void CquivoDllDemoDlg::OnBnClickedRotateLeft() {}
-void CquivoDllDemoDlg::OnBnClickedRotateRight() {}
-void CquivoDllDemoDlg::OnBnClickedMirror() {}
-void CquivoDllDemoDlg::OnBnClickedFlip() {}
-void CquivoDllDemoDlg::OnBnClickedDeskew() {}
-void CquivoDllDemoDlg::OnBnClickedBoxSelect() {}
-void CquivoDllDemoDlg::OnBnClickedDelBkColor() {}
-void CquivoDllDemoDlg::OnBnClickedDenoise() {}
-void CquivoDllDemoDlg::OnBnClickedScanDoc() {}
-void CquivoDllDemoDlg::OnBnClickedScanId() {}
-
 // Watermark.
 void CquivoDllDemoDlg::OnBnClickedWatermark() {}
 void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}

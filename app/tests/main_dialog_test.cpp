@@ -68,6 +68,8 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
     expected.push_back(name);
   // the main camera's video opens and, once it shows, gets the image processing again
   for (const char* name : {"QuivoVideo_Release", "QuivoDevice_CreateVideo", "QuivoView_SelectVideo", "-> ViewEvent",
+                           "QuivoVideo_DisableGray", "QuivoVideo_DisableAdaptiveThreshold", "QuivoVideo_EnableDeskew",
+                           "QuivoView_SetSelectedRect", "QuivoView_SetState", "QuivoVideo_DisableDelBkColor",
                            "QuivoVideo_DisableSmooth", "QuivoView_SetText"})
     expected.push_back(name);
   EXPECT_EQ(CallNames(), expected);

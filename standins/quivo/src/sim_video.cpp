@@ -2,6 +2,8 @@
 // and the worker thread that runs queued callbacks and paints the frames of every showing view.
 #include "sim.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "frames.h"
@@ -12,6 +14,9 @@ namespace {
 using platform::MutexLock;
 
 constexpr uint32_t kIdleWaitMs = 60000;
+// Focus within this of the sharp position shows sharp; each step further blurs by a pixel more.
+constexpr int64_t kDepthOfField = 150;
+constexpr int64_t kDefocusStep = 40;
 
 }  // namespace
 
@@ -55,7 +60,37 @@ int Sim::VideoSide(uint32_t video, bool height) {
   MutexLock lock(m_);
   auto v = table_.Get<Video>(video, Family::kVideo);
   if (!v) return 0;
-  return height ? v->height : v->width;
+  int w = 0, h = 0;
+  ProcessedSize(v->processing, v->width, v->height, w, h);  // a quarter turn swaps the sides
+  return height ? h : w;
+}
+
+int Sim::ChangeProcessing(uint32_t video, void (*change)(Processing&)) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v) return 0;
+  change(v->processing);
+  return 1;
+}
+
+Processing Sim::PicturesOf(const Video& video) {
+  Processing p = video.processing;
+  p.smooth = video.smooth >= 0;
+  const Camera& c = *video.camera;
+  // Brightness and exposure move every channel from the camera's defaults; an exposure step
+  // doubles the light, which the picture shows as a shift of 16.
+  const Property& brightness = c.procAmp[kProcAmpBrightness];
+  const Property& exposure = c.cameraControl[kCameraControlExposure];
+  if (brightness.present) p.lightness += brightness.current - brightness.defaultValue;
+  if (exposure.present) p.lightness += (exposure.current - exposure.defaultValue) * 16;
+  // Focus blurs once it lies further from the sharp position (where automatic focus settles)
+  // than the camera's depth of field.
+  const Property& focus = c.cameraControl[kCameraControlFocus];
+  if (focus.present && focus.min < focus.max) {
+    const int64_t off = std::abs(static_cast<int64_t>(focus.current) - focus.autoValue);
+    p.defocus = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, off - kDepthOfField) / kDefocusStep, 32));
+  }
+  return p;
 }
 
 int Sim::SetSmooth(uint32_t video, int level) {
@@ -190,13 +225,7 @@ void Sim::WorkerMain() {
 }
 
 void Sim::RenderDueFrames() {
-  struct Job {
-    std::shared_ptr<View> view;
-    std::shared_ptr<Video> video;
-    uint64_t elapsed;
-    int page;
-  };
-  std::vector<Job> jobs;
+  std::vector<FrameJob> jobs;
   {
     MutexLock lock(m_);
     const uint64_t now = platform::NowMs();
@@ -212,10 +241,27 @@ void Sim::RenderDueFrames() {
         v->text.reset();
         v->window.SetOverlay(std::wstring(), v->textColor);
       }
-      jobs.push_back({v, v->video, v->video->ElapsedMs(now), v->video->camera->page});
+      jobs.push_back(FrameJobOf(v, now));
     }
   }
-  for (Job& j : jobs) j.view->window.Present(RenderPreview(j.video->width, j.video->height, j.elapsed, j.page));
+  for (const FrameJob& j : jobs) j.view->window.Present(j.Render());
+}
+
+FrameJob Sim::FrameJobOf(const std::shared_ptr<View>& view, uint64_t now) {
+  const Video& video = *view->video;
+  FrameJob j;
+  j.view = view;
+  j.width = video.width;
+  j.height = video.height;
+  j.elapsed = video.ElapsedMs(now);
+  j.page = video.camera->page;
+  j.processing = PicturesOf(video);
+  j.mark = view->mark;
+  return j;
+}
+
+platform::RgbFrame FrameJob::Render() const {
+  return ProcessedFrame(RenderPreview(width, height, elapsed, page), processing, mark ? &*mark : nullptr);
 }
 
 void Sim::StopWorker() {

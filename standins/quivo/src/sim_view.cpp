@@ -2,6 +2,7 @@
 // events, the text over it, and the strip's menu items and language.
 #include "sim.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "frames.h"
@@ -84,17 +85,13 @@ int Sim::SelectVideo(uint32_t view, uint32_t video, QuivoViewEventCallback callb
 }
 
 void Sim::ShowFirstFrame(const std::shared_ptr<View>& view, uint32_t selection) {
-  std::shared_ptr<Video> video;
-  uint64_t elapsed = 0;
-  int page = 0;
+  FrameJob job;
   {
     MutexLock lock(m_);
     if (view->selection != selection || !view->Showing()) return;
-    video = view->video;
-    elapsed = video->ElapsedMs(platform::NowMs());
-    page = video->camera->page;
+    job = FrameJobOf(view, platform::NowMs());
   }
-  view->window.Present(RenderPreview(video->width, video->height, elapsed, page));
+  view->window.Present(job.Render());
   ViewEventTask(view, selection, 1, 0, 0, 0);
 }
 
@@ -143,6 +140,57 @@ int Sim::SetLanguage(uint32_t thumbnail, int language) {
   auto t = table_.Get<Thumbnail>(thumbnail, Family::kThumbnail);
   if (!t) return 0;
   t->language = language;
+  return 1;
+}
+
+int Sim::SetViewState(uint32_t view, int state) {
+  if (state != 1 && state != 2) return 0;
+  MutexLock lock(m_);
+  auto v = table_.Get<View>(view, Family::kView);
+  if (!v) return 0;
+  v->state = state;  // a marked frame stays until it is dropped
+  return 1;
+}
+
+bool Sim::MarkWithin(const View& view, PixelRect rect, PixelRect& out) {
+  if (view.state != 2 || !view.Showing()) return false;
+  int pw = 0, ph = 0, w = 0, h = 0;
+  PreviewSize(view.video->width, view.video->height, pw, ph);
+  ProcessedSize(PicturesOf(*view.video), pw, ph, w, h);
+  // A frame reaching outside the picture is cut to it; one with nothing inside marks nothing.
+  const int64_t x0 = std::max<int64_t>(rect.x, 0), y0 = std::max<int64_t>(rect.y, 0);
+  const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(rect.x) + rect.width, w);
+  const int64_t y1 = std::min<int64_t>(static_cast<int64_t>(rect.y) + rect.height, h);
+  if (rect.width < 1 || rect.height < 1 || x0 >= x1 || y0 >= y1) return false;
+  out = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+  return true;
+}
+
+int Sim::SetSelectedRect(uint32_t view, uint32_t rect) {
+  MutexLock lock(m_);
+  auto v = table_.Get<View>(view, Family::kView);
+  if (!v) return 0;
+  if (!rect) {
+    v->mark.reset();
+    return 1;
+  }
+  auto r = table_.Get<Rect>(rect, Family::kRect);
+  PixelRect inside{};
+  if (!r || !MarkWithin(*v, r->rect, inside)) return 0;
+  v->mark = inside;
+  return 1;
+}
+
+int Sim::MarkView(uint32_t view, PixelRect rect) {
+  MutexLock lock(m_);
+  auto v = table_.Get<View>(view, Family::kView);
+  if (!v) return 0;
+  PixelRect inside{};
+  if (!MarkWithin(*v, rect, inside)) {
+    if (v->state == 2) v->mark.reset();  // a drag without area selects nothing
+    return 0;
+  }
+  v->mark = inside;
   return 1;
 }
 
