@@ -8,13 +8,6 @@ namespace vistrel {
 void CquivoDllDemoDlg::OnBnClickedWatermark() {}
 void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
 
-// Camera controls.
-void CquivoDllDemoDlg::LoadCameraControls(QuivoDevice) {}
-void CquivoDllDemoDlg::OnBnClickedExposure() {}
-void CquivoDllDemoDlg::OnBnClickedFocus() {}
-void CquivoDllDemoDlg::OnBnClickedAutoBrightness() {}
-void CquivoDllDemoDlg::OnBnClickedAutoFocus() {}
-
 // Recording and OCR.
 void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
 void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
@@ -27,7 +20,5 @@ void CquivoDllDemoDlg::OnBnClickedGetTemplate() {}
 void CquivoDllDemoDlg::OnBnClickedCompare() {}
 void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
 void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
-
-void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
 
 }  // namespace vistrel

@@ -70,7 +70,11 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
   for (const char* name : {"QuivoVideo_Release", "QuivoDevice_CreateVideo", "QuivoView_SelectVideo", "-> ViewEvent",
                            "QuivoVideo_DisableGray", "QuivoVideo_DisableAdaptiveThreshold", "QuivoVideo_EnableDeskew",
                            "QuivoView_SetSelectedRect", "QuivoView_SetState", "QuivoVideo_DisableDelBkColor",
-                           "QuivoVideo_DisableSmooth", "QuivoView_SetText"})
+                           "QuivoVideo_DisableSmooth", "QuivoView_SetText",
+                           // the camera controls take the stored brightness and focus
+                           "QuivoDevice_GetVideoProcAmp", "QuivoDevice_GetVideoProcAmp", "QuivoDevice_SetVideoProcAmp",
+                           "QuivoDevice_SetCameraControl", "QuivoDevice_GetCameraControl",
+                           "QuivoDevice_GetCameraControl", "QuivoDevice_SetCameraControl"})
     expected.push_back(name);
   EXPECT_EQ(CallNames(), expected);
 

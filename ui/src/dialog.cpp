@@ -188,6 +188,10 @@ bool Dialog::UpdateData(bool saveAndValidate) {
   return !dx.failed();
 }
 
+void Dialog::DefaultTimer(int id) {
+  if (impl_) impl_->DefaultTimer(id);
+}
+
 void Dialog::DefaultSysCommand(unsigned command, intptr_t param) {
   if (impl_) impl_->DefaultSysCommand(command, param);
 }

@@ -26,6 +26,7 @@ class DialogImpl {
   virtual bool IsIconic() const = 0;
   virtual Rect ClientRect() const = 0;
   virtual void DefaultSysCommand(unsigned command, intptr_t param) = 0;
+  virtual void DefaultTimer(int id) = 0;
 
   virtual void* ItemHandle(int id) const = 0;
   virtual int ItemIdOfHandle(const void* handle) const = 0;

@@ -222,6 +222,12 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void CaptureMerged(QuivoImage image, const std::wstring& name);
   void CaptureSingle(QuivoImage image, const std::wstring& name);
   void ShowBarcodes(QuivoImage image);
+  // The automatic brightness or focus check box: the property under the camera's control or back
+  // by hand at its value, the slider, its value and the two keys.
+  using PropertyGet = decltype(&QuivoDevice_GetVideoProcAmp);
+  using PropertySet = decltype(&QuivoDevice_SetVideoProcAmp);
+  void ApplyAutomatic(int check, PropertyGet get, PropertySet set, int property, ui::SliderCtrl& slider,
+                      int valueEdit, const wchar_t* valueKey, const wchar_t* checkKey);
 };
 
 class CAboutDlg : public ui::Dialog {

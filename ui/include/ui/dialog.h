@@ -248,6 +248,8 @@ class Dialog {
  protected:
   // The platform's own handling of a system command (minimise, close, move, ...).
   void DefaultSysCommand(unsigned command, intptr_t param);
+  // The platform's own handling of a timer message.
+  void DefaultTimer(int id);
 
  private:
   const DialogTemplate& tmpl_;

@@ -35,6 +35,10 @@ void SysCommand(Dialog& d, unsigned command, intptr_t param = 0);
 std::wstring Hover(Dialog& d, int id, bool toolIsWindow = true);
 // Fires a running timer once; false when it is not running.
 bool FireTimer(Dialog& d, int id);
+// Sends a timer message whether or not that timer runs, as a stray one can arrive.
+void SendTimer(Dialog& d, int id);
+// How often the dialog handed a timer message of that id to the platform's default handling.
+int DefaultTimerCount(const Dialog& d, int id);
 
 struct TimerState {
   int id;

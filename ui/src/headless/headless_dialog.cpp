@@ -126,6 +126,9 @@ class HeadlessDialog : public DialogImpl {
     }
   }
 
+  // Nothing happens to a timer by default; the count shows that it was handed on.
+  void DefaultTimer(int id) override { ++defaultTimers_[id]; }
+
   // The model of a control; a handle outside any real window, so no platform call mistakes it.
   void* ItemHandle(int id) const override { return const_cast<Model*>(Find(id)); }
   int ItemIdOfHandle(const void* handle) const override {
@@ -304,6 +307,10 @@ class HeadlessDialog : public DialogImpl {
   const std::map<int, unsigned>& timers() const { return timers_; }
   bool tooltips() const { return tooltips_; }
   int waitCursor() const { return waitCursor_; }
+  int defaultTimers(int id) const {
+    auto it = defaultTimers_.find(id);
+    return it == defaultTimers_.end() ? 0 : it->second;
+  }
   void* icon(bool big) const { return big ? iconBig_ : iconSmall_; }
 
  private:
@@ -325,6 +332,7 @@ class HeadlessDialog : public DialogImpl {
   std::map<int, unsigned> timers_;
   bool tooltips_ = false;
   int waitCursor_ = 0;
+  std::map<int, int> defaultTimers_;
   void* iconBig_ = nullptr;
   void* iconSmall_ = nullptr;
 };
@@ -500,13 +508,19 @@ std::wstring Hover(Dialog& d, int id, bool toolIsWindow) {
   return request.text;
 }
 
-bool FireTimer(Dialog& d, int id) {
+void SendTimer(Dialog& d, int id) {
   HeadlessDialog* h = H(d);
-  if (!h || !h->timers().count(id)) return false;
+  if (!h) return;
   Message msg;
   msg.kind = MessageKind::kTimer;
   msg.id = id;
   h->Send(msg);
+}
+
+bool FireTimer(Dialog& d, int id) {
+  HeadlessDialog* h = H(d);
+  if (!h || !h->timers().count(id)) return false;
+  SendTimer(d, id);
   return true;
 }
 
@@ -548,6 +562,11 @@ bool HasControl(const Dialog& d, int id) {
 bool ToolTipsEnabled(const Dialog& d) {
   HeadlessDialog* h = H(d);
   return h && h->tooltips();
+}
+
+int DefaultTimerCount(const Dialog& d, int id) {
+  HeadlessDialog* h = H(d);
+  return h ? h->defaultTimers(id) : 0;
 }
 
 int WaitCursorDepth(const Dialog& d) {

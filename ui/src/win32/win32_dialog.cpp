@@ -78,6 +78,10 @@ class Win32Dialog final : public DialogImpl {
     if (hwnd_) DefWindowProcW(hwnd_, WM_SYSCOMMAND, command, param);
   }
 
+  void DefaultTimer(int id) override {
+    if (hwnd_) DefWindowProcW(hwnd_, WM_TIMER, static_cast<WPARAM>(id), 0);
+  }
+
   void* ItemHandle(int id) const override { return Item(id); }
   int ItemIdOfHandle(const void* handle) const override {
     HWND c = static_cast<HWND>(const_cast<void*>(handle));
