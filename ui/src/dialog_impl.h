@@ -32,6 +32,7 @@ class DialogImpl {
   virtual int ItemIdOfHandle(const void* handle) const = 0;
   virtual void SetItemText(int id, const std::wstring& text) = 0;
   virtual std::wstring GetItemText(int id) const = 0;
+  virtual int ItemTextWidth(int id) const = 0;
   virtual void CheckItem(int id, int state) = 0;
   virtual int IsItemChecked(int id) const = 0;
   virtual void EnableItem(int id, bool enable) = 0;

@@ -196,6 +196,9 @@ class Dialog {
   }
   void SetItemText(int id, const std::wstring& text);
   std::wstring GetItemText(int id) const;
+  // The width in pixels of the control's text on one line in the control's font; -1 where the
+  // backend draws no text (headless).
+  int ItemTextWidth(int id) const;
   // The number an edit shows, read like GetDlgItemInt: optional sign (when signed), digits; ok
   // tells whether a number was there.
   int GetItemInt(int id, bool* ok = nullptr, bool isSigned = true) const;

@@ -139,6 +139,7 @@ class HeadlessDialog : public DialogImpl {
   void SetItemText(int id, const std::wstring& text) override {
     if (Model* m = Find(id)) m->text = text;
   }
+  int ItemTextWidth(int) const override { return -1; }
   std::wstring GetItemText(int id) const override {
     const Model* m = Find(id);
     if (!m) return {};

@@ -91,6 +91,20 @@ class Win32Dialog final : public DialogImpl {
     if (HWND c = Item(id)) ::SetWindowTextW(c, text.c_str());
   }
   std::wstring GetItemText(int id) const override { return WindowText(Item(id)); }
+  int ItemTextWidth(int id) const override {
+    HWND c = Item(id);
+    if (!c) return -1;
+    const std::wstring text = WindowText(c);
+    HDC dc = GetDC(c);
+    if (!dc) return -1;
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    const BOOL ok = GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    return ok ? size.cx : -1;
+  }
   void CheckItem(int id, int state) override {
     if (HWND c = Item(id)) SendMessageW(c, BM_SETCHECK, static_cast<WPARAM>(state), 0);
   }
