@@ -11,7 +11,6 @@
 #include <string>
 
 #include "dialog_fixture.h"
-#include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "quivo_sim.h"
@@ -29,17 +28,7 @@ class CaptureFilesTest : public vistrel_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    if (const auto dir = platform::GetEnvironmentValue(L"VISTREL_CAPTURES_DIR"); dir && !dir->empty()) {
-      folder_ = *dir;
-    } else {
-      temp_.emplace();
-      folder_ = temp_->AppPath();
-    }
-    const std::filesystem::path native = platform::ToNativePath(folder_);
-    testing_support::RemoveTree(native);  // the checker never reads a file of an earlier run
-    std::error_code ec;
-    std::filesystem::create_directories(native, ec);
-    ASSERT_TRUE(std::filesystem::is_directory(native)) << native.string();
+    ASSERT_TRUE(folder_.Ready()) << std::string(folder_.AppPath().begin(), folder_.AppPath().end());
     // Time stands still, so every capture shows the same moment of the video.
     QuivoSim_UseVirtualClock(1);
   }
@@ -59,7 +48,7 @@ class CaptureFilesTest : public vistrel_test::DialogTest {
     QuivoSim_ThumbnailFile(dlg_.m_hThumbnail, before, path, 600);
     std::error_code ec;
     std::filesystem::copy_file(platform::ToNativePath(path),
-                               platform::ToNativePath(folder_ + L"\\" + std::wstring(name, name + strlen(name)) + L".png"),
+                               platform::ToNativePath(folder_.AppPath() + L"\\" + std::wstring(name, name + strlen(name)) + L".png"),
                                std::filesystem::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << name << ": " << ec.message();
     if (off) off();
@@ -74,8 +63,7 @@ class CaptureFilesTest : public vistrel_test::DialogTest {
     return [this, id, pos] { ASSERT_TRUE(hl::Drag(dlg_, id, pos)); };
   }
 
-  std::wstring folder_;
-  std::optional<testing_support::TempFolder> temp_;
+  testing_support::OutputFolder folder_{L"VISTREL_CAPTURES_DIR"};
   CquivoDllDemoDlg dlg_;
 };
 
