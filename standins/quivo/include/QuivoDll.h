@@ -156,12 +156,14 @@ void PLATFORM_STDCALL QuivoDevice_Release(QuivoDevice device);
 
 /* The device the video was made from, with one more reference (release it); 0 for a null video. */
 QuivoDevice PLATFORM_STDCALL QuivoVideo_GetDevice(QuivoVideo video);
-/* Frame size in pixels; 0 for a bad handle. */
+/* Frame size in pixels as the video's processing makes it (a quarter turn swaps the sides, deskew
+ * cuts the page out); 0 for a bad handle. */
 int PLATFORM_STDCALL QuivoVideo_GetWidth(QuivoVideo video);
 int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video);
-/* A new image of the video's current frame at the video's size, with the resolution of its camera
- * (200 DPI unless the camera says otherwise); 0 when the video is bad or its camera is gone.  The
- * view is not used. */
+/* A new image of the video's current frame at the video's size, processed as its frames are, with
+ * the resolution of its camera (200 DPI unless the camera says otherwise); 0 when the video is bad
+ * or its camera is gone.  When the view shows this video and holds a marked frame, the image is cut
+ * to that frame, scaled from the view's frames to the image. */
 QuivoImage PLATFORM_STDCALL QuivoVideo_CreateImage(QuivoVideo video, int reserved, QuivoView view);
 /* Motion detection: from now on the callback is called, from the library's worker thread, each
  * time the scene before the camera changes (a new page, not the moving parts of one); 1 when on, 0
