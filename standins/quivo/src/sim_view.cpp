@@ -34,7 +34,12 @@ uint32_t Sim::CreateView(void* host) {
     MutexLock lock(m_);
     handle = table_.Add(Family::kView, v);
   }
-  if (!handle) v->Close();
+  if (!handle) {
+    v->Close();
+    return 0;
+  }
+  // A drag over the picture marks a frame, as the test hook does.
+  v->window.SetDragHandler([this, handle](const platform::FrameRect& r) { MarkView(handle, {r.x, r.y, r.width, r.height}); });
   return handle;
 }
 
