@@ -222,8 +222,4 @@ void CquivoDllDemoDlg::OnBnClickedMerge() {
 
 void CquivoDllDemoDlg::OnBnClickedNoOp() {}
 
-void CquivoDllDemoDlg::OnTimer(uintptr_t id) {
-  if (id == TIMER_CAPTURE) OnBnClickedCapture();
-}
-
 }  // namespace vistrel

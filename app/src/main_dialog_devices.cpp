@@ -70,6 +70,11 @@ void CquivoDllDemoDlg::OnDeviceEvent(int kind, int index, int event) {
   }
 }
 
+void CquivoDllDemoDlg::LabelSwitchButton(QuivoDevice device) {
+  const bool main = QuivoDevice_GetQuivoType(device) == QUIVO_TYPE_MAIN;
+  SetItemText(IDC_SWITCH_CAMERA, main ? kSwitchToSecondary[LanguageIndex()] : kSwitchToMain[LanguageIndex()]);
+}
+
 QuivoDevice CquivoDllDemoDlg::SelectedDevice() const {
   const int sel = m_cmbDevice.GetCurSel();
   return sel >= 0 && sel < static_cast<int>(m_vecDevices.size()) ? m_vecDevices[sel] : 0;
@@ -80,9 +85,7 @@ void CquivoDllDemoDlg::OnCbnSelchangeDevice() {
   m_cmbMode.ResetContent();
   const QuivoDevice device = SelectedDevice();
   if (!device) return;
-  const int language = m_nLanguage >= 0 && m_nLanguage <= 2 ? m_nLanguage : 0;
-  const bool main = QuivoDevice_GetQuivoType(device) == QUIVO_TYPE_MAIN;
-  SetItemText(IDC_SWITCH_CAMERA, main ? kSwitchToSecondary[language] : kSwitchToMain[language]);
+  LabelSwitchButton(device);
   FillModeList(device);
   const int subtype = GetSelectedSubtype();
   const int n = QuivoDevice_GetResolutionCountEx(device, subtype);
@@ -132,10 +135,7 @@ void CquivoDllDemoDlg::OnViewEvent(int, int b, int, int d) {
   OnBnClickedBoxSelect();
   OnBnClickedDelBkColor();
   OnBnClickedWatermark();
-  if (IsItemChecked(IDC_DENOISE))
-    QuivoVideo_EnableSmooth(m_hVideo, 0);
-  else
-    QuivoVideo_DisableSmooth(m_hVideo);
+  OnBnClickedDenoise();
 }
 
 void CquivoDllDemoDlg::OnBnClickedProperty() {

@@ -4,29 +4,9 @@
 
 namespace vistrel {
 
-// Image processing.
-void CquivoDllDemoDlg::OnCbnSelchangeColorFormat() {}
-void CquivoDllDemoDlg::OnBnClickedRotateLeft() {}
-void CquivoDllDemoDlg::OnBnClickedRotateRight() {}
-void CquivoDllDemoDlg::OnBnClickedMirror() {}
-void CquivoDllDemoDlg::OnBnClickedFlip() {}
-void CquivoDllDemoDlg::OnBnClickedDeskew() {}
-void CquivoDllDemoDlg::OnBnClickedBoxSelect() {}
-void CquivoDllDemoDlg::OnBnClickedDelBkColor() {}
-void CquivoDllDemoDlg::OnBnClickedDenoise() {}
-void CquivoDllDemoDlg::OnBnClickedScanDoc() {}
-void CquivoDllDemoDlg::OnBnClickedScanId() {}
-
 // Watermark.
 void CquivoDllDemoDlg::OnBnClickedWatermark() {}
 void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
-
-// Camera controls.
-void CquivoDllDemoDlg::LoadCameraControls(QuivoDevice) {}
-void CquivoDllDemoDlg::OnBnClickedExposure() {}
-void CquivoDllDemoDlg::OnBnClickedFocus() {}
-void CquivoDllDemoDlg::OnBnClickedAutoBrightness() {}
-void CquivoDllDemoDlg::OnBnClickedAutoFocus() {}
 
 // Recording and OCR.
 void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
@@ -40,12 +20,5 @@ void CquivoDllDemoDlg::OnBnClickedGetTemplate() {}
 void CquivoDllDemoDlg::OnBnClickedCompare() {}
 void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
 void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
-
-// Interface language.
-void CquivoDllDemoDlg::OnBnClickedLanguage() {}
-void CquivoDllDemoDlg::ApplyLanguage() {}
-
-void CquivoDllDemoDlg::OnHScroll(unsigned, unsigned, int) {}
-bool CquivoDllDemoDlg::OnToolTipNeedText(ui::ToolTipRequest&) { return false; }
 
 }  // namespace vistrel

@@ -1,7 +1,6 @@
 // The two settings files: QuivoCfg.ini, section "App", read into the controls and members at start
 // and written back whole when the video closes; and quivoconfig.ini, section "SETTING", whose
-// camera keys the start-up reads.  The colour-format list and the DPI switch are here too, as the
-// loading sets them.
+// camera keys the start-up reads.  The DPI switch is here too, as the loading sets it.
 #include <cwchar>
 #include <cstdlib>
 #include <string>
@@ -24,14 +23,6 @@ constexpr std::size_t kFaceNameChars = sizeof(LogFont::lfFaceName) / sizeof(wcha
 // Without a stored resolution none of the camera's entries matches this (a full-width asterisk and
 // no spaces), so the camera's first resolution is taken.
 constexpr wchar_t kDefaultResolution[] = L"2592\uFF0A1944";
-
-// The colour-format entries of each language, in index order (0 colour, 1 grey, 2 black and
-// white); Traditional Chinese keeps the Simplified entries.
-const wchar_t* const kColorFormats[][3] = {
-    {L"彩色", L"灰度", L"黑白"},
-    {L"Colour", L"Gray", L"Binaryzation"},
-    {L"彩色", L"灰度", L"黑白"},
-};
 
 // A two-state check box or radio button takes any other state than 0 as checked, as the system's
 // buttons do, so a stored value other than 0 or 1 saves back as 1.
@@ -144,14 +135,6 @@ void CquivoDllDemoDlg::SaveSettings() {
   };
   // A file that cannot be written loses the settings of this run; nobody is told.
   for (const auto& [key, value] : values) platform::WriteIniString(kAppSection, key, value, m_szCfgFile);
-}
-
-void CquivoDllDemoDlg::UpdateColorFormatList() {
-  const int language = m_nLanguage >= 0 && m_nLanguage < 3 ? m_nLanguage : 0;
-  const int selected = m_cmbColorFormat.GetCurSel();
-  m_cmbColorFormat.ResetContent();
-  for (const wchar_t* entry : kColorFormats[language]) m_cmbColorFormat.AddString(entry);
-  if (m_cmbColorFormat.SetCurSel(selected) < 0) m_cmbColorFormat.SetCurSel(0);
 }
 
 void CquivoDllDemoDlg::OnBnClickedEnableDpi() {

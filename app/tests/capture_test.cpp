@@ -11,6 +11,7 @@
 #include "QuivoDll.h"
 #include "dialog_fixture.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "quivo_sim.h"
 #include "sdk_calls.h"
 #include "ui/app.h"
@@ -95,6 +96,8 @@ class CaptureTest : public vistrel_test::DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     g_pfnCaptureTime = DistinctTimes;
+    // Deskew is on by default and cuts the page out; these tests look at whole frames.
+    platform::WriteIniString(L"App", L"enableDESKEW", L"0", settings_.CfgFile());
     hl::Open(dlg_);
     ASSERT_NE(dlg_.m_hVideo, 0u);
   }

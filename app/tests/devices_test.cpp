@@ -269,7 +269,14 @@ TEST_F(DevicesTest, TheViewReportReappliesProcessingOnlyWhenTheVideoShows) {
     std::vector<std::string> names = CallNames();
     ASSERT_FALSE(names.empty());
     names.erase(names.begin());  // the report itself
-    EXPECT_EQ(names, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{}) << c.b << c.d;
+    // The colour format (colour), deskew (on by default), box select (off), background removal
+    // (off), then smoothing.
+    std::vector<std::string> expected;
+    if (c.expected)
+      expected = {"QuivoVideo_DisableGray",    "QuivoVideo_DisableAdaptiveThreshold", "QuivoVideo_EnableDeskew",
+                  "QuivoView_SetSelectedRect", "QuivoView_SetState",                  "QuivoVideo_DisableDelBkColor",
+                  c.expected};
+    EXPECT_EQ(names, expected) << c.b << c.d;
   }
   EXPECT_EQ(QuivoSim_VideoSmooth(dlg_.m_hVideo), 0);
 }

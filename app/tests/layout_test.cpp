@@ -4,6 +4,7 @@
 // template fixes stay where they are.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,72 @@ TEST_F(LayoutTest, GroupsHoldTheirControlsWithWholeFramesAndRowsLineUp) {
     }
     hl::CloseBox(dlg);
   }
+}
+
+#if defined(_WIN32)
+// The dialog in real windows: measures its texts once it has started, then closes.
+class MeasuredDialog : public CquivoDllDemoDlg {
+ public:
+  std::function<void(CquivoDllDemoDlg&)> measure;
+  bool OnInitDialog() override {
+    const bool result = CquivoDllDemoDlg::OnInitDialog();
+    measure(*this);
+    OnClose();
+    return result;
+  }
+};
+
+// What a control's frame leaves of its width for the text, in pixels: a check box's box, a
+// button's edges, a group's caption inset, a list's drop button.
+int FrameAllowance(ui::ControlKind kind) {
+  switch (kind) {
+    case ui::ControlKind::kCheckBox:
+    case ui::ControlKind::kRadioButton: return 18;
+    case ui::ControlKind::kPushButton:
+    case ui::ControlKind::kDefPushButton: return 8;
+    case ui::ControlKind::kGroupBox: return 16;
+    case ui::ControlKind::kDropList: return 24;
+    default: return 0;
+  }
+}
+#endif
+
+TEST_F(LayoutTest, EveryTextOfTheThreeLanguagesFitsItsControlInTheDialogFont) {
+#if !defined(_WIN32)
+  GTEST_SKIP() << "text extents come from the platform's fonts: measured under wine, with the CJK font linked";
+#else
+  // The controls whose texts change with the language, and the colour-format list.
+  const int ids[] = {1093, 1052, 1053, 1054, 1092, 1094, 1095, 1009, 1096, 1010, 1011, 1012, 1079,
+                     1020, 1086, 1087, 1088, 1089, 1066, 1067, 1057, 1060, 1005, 1006, 1097, 1014,
+                     1019, 1098, 1013, 1064, 1055, 1104, 1105, 1107, 1109, 1111, 1051, 1076};
+  std::vector<std::string> cut;
+  MeasuredDialog dlg;
+  dlg.measure = [&](CquivoDllDemoDlg& d) {
+    for (int language : {0, 1, 2}) {
+      d.m_nLanguage = language;
+      d.ApplyLanguage();
+      // The language button and the switch button name languages and cameras of their own.
+      d.SetItemText(IDC_LANGUAGE, language == 1 ? L"中文" : L"English");
+      for (int id : ids) {
+        const ui::ControlTemplate* c = nullptr;
+        for (size_t i = 0; i < kMainDialogTemplate.controlCount; ++i)
+          if (kMainDialogTemplate.controls[i].id == id) c = &kMainDialogTemplate.controls[i];
+        ASSERT_NE(c, nullptr) << id;
+        const int text = d.ItemTextWidth(id);
+        const int room = d.GetItemRect(id).Width() - FrameAllowance(c->kind);
+        if (text < 0 || text > room)
+          cut.push_back(std::to_string(id) + " in language " + std::to_string(language) + ": " +
+                        std::to_string(text) + " px of text, room for " + std::to_string(room));
+      }
+    }
+  };
+  ui::SelectBackend(ui::Backend::kWin32);
+  dlg.DoModal();
+  ui::SelectBackend(ui::Backend::kHeadless);
+  std::string all;
+  for (const std::string& c : cut) all += c + "\n";
+  EXPECT_TRUE(cut.empty()) << all;
+#endif
 }
 
 }  // namespace

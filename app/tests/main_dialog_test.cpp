@@ -52,7 +52,9 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
 
   std::vector<std::string> expected = {
       "QuivoGlobal_CreateView", "QuivoGlobal_CreateThumbnail", "QuivoThumbnail_SetMenuItem",
-      "QuivoThumbnail_SetMenuItem", "QuivoGlobal_InitDevs",
+      "QuivoThumbnail_SetMenuItem",
+      // the texts, with the strip's language
+      "QuivoThumbnail_SetLanguage", "QuivoGlobal_InitDevs",
       // the main camera arrives and is selected, with its modes and resolutions
       "-> DeviceEvent", "QuivoGlobal_CreateDevice", "QuivoDevice_GetFriendlyName", "QuivoGlobal_DestroyString",
       "QuivoDevice_GetQuivoType", "QuivoDevice_GetSubtype", "QuivoDevice_GetResolutionCountEx"};
@@ -66,7 +68,13 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
     expected.push_back(name);
   // the main camera's video opens and, once it shows, gets the image processing again
   for (const char* name : {"QuivoVideo_Release", "QuivoDevice_CreateVideo", "QuivoView_SelectVideo", "-> ViewEvent",
-                           "QuivoVideo_DisableSmooth", "QuivoView_SetText"})
+                           "QuivoVideo_DisableGray", "QuivoVideo_DisableAdaptiveThreshold", "QuivoVideo_EnableDeskew",
+                           "QuivoView_SetSelectedRect", "QuivoView_SetState", "QuivoVideo_DisableDelBkColor",
+                           "QuivoVideo_DisableSmooth", "QuivoView_SetText",
+                           // the camera controls take the stored brightness and focus
+                           "QuivoDevice_GetVideoProcAmp", "QuivoDevice_GetVideoProcAmp", "QuivoDevice_SetVideoProcAmp",
+                           "QuivoDevice_SetCameraControl", "QuivoDevice_GetCameraControl",
+                           "QuivoDevice_GetCameraControl", "QuivoDevice_SetCameraControl"})
     expected.push_back(name);
   EXPECT_EQ(CallNames(), expected);
 

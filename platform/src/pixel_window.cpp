@@ -1,5 +1,7 @@
 #include "platform/pixel_window.h"
 
+#include <algorithm>
+
 #include <limits>
 #include <utility>
 
@@ -33,7 +35,33 @@ bool RgbFrame::Valid() const {
   return bytes != 0 && rgb.size() == bytes;
 }
 
+bool FrameRectOfDrag(int clientWidth, int clientHeight, int frameWidth, int frameHeight, int x0, int y0, int x1,
+                     int y1, FrameRect& out) {
+  if (clientWidth <= 0 || clientHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) return false;
+  // The fit of the paint: the side that touches the window's edge decides.
+  int64_t dw = clientWidth;
+  int64_t dh = static_cast<int64_t>(frameHeight) * clientWidth / frameWidth;
+  if (dh > clientHeight) {
+    dh = clientHeight;
+    dw = static_cast<int64_t>(frameWidth) * clientHeight / frameHeight;
+  }
+  if (dw <= 0 || dh <= 0) return false;
+  const int64_t left = (clientWidth - dw) / 2, top = (clientHeight - dh) / 2;
+  auto fx = [&](int64_t x) { return std::clamp<int64_t>((x - left) * frameWidth / dw, 0, frameWidth); };
+  auto fy = [&](int64_t y) { return std::clamp<int64_t>((y - top) * frameHeight / dh, 0, frameHeight); };
+  const int64_t ax = fx(std::min(x0, x1)), bx = fx(std::max(x0, x1));
+  const int64_t ay = fy(std::min(y0, y1)), by = fy(std::max(y0, y1));
+  if (ax >= bx || ay >= by) return false;
+  out = {static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx - ax), static_cast<int>(by - ay)};
+  return true;
+}
+
 PixelWindow::PixelWindow() : impl_(new Impl) {}
+
+void PixelWindow::SetDragHandler(std::function<void(const FrameRect&)> handler) {
+  MutexLock lock(impl_->m);
+  impl_->onDrag = std::move(handler);
+}
 
 PixelWindow::~PixelWindow() { Close(); }
 

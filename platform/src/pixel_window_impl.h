@@ -17,6 +17,7 @@ struct PixelWindow::Impl {
   uint32_t color = 0;
   uint64_t presents = 0;
   backend::NativePixelWindow* native = nullptr;  // null when nothing paints
+  std::function<void(const FrameRect&)> onDrag;
 
   struct Snapshot {
     std::shared_ptr<const RgbFrame> frame;

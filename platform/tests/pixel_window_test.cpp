@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/pixel_window.h"
 #include "platform/thread.h"
 
@@ -67,5 +69,31 @@ TEST(PixelWindow, PaintsIntoANativeWindow) {
   GTEST_SKIP() << "native windows and their painting exist only on Windows";
 }
 #endif
+
+TEST(PixelWindow, ADragIsMappedToTheFramePixelsUnderIt) {
+  // A 200 x 100 frame in a 400 x 400 window shows at twice its size from (0, 100).
+  const struct {
+    int cw, ch, fw, fh, x0, y0, x1, y1;
+    bool hit;
+    platform::FrameRect expected;
+  } cases[] = {
+      {400, 400, 200, 100, 20, 120, 220, 180, true, {10, 10, 100, 30}},
+      {400, 400, 200, 100, 220, 180, 20, 120, true, {10, 10, 100, 30}},   // corners the other way
+      {400, 400, 200, 100, -50, 50, 60, 140, true, {0, 0, 30, 20}},      // cut to the frame
+      {400, 400, 200, 100, 10, 10, 390, 90, false, {}},                  // above the picture
+      {400, 400, 200, 100, 40, 150, 40, 250, false, {}},                 // no width
+      {100, 400, 50, 100, 10, 0, 60, 400, true, {5, 0, 25, 100}},        // by its width: 100 x 200 from (0, 100)
+      {0, 400, 200, 100, 0, 0, 10, 10, false, {}},
+  };
+  for (const auto& c : cases) {
+    platform::FrameRect r;
+    EXPECT_EQ(platform::FrameRectOfDrag(c.cw, c.ch, c.fw, c.fh, c.x0, c.y0, c.x1, c.y1, r), c.hit) << c.x0 << "," << c.y0;
+    if (c.hit) {
+      EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
+                (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+          << c.x0 << "," << c.y0;
+    }
+  }
+}
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/pixel_window.h"
 #include "win32/pixel_paint_win32.h"
 
@@ -111,6 +113,17 @@ TEST(PixelWindowPaint, PaintsIntoANativeWindow) {
   SendMessageW(child, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc()), PRF_CLIENT);
   EXPECT_EQ(canvas.At(4, 24), kRed);
   EXPECT_EQ(canvas.At(59, 24), kBlue);
+
+  // A drag with the left button over the picture reports the frame pixels under it: the 4 x 2
+  // frame shows at 16 pixels a frame pixel, from (0, 8).
+  std::vector<platform::FrameRect> drags;
+  w.SetDragHandler([&](const platform::FrameRect& r) { drags.push_back(r); });
+  SendMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 40));
+  SendMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(17, 9));
+  SendMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(30, 30));  // no press before it: no drag
+  ASSERT_EQ(drags.size(), 1u);
+  EXPECT_EQ((std::vector<int>{drags[0].x, drags[0].y, drags[0].width, drags[0].height}),
+            (std::vector<int>{1, 0, 2, 2}));
 
   // The host goes first and takes the child along; the object stays usable and closes quietly.
   DestroyWindow(host);

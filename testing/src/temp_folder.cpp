@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/environment.h"
 #include "platform/paths.h"
 
 namespace testing_support {
@@ -60,5 +61,21 @@ void RemoveTree(const std::filesystem::path& path) {
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
   fs::remove(path, ec);
 }
+
+OutputFolder::OutputFolder(const wchar_t* variable) {
+  if (const auto dir = platform::GetEnvironmentValue(variable); dir && !dir->empty()) {
+    path_ = *dir;
+    // Emptied, so the checker never reads a file of an earlier run.
+    const std::filesystem::path native = platform::ToNativePath(path_);
+    RemoveTree(native);
+    std::error_code ec;
+    std::filesystem::create_directories(native, ec);
+  } else {
+    temp_.emplace();
+    path_ = temp_->AppPath();
+  }
+}
+
+bool OutputFolder::Ready() const { return std::filesystem::is_directory(platform::ToNativePath(path_)); }
 
 }  // namespace testing_support

@@ -188,6 +188,10 @@ bool Dialog::UpdateData(bool saveAndValidate) {
   return !dx.failed();
 }
 
+void Dialog::DefaultTimer(int id) {
+  if (impl_) impl_->DefaultTimer(id);
+}
+
 void Dialog::DefaultSysCommand(unsigned command, intptr_t param) {
   if (impl_) impl_->DefaultSysCommand(command, param);
 }
@@ -200,6 +204,8 @@ bool Dialog::IsIconic() const { return impl_ && impl_->IsIconic(); }
 Rect Dialog::ClientRect() const { return impl_ ? impl_->ClientRect() : Rect{}; }
 
 void* Dialog::ItemHandle(int id) const { return impl_ ? impl_->ItemHandle(id) : nullptr; }
+int Dialog::ItemTextWidth(int id) const { return impl_ ? impl_->ItemTextWidth(id) : -1; }
+int Dialog::ItemIdOfHandle(const void* handle) const { return impl_ && handle ? impl_->ItemIdOfHandle(handle) : 0; }
 void Dialog::SetItemText(int id, const std::wstring& text) { if (impl_) impl_->SetItemText(id, text); }
 std::wstring Dialog::GetItemText(int id) const { return impl_ ? impl_->GetItemText(id) : std::wstring(); }
 

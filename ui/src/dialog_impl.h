@@ -26,10 +26,13 @@ class DialogImpl {
   virtual bool IsIconic() const = 0;
   virtual Rect ClientRect() const = 0;
   virtual void DefaultSysCommand(unsigned command, intptr_t param) = 0;
+  virtual void DefaultTimer(int id) = 0;
 
   virtual void* ItemHandle(int id) const = 0;
+  virtual int ItemIdOfHandle(const void* handle) const = 0;
   virtual void SetItemText(int id, const std::wstring& text) = 0;
   virtual std::wstring GetItemText(int id) const = 0;
+  virtual int ItemTextWidth(int id) const = 0;
   virtual void CheckItem(int id, int state) = 0;
   virtual int IsItemChecked(int id) const = 0;
   virtual void EnableItem(int id, bool enable) = 0;

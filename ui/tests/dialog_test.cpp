@@ -59,7 +59,7 @@ class TestDialog : public Dialog {
     events.push_back("scroll" + std::to_string(id) + "@" + std::to_string(pos));
   }
   bool OnToolTip(ToolTipRequest& r) {
-    if (r.id != kPicture) return false;
+    if (ToolTipControlId(r) != kPicture) return false;
     wcscpy(r.text, L"Rotate");
     return true;
   }
@@ -277,8 +277,16 @@ TEST_F(HeadlessTest, TimersSlidersEditsAndTooltips) {
   EXPECT_EQ(headless::Hover(d, kPicture), L"");  // tooltips off
   d.EnableToolTips(true);
   EXPECT_EQ(headless::Hover(d, kPicture), L"Rotate");
+  EXPECT_EQ(headless::Hover(d, kPicture, false), L"Rotate");  // the tool named by its id
   EXPECT_EQ(headless::Hover(d, kCheck), L"");
-  EXPECT_EQ(d.events, (std::vector<std::string>{"timer100", "timer100", "scroll40@50", "name:3"}));
+
+  // A host may scroll a slider the user cannot reach, with any code.
+  d.slider.Show(false);
+  EXPECT_FALSE(headless::Drag(d, kSlider, 7));
+  ASSERT_TRUE(headless::Scroll(d, kSlider, 7, 8));
+  EXPECT_EQ(d.slider.GetPos(), 7);
+  EXPECT_FALSE(headless::Scroll(d, 999, 7, 8));
+  EXPECT_EQ(d.events, (std::vector<std::string>{"timer100", "timer100", "scroll40@50", "name:3", "scroll40@7"}));
 }
 
 TEST_F(HeadlessTest, GetItemIntReadsLikeThePlatformCall) {

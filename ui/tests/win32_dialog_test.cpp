@@ -101,7 +101,7 @@ class TestDialog : public Dialog {
       DefaultSysCommand(command, param);
   }
   bool OnToolTip(ToolTipRequest& r) {
-    if (r.id != kPicture) return false;
+    if (ToolTipControlId(r) != kPicture) return false;
     wcscpy(r.text, L"Rotate");
     return true;
   }

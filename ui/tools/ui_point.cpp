@@ -1,8 +1,10 @@
 // Points the mouse at a control of a running dialog: finds the top-level window by its title and
 // moves the pointer to the middle of the control with the given identifier, where a demonstration
-// on a display without a user then presses the button of the display's own pointer.
+// on a display without a user then presses the button of the display's own pointer.  With
+// --command it sends the dialog the control's click command instead, as a host program does for a
+// control no pointer can reach (a hidden one).
 //
-//   ui_point "window title" control-id [timeout-seconds]
+//   ui_point "window title" control-id [timeout-seconds] [--command]
 #include <windows.h>
 
 #include <cstdio>
@@ -23,12 +25,19 @@ std::wstring Widen(const char* text) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: ui_point \"window title\" control-id [timeout-seconds]\n");
+    std::fprintf(stderr, "usage: ui_point \"window title\" control-id [timeout-seconds] [--command]\n");
     return 2;
   }
   const std::wstring title = Widen(argv[1]);
   const int id = std::atoi(argv[2]);
-  const int timeout = argc > 3 ? std::atoi(argv[3]) : 30;
+  bool command = false;
+  int timeout = 30;
+  for (int i = 3; i < argc; ++i) {
+    if (std::string(argv[i]) == "--command")
+      command = true;
+    else
+      timeout = std::atoi(argv[i]);
+  }
 
   HWND window = nullptr;
   for (int waited = 0; !window && waited < timeout * 10; ++waited) {
@@ -39,6 +48,10 @@ int main(int argc, char** argv) {
   if (!control) {
     std::fprintf(stderr, "ui_point: no control %d in a window titled \"%s\"\n", id, argv[1]);
     return 1;
+  }
+  if (command) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return 0;
   }
   RECT r{};
   GetWindowRect(control, &r);

@@ -137,6 +137,10 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void LoadCameraControls(QuivoDevice device);
   // The entry of m_vecDevices selected in list 1002, or 0.
   QuivoDevice SelectedDevice() const;
+  // m_nLanguage as an index of the text tables; 0 for a value outside them.
+  int LanguageIndex() const;
+  // The label of 1092 names the other kind of camera than the device's.
+  void LabelSwitchButton(QuivoDevice device);
   void FillModeList(QuivoDevice device);
   int GetSelectedSubtype();
   void FillResolutionList(QuivoDevice device, int subtype);
@@ -218,6 +222,12 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void CaptureMerged(QuivoImage image, const std::wstring& name);
   void CaptureSingle(QuivoImage image, const std::wstring& name);
   void ShowBarcodes(QuivoImage image);
+  // The automatic brightness or focus check box: the property under the camera's control or back
+  // by hand at its value, the slider, its value and the two keys.
+  using PropertyGet = decltype(&QuivoDevice_GetVideoProcAmp);
+  using PropertySet = decltype(&QuivoDevice_SetVideoProcAmp);
+  void ApplyAutomatic(int check, PropertyGet get, PropertySet set, int property, ui::SliderCtrl& slider,
+                      int valueEdit, const wchar_t* valueKey, const wchar_t* checkKey);
 };
 
 class CAboutDlg : public ui::Dialog {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ struct RgbFrame {
   // Sizes positive and the buffer exactly width * height * 3 bytes.
   bool Valid() const;
 };
+
+// A rectangle of frame pixels (x, y, width, height).
+struct FrameRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The frame pixels under a drag from (x0, y0) to (x1, y1) of a window of that client size, which
+// shows a frame of frameWidth x frameHeight scaled to fit and centred; the corners in either
+// order, the rectangle cut to the frame.  False when it holds no pixel of the frame.
+bool FrameRectOfDrag(int clientWidth, int clientHeight, int frameWidth, int frameHeight, int x0, int y0, int x1,
+                     int y1, FrameRect& out);
 
 class PixelWindow {
  public:
@@ -43,6 +55,10 @@ class PixelWindow {
   bool Present(RgbFrame frame);
   // The text drawn over the picture, centred, in colorRef (0x00BBGGRR); an empty text draws none.
   void SetOverlay(std::wstring text, uint32_t colorRef);
+
+  // Called on the window's thread with the frame pixels the user drags a rectangle over with the
+  // left button (from press to release); none until one is given.  Never with the state's lock held.
+  void SetDragHandler(std::function<void(const FrameRect&)> handler);
 
   // What the window shows: the last frame presented (nullptr before the first), the overlay and
   // the number of frames presented since construction.

@@ -16,6 +16,8 @@ struct NativePixelWindow {
   // Touched on the window's thread only: the frame last turned into dib.
   std::shared_ptr<const RgbFrame> converted;
   PixelDib dib;
+  bool dragging = false;
+  POINT dragFrom{};
 };
 
 namespace {
@@ -63,6 +65,34 @@ LRESULT CALLBACK PixelWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_PRINTCLIENT:
       PaintWindow(w, reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_LBUTTONDOWN:
+      w->dragging = true;
+      w->dragFrom = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      SetCapture(hwnd);
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!w->dragging) return 0;
+      w->dragging = false;
+      ReleaseCapture();
+      RECT rc{};
+      GetClientRect(hwnd, &rc);
+      std::shared_ptr<const RgbFrame> frame;
+      std::function<void(const FrameRect&)> onDrag;
+      {
+        MutexLock lock(w->owner->m);
+        frame = w->owner->frame;
+        onDrag = w->owner->onDrag;
+      }
+      FrameRect r;
+      if (frame && onDrag &&
+          FrameRectOfDrag(rc.right, rc.bottom, frame->width, frame->height, w->dragFrom.x, w->dragFrom.y,
+                          static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)), r))
+        onDrag(r);  // with no lock held: the handler may present a frame
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      w->dragging = false;
       return 0;
     case WM_NCDESTROY: {
       // The host went away first and took this child with it: no one may invalidate it any more.

@@ -156,12 +156,14 @@ void PLATFORM_STDCALL QuivoDevice_Release(QuivoDevice device);
 
 /* The device the video was made from, with one more reference (release it); 0 for a null video. */
 QuivoDevice PLATFORM_STDCALL QuivoVideo_GetDevice(QuivoVideo video);
-/* Frame size in pixels; 0 for a bad handle. */
+/* Frame size in pixels as the video's processing makes it (a quarter turn swaps the sides, deskew
+ * cuts the page out); 0 for a bad handle. */
 int PLATFORM_STDCALL QuivoVideo_GetWidth(QuivoVideo video);
 int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video);
-/* A new image of the video's current frame at the video's size, with the resolution of its camera
- * (200 DPI unless the camera says otherwise); 0 when the video is bad or its camera is gone.  The
- * view is not used. */
+/* A new image of the video's current frame at the video's size, processed as its frames are, with
+ * the resolution of its camera (200 DPI unless the camera says otherwise); 0 when the video is bad
+ * or its camera is gone.  When the view shows this video and holds a marked frame, the image is cut
+ * to that frame, scaled from the view's frames to the image. */
 QuivoImage PLATFORM_STDCALL QuivoVideo_CreateImage(QuivoVideo video, int reserved, QuivoView view);
 /* Motion detection: from now on the callback is called, from the library's worker thread, each
  * time the scene before the camera changes (a new page, not the moving parts of one); 1 when on, 0
@@ -174,6 +176,25 @@ int PLATFORM_STDCALL QuivoVideo_DisableMoveDetec(QuivoVideo video);
 /* Smoothing of the frames on (at a level) or off; 1 when done. */
 int PLATFORM_STDCALL QuivoVideo_EnableSmooth(QuivoVideo video, int level);
 int PLATFORM_STDCALL QuivoVideo_DisableSmooth(QuivoVideo video);
+/* Processing of every frame the view shows and every image taken, in this order whatever the order
+ * of the calls: deskew's cut to the page, the quarter turns, mirror (left-right), flip
+ * (top-bottom), background removal (the paper white), smoothing, and last grey or black and white
+ * (adaptive threshold: only 0 and 255; it wins over grey).  Grey and black-and-white images have
+ * one channel.  A quarter turn swaps the sides that QuivoVideo_GetWidth and GetHeight give; so does
+ * deskew's cut.  The second argument of the enable calls is not used.  1, or 0 (nothing changes)
+ * for a bad video. */
+int PLATFORM_STDCALL QuivoVideo_RotateLeft(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_RotateRight(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_Mirror(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_Flip(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_EnableDeskew(QuivoVideo video, int mode);
+int PLATFORM_STDCALL QuivoVideo_DisableDeskew(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_EnableDelBkColor(QuivoVideo video, int mode);
+int PLATFORM_STDCALL QuivoVideo_DisableDelBkColor(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_EnableGray(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_DisableGray(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_EnableAdaptiveThreshold(QuivoVideo video, int mode);
+int PLATFORM_STDCALL QuivoVideo_DisableAdaptiveThreshold(QuivoVideo video);
 void PLATFORM_STDCALL QuivoVideo_Release(QuivoVideo video);
 
 /* ---- QuivoView_ --------------------------------------------------------------------------- */
@@ -187,6 +208,14 @@ int PLATFORM_STDCALL QuivoView_SelectVideo(QuivoView view, QuivoVideo video,
 int PLATFORM_STDCALL QuivoView_SetText(QuivoView view, QuivoBstr text, uint32_t color);
 /* Plays the capture effect: the picture flashes lighter until the next frame.  1 for a view. */
 int PLATFORM_STDCALL QuivoView_PlayCaptureEffect(QuivoView view);
+/* State 1: a plain view; 2: the user can mark a frame on it (a drag), to which the images taken of
+ * its video with this view are cut, in the coordinates of the frames it shows, while the view
+ * keeps the whole frame with the mark outlined.  A mark stays until it is dropped.  1, or 0 for a
+ * bad view or another state. */
+int PLATFORM_STDCALL QuivoView_SetState(QuivoView view, int state);
+/* Marks the rectangle on a view in state 2, cut to its frames; 0 drops the mark.  1 when done, 0
+ * for a bad view or rect or one with nothing inside the frames. */
+int PLATFORM_STDCALL QuivoView_SetSelectedRect(QuivoView view, QuivoRect rect);
 void PLATFORM_STDCALL QuivoView_Release(QuivoView view);
 
 /* ---- QuivoThumbnail_ ---------------------------------------------------------------------- */
@@ -273,10 +302,24 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoVideo_DisableMoveDetec)         \
   X(QuivoVideo_EnableSmooth)             \
   X(QuivoVideo_DisableSmooth)            \
+  X(QuivoVideo_RotateLeft)               \
+  X(QuivoVideo_RotateRight)              \
+  X(QuivoVideo_Mirror)                   \
+  X(QuivoVideo_Flip)                     \
+  X(QuivoVideo_EnableDeskew)             \
+  X(QuivoVideo_DisableDeskew)            \
+  X(QuivoVideo_EnableDelBkColor)         \
+  X(QuivoVideo_DisableDelBkColor)        \
+  X(QuivoVideo_EnableGray)               \
+  X(QuivoVideo_DisableGray)              \
+  X(QuivoVideo_EnableAdaptiveThreshold)  \
+  X(QuivoVideo_DisableAdaptiveThreshold) \
   X(QuivoVideo_Release)                  \
   X(QuivoView_SelectVideo)               \
   X(QuivoView_SetText)                   \
   X(QuivoView_PlayCaptureEffect)         \
+  X(QuivoView_SetState)                  \
+  X(QuivoView_SetSelectedRect)           \
   X(QuivoView_Release)                   \
   X(QuivoThumbnail_SetMenuItem)          \
   X(QuivoThumbnail_Add)                  \

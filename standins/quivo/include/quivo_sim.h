@@ -168,6 +168,26 @@ int PLATFORM_STDCALL QuivoSim_HasNativeWindow(uint32_t viewOrThumbnail);
 int PLATFORM_STDCALL QuivoSim_VideoSmooth(QuivoVideo video);
 int PLATFORM_STDCALL QuivoSim_VideoSubtype(QuivoVideo video);
 
+/* The processing of a video (1, or 0 for a bad handle): its quarter turns to the right (0..3) and
+ * its switches, each 0 or 1. */
+typedef struct QuivoSimProcessing {
+  int turns;
+  int mirror;
+  int flip;
+  int deskew;
+  int delBkColor;
+  int gray;
+  int threshold;
+  int smooth;
+} QuivoSimProcessing;
+int PLATFORM_STDCALL QuivoSim_VideoProcessing(QuivoVideo video, QuivoSimProcessing* processing);
+/* Marks a frame on a view in state 2 showing a video, as a user's drag would, in the coordinates
+ * of the frames it shows; a frame reaching outside them is cut to them.  1, or 0 when none could
+ * be marked (a frame with nothing inside drops the mark).  QuivoSim_ViewMark gives the marked frame:
+ * 1 and the rectangle (x, y, width, height), or 0 when there is none. */
+int PLATFORM_STDCALL QuivoSim_MarkView(QuivoView view, int x, int y, int width, int height);
+int PLATFORM_STDCALL QuivoSim_ViewMark(QuivoView view, int rect[4]);
+
 /* The thumbnail strip's settings: the value of a menu item (-1 never set) and its language (-1). */
 int PLATFORM_STDCALL QuivoSim_ThumbnailMenuItem(QuivoThumbnail thumbnail, int item);
 int PLATFORM_STDCALL QuivoSim_ThumbnailLanguage(QuivoThumbnail thumbnail);
@@ -232,6 +252,9 @@ void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
   X(QuivoSim_HasNativeWindow)          \
   X(QuivoSim_VideoSmooth)              \
   X(QuivoSim_VideoSubtype)             \
+  X(QuivoSim_VideoProcessing)          \
+  X(QuivoSim_MarkView)                 \
+  X(QuivoSim_ViewMark)                 \
   X(QuivoSim_ThumbnailMenuItem)        \
   X(QuivoSim_ThumbnailLanguage)        \
   X(QuivoSim_ThumbnailCount)           \

@@ -92,6 +92,12 @@ platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int pag
 }
 
 platform::RgbFrame RenderPreview(int width, int height, uint64_t elapsedMs, int page) {
+  int w = 0, h = 0;
+  PreviewSize(width, height, w, h);
+  return RenderPage(w, h, elapsedMs, page);
+}
+
+void PreviewSize(int width, int height, int& previewWidth, int& previewHeight) {
   constexpr int64_t kPreviewWidth = 640, kPreviewHeight = 480;
   int64_t w = width, h = height;
   if (w > kPreviewWidth || h > kPreviewHeight) {
@@ -104,7 +110,8 @@ platform::RgbFrame RenderPreview(int width, int height, uint64_t elapsedMs, int 
       h = kPreviewHeight;
     }
   }
-  return RenderPage(static_cast<int>(w), static_cast<int>(h), elapsedMs, page);
+  previewWidth = static_cast<int>(w);
+  previewHeight = static_cast<int>(h);
 }
 
 namespace {

@@ -50,6 +50,8 @@ platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int pag
 // What a live view shows of a video of that size: the same page drawn small enough to fit 640 x 480
 // with its proportions kept (never larger than the video), so painting it keeps up with the video.
 platform::RgbFrame RenderPreview(int width, int height, uint64_t elapsedMs, int page = 0);
+// The size of that preview.
+void PreviewSize(int width, int height, int& previewWidth, int& previewHeight);
 // The picture of a thumbnail strip: a tall light column of slots, the last pictures given shown in
 // them newest on top, fitted and centred, and a plain card for each null one.
 platform::RgbFrame RenderStrip(const std::vector<std::shared_ptr<const platform::RgbFrame>>& pictures);

@@ -177,7 +177,7 @@ int PLATFORM_STDCALL QuivoVideo_GetHeight(QuivoVideo video) {
 }
 
 QuivoImage PLATFORM_STDCALL QuivoVideo_CreateImage(QuivoVideo video, int reserved, QuivoView view) {
-  return Logged("QuivoVideo_CreateImage", 0u, [&] { return S().CreateStill(video); }, video, reserved, view);
+  return Logged("QuivoVideo_CreateImage", 0u, [&] { return S().CreateStill(video, view); }, video, reserved, view);
 }
 
 int PLATFORM_STDCALL QuivoVideo_EnableMoveDetec(QuivoVideo video, int reserved, QuivoMotionCallback callback,
@@ -199,6 +199,66 @@ int PLATFORM_STDCALL QuivoVideo_DisableSmooth(QuivoVideo video) {
   return Logged("QuivoVideo_DisableSmooth", 0, [&] { return S().SetSmooth(video, -1); }, video);
 }
 
+int PLATFORM_STDCALL QuivoVideo_RotateLeft(QuivoVideo video) {
+  return Logged("QuivoVideo_RotateLeft", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.turns = (p.turns + 3) % 4; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_RotateRight(QuivoVideo video) {
+  return Logged("QuivoVideo_RotateRight", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.turns = (p.turns + 1) % 4; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_Mirror(QuivoVideo video) {
+  return Logged("QuivoVideo_Mirror", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.mirror = !p.mirror; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_Flip(QuivoVideo video) {
+  return Logged("QuivoVideo_Flip", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.flip = !p.flip; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableDeskew(QuivoVideo video, int mode) {
+  return Logged("QuivoVideo_EnableDeskew", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.deskew = true; }); },
+                video, mode);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableDeskew(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableDeskew", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.deskew = false; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableDelBkColor(QuivoVideo video, int mode) {
+  return Logged("QuivoVideo_EnableDelBkColor", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.delBkColor = true; }); },
+                video, mode);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableDelBkColor(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableDelBkColor", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.delBkColor = false; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableGray(QuivoVideo video) {
+  return Logged("QuivoVideo_EnableGray", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.gray = true; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableGray(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableGray", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.gray = false; }); },
+                video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableAdaptiveThreshold(QuivoVideo video, int mode) {
+  return Logged("QuivoVideo_EnableAdaptiveThreshold", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.threshold = true; }); },
+                video, mode);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableAdaptiveThreshold(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableAdaptiveThreshold", 0, [&] { return S().ChangeProcessing(video, [](quivo::Processing& p) { p.threshold = false; }); },
+                video);
+}
+
 void PLATFORM_STDCALL QuivoVideo_Release(QuivoVideo video) {
   LoggedVoid("QuivoVideo_Release", [&] { S().Release(video, Family::kVideo); }, video);
 }
@@ -209,6 +269,14 @@ int PLATFORM_STDCALL QuivoView_SelectVideo(QuivoView view, QuivoVideo video, Qui
                                            void* user) {
   return Logged("QuivoView_SelectVideo", 0, [&] { return S().SelectVideo(view, video, callback, user); }, view,
                 video, FnPtr(callback), Ptr{user});
+}
+
+int PLATFORM_STDCALL QuivoView_SetState(QuivoView view, int state) {
+  return Logged("QuivoView_SetState", 0, [&] { return S().SetViewState(view, state); }, view, state);
+}
+
+int PLATFORM_STDCALL QuivoView_SetSelectedRect(QuivoView view, QuivoRect rect) {
+  return Logged("QuivoView_SetSelectedRect", 0, [&] { return S().SetSelectedRect(view, rect); }, view, rect);
 }
 
 int PLATFORM_STDCALL QuivoView_SetText(QuivoView view, QuivoBstr text, uint32_t color) {

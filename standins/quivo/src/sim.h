@@ -22,6 +22,7 @@
 #include "handle_table.h"
 #include "image.h"
 #include "image_file.h"
+#include "processing.h"
 #include "platform/clock.h"
 #include "platform/pixel_window.h"
 #include "platform/sync.h"
@@ -30,6 +31,9 @@
 namespace quivo {
 
 constexpr uint32_t kFrameIntervalMs = 100;
+// Where an event is raised (QUIVOSIM_ON_CALLER, QUIVOSIM_ON_WORKER).
+constexpr int kOnCaller = 0;
+constexpr int kOnWorker = 1;
 // How long a video takes to open: a text given meanwhile shows until then.
 constexpr uint64_t kOpeningMs = 1000;
 
@@ -45,6 +49,7 @@ struct Video : Object {
   int subtype = 0;
   uint64_t startMs = 0;
   int smooth = -1;
+  Processing processing;  // the SDK's part; smoothing follows smooth
   bool closed = false;
   QuivoMotionCallback motionCallback = nullptr;  // null: motion detection off
   void* motionUser = nullptr;
@@ -67,11 +72,25 @@ struct View : Object {
   uint64_t selectedAtMs = 0;
   uint32_t waitTextSelection = 0;
   int captureEffects = 0;
+  int state = 1;  // 1 plain; 2 a frame can be marked
+  // The marked frame, in the coordinates of the frames the view shows; stills are cut to it.
+  std::optional<PixelRect> mark;
   bool closed = false;
   // A running video of an attached camera is selected.
   bool Showing() const { return !closed && video && !video->closed && video->camera->attached; }
   void Unlink(HandleTable&) override;
   void Close() override { window.Close(); }
+};
+
+// What a view's next frame is made of: taken under the lock, drawn outside it.
+struct FrameJob {
+  std::shared_ptr<View> view;
+  int width = 0, height = 0;
+  uint64_t elapsed = 0;
+  int page = 0;
+  Processing processing;
+  std::optional<PixelRect> mark;
+  platform::RgbFrame Render() const;
 };
 
 struct Thumbnail : Object {
@@ -139,6 +158,11 @@ class Sim {
   uint32_t VideoDevice(uint32_t video);
   int VideoSide(uint32_t video, bool height);
   int SetSmooth(uint32_t video, int level);  // level < 0: off
+  // change(processing) for a live video; 1, or 0 for a bad handle.
+  int ChangeProcessing(uint32_t video, void (*change)(Processing&));
+  int SetViewState(uint32_t view, int state);
+  // Marks the rectangle of a rect handle on the view (0: drops the mark).
+  int SetSelectedRect(uint32_t view, uint32_t rect);
 
   int SelectVideo(uint32_t view, uint32_t video, QuivoViewEventCallback callback, void* user);
   int SetText(uint32_t view, QuivoBstr text, uint32_t color);
@@ -147,7 +171,7 @@ class Sim {
   int AddThumbnail(uint32_t thumbnail, const wchar_t* path);
   int PlayCaptureEffect(uint32_t view);
 
-  uint32_t CreateStill(uint32_t video);
+  uint32_t CreateStill(uint32_t video, uint32_t view);
   uint32_t CreateBlankImage(int width, int height, int channels);
   uint32_t CreateRect(int x, int y, int width, int height);
   int ImageSide(uint32_t image, bool height);
@@ -193,6 +217,8 @@ class Sim {
   int ChangePage(int camera);
   int RaiseMotion(uint32_t video, int thread);
   void ScriptBarcode(const wchar_t* text);
+  // Marks a frame on a view in state 2, as a user's drag does; 1, or 0 when none can be marked.
+  int MarkView(uint32_t view, PixelRect rect);
   std::optional<SavedFile> Saved(const std::wstring& path);
 
   // fn(object) under the lock, for a live handle of that family; missing otherwise.
@@ -229,6 +255,12 @@ class Sim {
   void RenderDueFrames();
   void StopWorker();
   void InstallDefaults();  // under m_
+  // Everything done to the video's pictures, the camera's part included.  Under m_.
+  static Processing PicturesOf(const Video& video);
+  // The view's mark clipped to the frames it shows of its video, or none.  Under m_.
+  static bool MarkWithin(const View& view, PixelRect rect, PixelRect& out);
+  // The next frame of a showing view.  Under m_.
+  static FrameJob FrameJobOf(const std::shared_ptr<View>& view, uint64_t now);
 
   mutable platform::Mutex m_;
   HandleTable table_;

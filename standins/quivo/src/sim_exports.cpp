@@ -218,6 +218,31 @@ int PLATFORM_STDCALL QuivoSim_VideoSubtype(QuivoVideo video) {
   return S().With<Video>(video, Family::kVideo, 0, [](Video& v) { return v.subtype; });
 }
 
+int PLATFORM_STDCALL QuivoSim_VideoProcessing(QuivoVideo video, QuivoSimProcessing* processing) {
+  if (!processing) return 0;
+  return S().With<Video>(video, Family::kVideo, 0, [&](Video& v) {
+    const quivo::Processing& p = v.processing;
+    *processing = {p.turns, p.mirror, p.flip, p.deskew, p.delBkColor, p.gray, p.threshold, v.smooth >= 0};
+    return 1;
+  });
+}
+
+int PLATFORM_STDCALL QuivoSim_MarkView(QuivoView view, int x, int y, int width, int height) {
+  return S().MarkView(view, {x, y, width, height});
+}
+
+int PLATFORM_STDCALL QuivoSim_ViewMark(QuivoView view, int rect[4]) {
+  if (!rect) return 0;
+  return S().With<View>(view, Family::kView, 0, [&](View& v) {
+    if (!v.mark) return 0;
+    rect[0] = v.mark->x;
+    rect[1] = v.mark->y;
+    rect[2] = v.mark->width;
+    rect[3] = v.mark->height;
+    return 1;
+  });
+}
+
 int PLATFORM_STDCALL QuivoSim_ThumbnailMenuItem(QuivoThumbnail thumbnail, int item) {
   return S().With<Thumbnail>(thumbnail, Family::kThumbnail, -1, [&](Thumbnail& t) {
     auto it = t.menuItems.find(item);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frames.h"
+#include "processing.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "sim.h"
@@ -39,11 +40,14 @@ uint32_t Sim::AddImage(Picture&& picture, Dpi dpi) {
   return table_.Add(Family::kImage, std::move(image));
 }
 
-uint32_t Sim::CreateStill(uint32_t video) {
+uint32_t Sim::CreateStill(uint32_t video, uint32_t view) {
   if (TakeFault("QuivoVideo_CreateImage")) return 0;
   int width = 0, height = 0, page = 0;
   uint64_t elapsed = 0;
   Dpi dpi;
+  Processing processing;
+  std::optional<PixelRect> mark;
+  int viewWidth = 0, viewHeight = 0;  // of the frames the view shows, where the mark lies
   {
     MutexLock lock(m_);
     auto v = table_.Get<Video>(video, Family::kVideo);
@@ -53,11 +57,28 @@ uint32_t Sim::CreateStill(uint32_t video) {
     elapsed = v->ElapsedMs(platform::NowMs());
     page = v->camera->page;
     dpi = {v->camera->xdpi, v->camera->ydpi};
+    processing = PicturesOf(*v);
+    auto shown = table_.Get<View>(view, Family::kView);
+    if (shown && shown->video == v && shown->mark) {
+      mark = shown->mark;
+      int pw = 0, ph = 0;
+      PreviewSize(width, height, pw, ph);
+      ProcessedSize(processing, pw, ph, viewWidth, viewHeight);
+    }
   }
   // Made outside the lock, so the worker's frames go on meanwhile.
   Picture still;
   try {
     if (!PictureOfFrame(RenderPage(width, height, elapsed, page), still)) return 0;
+    if (!ApplyProcessing(processing, still)) return 0;
+    if (mark && viewWidth > 0 && viewHeight > 0) {
+      // The mark, from the view's frames to the still's pixels.
+      const int64_t sx = still.width, sy = still.height;
+      const PixelRect cut{static_cast<int>(mark->x * sx / viewWidth), static_cast<int>(mark->y * sy / viewHeight),
+                          static_cast<int>((static_cast<int64_t>(mark->width) * sx + viewWidth - 1) / viewWidth),
+                          static_cast<int>((static_cast<int64_t>(mark->height) * sy + viewHeight - 1) / viewHeight)};
+      if (!CropPicture(still, cut)) return 0;
+    }
   } catch (const std::bad_alloc&) {
     return 0;
   }

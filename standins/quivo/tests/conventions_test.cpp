@@ -92,6 +92,20 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   EXPECT_EQ(VIA(QuivoSim_VideoSmooth, v), 2);
   EXPECT_EQ(VIA(QuivoVideo_DisableSmooth, v), 1);
   EXPECT_EQ(VIA(QuivoSim_VideoSubtype, v), 2);
+  // Each switch once, and its pair: a right turn and a left one cancel, a second mirror and flip too.
+  for (int on : {1, 0}) {
+    EXPECT_EQ(on ? VIA(QuivoVideo_RotateRight, v) : VIA(QuivoVideo_RotateLeft, v), 1);
+    EXPECT_EQ(VIA(QuivoVideo_Mirror, v), 1);
+    EXPECT_EQ(VIA(QuivoVideo_Flip, v), 1);
+    EXPECT_EQ(on ? VIA(QuivoVideo_EnableDeskew, v, 0) : VIA(QuivoVideo_DisableDeskew, v), 1);
+    EXPECT_EQ(on ? VIA(QuivoVideo_EnableDelBkColor, v, 0) : VIA(QuivoVideo_DisableDelBkColor, v), 1);
+    EXPECT_EQ(on ? VIA(QuivoVideo_EnableGray, v) : VIA(QuivoVideo_DisableGray, v), 1);
+    EXPECT_EQ(on ? VIA(QuivoVideo_EnableAdaptiveThreshold, v, 0) : VIA(QuivoVideo_DisableAdaptiveThreshold, v), 1);
+    QuivoSimProcessing p{};
+    EXPECT_EQ(VIA(QuivoSim_VideoProcessing, v, &p), 1);
+    EXPECT_EQ((std::vector<int>{p.turns, p.mirror, p.flip, p.deskew, p.delBkColor, p.gray, p.threshold}),
+              (std::vector<int>{on, on, on, on, on, on, on}));
+  }
 
   int viewEvents = 0;
   const QuivoView view = VIA(QuivoGlobal_CreateView, static_cast<void*>(nullptr), 0, 0);
@@ -105,6 +119,14 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   EXPECT_EQ(VIA(QuivoSim_ViewText, view, text, 8), 4);
   EXPECT_EQ(VIA(QuivoSim_ViewTextColor, view), 0xFFFFFFu);
   EXPECT_EQ(VIA(QuivoSim_ViewVideo, view), v);
+  EXPECT_EQ(VIA(QuivoView_SetState, view, 2), 1);
+  EXPECT_EQ(VIA(QuivoSim_MarkView, view, 10, 20, 30, 40), 1);
+  int mark[4] = {};
+  EXPECT_EQ(VIA(QuivoSim_ViewMark, view, mark), 1);
+  EXPECT_EQ((std::vector<int>(mark, mark + 4)), (std::vector<int>{10, 20, 30, 40}));
+  EXPECT_EQ(VIA(QuivoView_SetSelectedRect, view, 0u), 1);
+  EXPECT_EQ(VIA(QuivoSim_ViewMark, view, mark), 0);
+  EXPECT_EQ(VIA(QuivoView_SetState, view, 1), 1);
   VIA(QuivoSim_AdvanceClock, 100u);
   EXPECT_EQ(VIA(QuivoSim_WaitWorkerIdle), 1);
   EXPECT_EQ(VIA(QuivoSim_IsWorkerThread), 0);

@@ -49,18 +49,7 @@ class SavedFiles : public QuivoTest {
  protected:
   void SetUp() override {
     QuivoTest::SetUp();
-    if (const auto dir = platform::GetEnvironmentValue(L"QUIVO_FILES_DIR"); dir && !dir->empty()) {
-      folder_ = *dir;
-    } else {
-      temp_.emplace();
-      folder_ = temp_->AppPath();
-    }
-    // A fresh folder, so the decoder never reads a file of an earlier run.
-    const std::filesystem::path native = platform::ToNativePath(folder_);
-    testing_support::RemoveTree(native);
-    std::error_code ec;
-    std::filesystem::create_directories(native, ec);
-    ASSERT_TRUE(std::filesystem::is_directory(native)) << native.string();
+    ASSERT_TRUE(out_.Ready()) << Narrow(folder_);
   }
 
   // Pixels: seeded noise for the lossless formats (every byte value, few runs), a smooth ramp
@@ -102,8 +91,8 @@ class SavedFiles : public QuivoTest {
     return !out.fail();
   }
 
-  std::wstring folder_;
-  std::optional<testing_support::TempFolder> temp_;
+  testing_support::OutputFolder out_{L"QUIVO_FILES_DIR"};
+  const std::wstring folder_ = out_.AppPath();
 };
 
 TEST_F(SavedFiles, EveryFormatIsWrittenWithItsSizeAndResolution) {

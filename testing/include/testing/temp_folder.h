@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -30,5 +31,19 @@ class TempFolder {
 
 // Removes a tree without following links; what cannot be removed stays.
 void RemoveTree(const std::filesystem::path& path);
+
+// The folder a test writes files into for a checker that runs after it: the application path in
+// the environment variable, emptied; without one, a temporary folder of the test's own.  Ready()
+// tells whether the folder exists.
+class OutputFolder {
+ public:
+  explicit OutputFolder(const wchar_t* variable);
+  const std::wstring& AppPath() const { return path_; }
+  bool Ready() const;
+
+ private:
+  std::optional<TempFolder> temp_;
+  std::wstring path_;
+};
 
 }  // namespace testing_support

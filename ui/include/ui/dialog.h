@@ -44,10 +44,12 @@ struct Rect {
   }
 };
 
-// The request of a tooltip for its text: the tool's control id, and a text field of 80
-// characters that a handler fills.
+// The request of a tooltip for its text: the tool as the tooltip names it (a control id, or the
+// control's window handle when toolIsWindow says so), and a text field of 80 characters that a
+// handler fills.
 struct ToolTipRequest {
-  int id = 0;
+  uintptr_t tool = 0;
+  bool toolIsWindow = false;
   wchar_t text[80] = {};
 };
 
@@ -185,8 +187,18 @@ class Dialog {
   Rect ClientRect() const;
 
   void* ItemHandle(int id) const;
+  // The id of the control with that handle; 0 when it is no control of this dialog.
+  int ItemIdOfHandle(const void* handle) const;
+  // The control a tooltip request is about, its tool taken as an id or as a window handle.
+  int ToolTipControlId(const ToolTipRequest& request) const {
+    return request.toolIsWindow ? ItemIdOfHandle(reinterpret_cast<const void*>(request.tool))
+                                : static_cast<int>(request.tool);
+  }
   void SetItemText(int id, const std::wstring& text);
   std::wstring GetItemText(int id) const;
+  // The width in pixels of the control's text on one line in the control's font; -1 where the
+  // backend draws no text (headless).
+  int ItemTextWidth(int id) const;
   // The number an edit shows, read like GetDlgItemInt: optional sign (when signed), digits; ok
   // tells whether a number was there.
   int GetItemInt(int id, bool* ok = nullptr, bool isSigned = true) const;
@@ -239,6 +251,8 @@ class Dialog {
  protected:
   // The platform's own handling of a system command (minimise, close, move, ...).
   void DefaultSysCommand(unsigned command, intptr_t param);
+  // The platform's own handling of a timer message.
+  void DefaultTimer(int id);
 
  private:
   const DialogTemplate& tmpl_;

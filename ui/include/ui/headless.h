@@ -23,14 +23,22 @@ bool Type(Dialog& d, int id, const std::wstring& text);  // replaces the text, t
 bool LeaveEdit(Dialog& d, int id);                       // EN_KILLFOCUS
 bool Select(Dialog& d, int id, int index);               // CBN_SELCHANGE
 bool Drag(Dialog& d, int id, int pos);                   // slider moved, WM_HSCROLL
+// Sets a slider's position and sends a scroll notification of that code, also to a hidden or
+// disabled slider (as a host program could); false when there is no such control.
+bool Scroll(Dialog& d, int id, int pos, int code);
 void PressEnter(Dialog& d);
 void PressEscape(Dialog& d);
 void CloseBox(Dialog& d);
 void SysCommand(Dialog& d, unsigned command, intptr_t param = 0);
-// The tooltip text shown over a control ("" when none).
-std::wstring Hover(Dialog& d, int id);
+// The tooltip text shown over a control ("" when none); the request names the tool by its window
+// handle, as the tools of the win32 backend are registered, or by its id.
+std::wstring Hover(Dialog& d, int id, bool toolIsWindow = true);
 // Fires a running timer once; false when it is not running.
 bool FireTimer(Dialog& d, int id);
+// Sends a timer message whether or not that timer runs, as a stray one can arrive.
+void SendTimer(Dialog& d, int id);
+// How often the dialog handed a timer message of that id to the platform's default handling.
+int DefaultTimerCount(const Dialog& d, int id);
 
 struct TimerState {
   int id;

@@ -126,11 +126,20 @@ class HeadlessDialog : public DialogImpl {
     }
   }
 
+  // Nothing happens to a timer by default; the count shows that it was handed on.
+  void DefaultTimer(int id) override { ++defaultTimers_[id]; }
+
   // The model of a control; a handle outside any real window, so no platform call mistakes it.
   void* ItemHandle(int id) const override { return const_cast<Model*>(Find(id)); }
+  int ItemIdOfHandle(const void* handle) const override {
+    for (const Model& m : models_)
+      if (&m == handle && m.id != kNoId) return m.id;
+    return 0;
+  }
   void SetItemText(int id, const std::wstring& text) override {
     if (Model* m = Find(id)) m->text = text;
   }
+  int ItemTextWidth(int) const override { return -1; }
   std::wstring GetItemText(int id) const override {
     const Model* m = Find(id);
     if (!m) return {};
@@ -299,6 +308,10 @@ class HeadlessDialog : public DialogImpl {
   const std::map<int, unsigned>& timers() const { return timers_; }
   bool tooltips() const { return tooltips_; }
   int waitCursor() const { return waitCursor_; }
+  int defaultTimers(int id) const {
+    auto it = defaultTimers_.find(id);
+    return it == defaultTimers_.end() ? 0 : it->second;
+  }
   void* icon(bool big) const { return big ? iconBig_ : iconSmall_; }
 
  private:
@@ -320,6 +333,7 @@ class HeadlessDialog : public DialogImpl {
   std::map<int, unsigned> timers_;
   bool tooltips_ = false;
   int waitCursor_ = 0;
+  std::map<int, int> defaultTimers_;
   void* iconBig_ = nullptr;
   void* iconSmall_ = nullptr;
 };
@@ -427,16 +441,31 @@ bool Select(Dialog& d, int id, int index) {
   return true;
 }
 
-bool Drag(Dialog& d, int id, int pos) {
-  HeadlessDialog* h = H(d);
-  if (!h || !h->Reachable(id)) return false;
+namespace {
+
+void SendScroll(HeadlessDialog* h, int id, int pos, int code) {
   h->SliderSetPos(id, pos);
   Message msg;
   msg.kind = MessageKind::kHScroll;
   msg.id = id;
-  msg.code = kSbThumbTrack;
+  msg.code = code;
   msg.value = h->SliderGetPos(id);
   h->Send(msg);
+}
+
+}  // namespace
+
+bool Drag(Dialog& d, int id, int pos) {
+  HeadlessDialog* h = H(d);
+  if (!h || !h->Reachable(id)) return false;
+  SendScroll(h, id, pos, kSbThumbTrack);
+  return true;
+}
+
+bool Scroll(Dialog& d, int id, int pos, int code) {
+  HeadlessDialog* h = H(d);
+  if (!h || !h->Find(id)) return false;
+  SendScroll(h, id, pos, code);
   return true;
 }
 
@@ -466,11 +495,12 @@ void SysCommand(Dialog& d, unsigned command, intptr_t param) {
   if (!h->Send(msg)) h->DefaultSysCommand(command, param);
 }
 
-std::wstring Hover(Dialog& d, int id) {
+std::wstring Hover(Dialog& d, int id, bool toolIsWindow) {
   HeadlessDialog* h = H(d);
   if (!h || !h->tooltips() || !h->Find(id)) return {};
   ToolTipRequest request;
-  request.id = id;
+  request.toolIsWindow = toolIsWindow;
+  request.tool = toolIsWindow ? reinterpret_cast<uintptr_t>(h->ItemHandle(id)) : static_cast<uintptr_t>(id);
   Message msg;
   msg.kind = MessageKind::kToolTipNeedText;
   msg.tooltip = &request;
@@ -479,13 +509,19 @@ std::wstring Hover(Dialog& d, int id) {
   return request.text;
 }
 
-bool FireTimer(Dialog& d, int id) {
+void SendTimer(Dialog& d, int id) {
   HeadlessDialog* h = H(d);
-  if (!h || !h->timers().count(id)) return false;
+  if (!h) return;
   Message msg;
   msg.kind = MessageKind::kTimer;
   msg.id = id;
   h->Send(msg);
+}
+
+bool FireTimer(Dialog& d, int id) {
+  HeadlessDialog* h = H(d);
+  if (!h || !h->timers().count(id)) return false;
+  SendTimer(d, id);
   return true;
 }
 
@@ -527,6 +563,11 @@ bool HasControl(const Dialog& d, int id) {
 bool ToolTipsEnabled(const Dialog& d) {
   HeadlessDialog* h = H(d);
   return h && h->tooltips();
+}
+
+int DefaultTimerCount(const Dialog& d, int id) {
+  HeadlessDialog* h = H(d);
+  return h ? h->defaultTimers(id) : 0;
 }
 
 int WaitCursorDepth(const Dialog& d) {

@@ -78,11 +78,33 @@ class Win32Dialog final : public DialogImpl {
     if (hwnd_) DefWindowProcW(hwnd_, WM_SYSCOMMAND, command, param);
   }
 
+  void DefaultTimer(int id) override {
+    if (hwnd_) DefWindowProcW(hwnd_, WM_TIMER, static_cast<WPARAM>(id), 0);
+  }
+
   void* ItemHandle(int id) const override { return Item(id); }
+  int ItemIdOfHandle(const void* handle) const override {
+    HWND c = static_cast<HWND>(const_cast<void*>(handle));
+    return hwnd_ && IsChild(hwnd_, c) && GetParent(c) == hwnd_ ? GetDlgCtrlID(c) : 0;
+  }
   void SetItemText(int id, const std::wstring& text) override {
     if (HWND c = Item(id)) ::SetWindowTextW(c, text.c_str());
   }
   std::wstring GetItemText(int id) const override { return WindowText(Item(id)); }
+  int ItemTextWidth(int id) const override {
+    HWND c = Item(id);
+    if (!c) return -1;
+    const std::wstring text = WindowText(c);
+    HDC dc = GetDC(c);
+    if (!dc) return -1;
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    const BOOL ok = GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(c, dc);
+    return ok ? size.cx : -1;
+  }
   void CheckItem(int id, int state) override {
     if (HWND c = Item(id)) SendMessageW(c, BM_SETCHECK, static_cast<WPARAM>(state), 0);
   }
@@ -333,8 +355,8 @@ bool Win32Dialog::OnNotify(NMHDR* header) {
   if (header->code != TTN_NEEDTEXTW) return false;
   auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
   ToolTipRequest request;
-  request.id = (info->uFlags & TTF_IDISHWND) ? GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom))
-                                             : static_cast<int>(header->idFrom);
+  request.tool = header->idFrom;
+  request.toolIsWindow = (info->uFlags & TTF_IDISHWND) != 0;
   Message m;
   m.kind = MessageKind::kToolTipNeedText;
   m.tooltip = &request;
