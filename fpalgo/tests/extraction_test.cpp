@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fpalgo/alloc.h"
@@ -65,7 +66,25 @@ TEST(ExtractMinutiae, ImagesWithoutTextureScoreZeroAndGiveNothing) {
     EXPECT_EQ(e.score, 0);
     EXPECT_EQ(e.tpl->count, 0);
     EXPECT_EQ(e.tpl->singularCount, 0);
+    EXPECT_EQ(e.rows, Pixels(w * h, 255)) << "every pixel is background";
   }
+}
+
+TEST(ExtractMinutiae, TheRowsComeBackBinaryWithTheBackgroundLight) {
+  const testing_support::RidgeImage finger = testing_support::Finger(2);
+  const Extraction e = Extract(finger);
+  int ridges = 0;
+  for (int y = 0; y < finger.height; ++y)
+    for (int x = 0; x < finger.width; ++x) {
+      const uint8_t v = e.rows[y * finger.width + x];
+      ASSERT_TRUE(v == 0 || v == 255) << x << "," << y;
+      ridges += v == 0;
+    }
+  // The corners lie far outside the print's ellipse.
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(e.rows[y * finger.width + x], 255);
+  // Ridges take about half of the print.
+  EXPECT_GT(ridges, finger.width * finger.height / 8);
 }
 
 TEST(ExtractMinutiae, FullFrameStripesScoreHighAndGiveNoMinutiae) {
@@ -210,19 +229,41 @@ void ExpectSound(int w, int h, const Extraction& e) {
   }
 }
 
-TEST(ExtractMinutiae, EveryPresetOnHostileInputsOfEverySizeStaysSound) {
+// Every preset on a fresh record, and the paths of preset 1000 that no preset takes.
+std::vector<std::pair<std::string, AlgorithmParams>> Records() {
+  std::vector<std::pair<std::string, AlgorithmParams>> records;
+  for (int code : kPresetCodes) records.emplace_back("preset " + std::to_string(code), Preset(code));
+  AlgorithmParams p = Preset(1000);
+  p.directionalPasses = p.repairBasePasses = p.repairExtraPasses = 0;
+  records.emplace_back("no repair", p);
+  p = Preset(1000);
+  p.repairBasePasses = p.repairExtraPasses = 0;
+  records.emplace_back("directional passes only", p);
+  p = Preset(1000);
+  p.directionalPasses = 0;
+  records.emplace_back("repair plan only", p);
+  p = Preset(1000);
+  p.textureFilter = 0;
+  records.emplace_back("no texture filter", p);
+  p = Preset(1000);
+  p.dilateForeground = p.fillEnclosedBackground = p.extraSmoothing = 1;
+  records.emplace_back("every mask filter and extra smoothing", p);
+  return records;
+}
+
+TEST(ExtractMinutiae, EveryPathOnHostileInputsOfEverySizeStaysSound) {
   const struct {
     int w, h;
   } sizes[] = {{1, 1}, {12, 12}, {15, 40}, {16, 16}, {17, 13}, {40, 300}, {256, 360}};
+  const auto records = Records();
   for (const auto& s : sizes) {
     const std::vector<Pixels> inputs = RobustnessInputs(s.w, s.h);
-    for (int code : kPresetCodes) {
-      const AlgorithmParams p = Preset(code);
+    for (const auto& [name, p] : records) {
+      const bool usual = name == "preset 1000";
       for (size_t i = 0; i < inputs.size(); ++i) {
         // The largest size runs under preset 1000 only, to keep the suite fast.
-        if (s.w == 256 && code != 1000) continue;
-        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " preset " + std::to_string(code) +
-                     " input " + std::to_string(i));
+        if (s.w == 256 && !usual) continue;
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + name + " input " + std::to_string(i));
         ExpectSound(s.w, s.h, Extract(s.w, s.h, inputs[i], p));
       }
     }
