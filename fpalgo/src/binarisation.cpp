@@ -131,32 +131,43 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h) || radius < 0) return false;
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 1)) return false;
-  // The terms of a leaving row are worked out again from its 3 × 3 neighbourhood, so the ring
-  // keeps the rows from one above the leaving row to one below the entering one.
-  RowRing<> ring;
+  // Each row's flags (1 foreground, 2 edge) are worked out once, as the row enters the window, and
+  // kept until it leaves; the pixel ring holds the pre-filter rows their 3 × 3 sums read.
+  RowRing<> ring, flags;
   ColumnSums sums;  // channel 0 the foreground pixels, 1 the edge pixels
-  if (!ring.Allocate(2 * a + 4, h, w) || !sums.Allocate(w, 2)) return false;
+  if (!ring.Allocate(3, h, w) || !flags.Allocate(2 * a + 2, h, w) || !sums.Allocate(w, 2)) return false;
 
-  const auto isForeground = [&](int r, int x) {
-    return r >= 1 && r <= h - 2 && x >= 1 && x <= w - 2 && (map[r][x] & kBackgroundBit) == 0;
-  };
-  const auto isEdge = [&](int r, int x) {
-    if (!isForeground(r, x)) return false;
-    int sum = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-      const uint8_t* p = ring[r + dy];
-      sum += p[x - 1] + p[x] + p[x + 1];
+  const auto enter = [&](int r) {
+    uint8_t* f = flags[r];
+    std::memset(f, 0, static_cast<size_t>(w));
+    if (r >= 1 && r <= h - 2) {
+      const uint8_t *above = ring[r - 1], *row = ring[r], *below = ring[r + 1], *m = map[r];
+      for (int x = 1; x <= w - 2; ++x) {
+        if (m[x] & kBackgroundBit) continue;
+        int sum = 0;
+        for (int dx = -1; dx <= 1; ++dx) sum += above[x + dx] + row[x + dx] + below[x + dx];
+        f[x] = static_cast<uint8_t>(1 | (sum >= 9 && sum <= 2286 ? 2 : 0));
+      }
     }
-    return sum >= 9 && sum <= 2286;
+    sums.AddTerms(0, [f](int x) { return int32_t{f[x] & 1}; });
+    sums.AddTerms(1, [f](int x) { return int32_t{f[x] >> 1}; });
   };
-  const auto update = [&](int r, int sign) {
-    sums.AddTerms(0, [&](int x) { return sign * int32_t{isForeground(r, x)}; });
-    sums.AddTerms(1, [&](int x) { return sign * int32_t{isEdge(r, x)}; });
+  const auto leave = [&](int r) {
+    const uint8_t* f = flags[r];
+    sums.SubtractTerms(0, [f](int x) { return int32_t{f[x] & 1}; });
+    sums.SubtractTerms(1, [f](int x) { return int32_t{f[x] >> 1}; });
   };
   int copied = 0;
   for (int y = 0; y < h; ++y) {
-    for (; copied <= std::min(h - 1, y + a + 1); ++copied) std::memcpy(ring[copied], img[copied], static_cast<size_t>(w));
-    SlideWindow(y, a, h, [&](int r) { update(r, 1); }, [&](int r) { update(r, -1); });
+    // Rows enter in order, each needing the row below it: a ring of three suffices.
+    SlideWindow(
+        y, a, h,
+        [&](int r) {
+          for (; copied <= std::min(h - 1, r + 1); ++copied)
+            std::memcpy(ring[copied], img[copied], static_cast<size_t>(w));
+          enter(r);
+        },
+        leave);
     RowWindowSum foreground(sums[0], w, a), edges(sums[1], w, a);
     const uint8_t* m = map[y];
     uint8_t* out = img[y];
