@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "fpalgo/extraction.h"
 #include "fpalgo/feature_record.h"
 #include "fpalgo/library.h"
 #include "fpalgo/matcher.h"
@@ -28,8 +29,21 @@ int PLATFORM_STDCALL FP_Begin(void) { return fpalgo::Begin(); }
 
 int PLATFORM_STDCALL FP_End(void) { return fpalgo::End(); }
 
+int PLATFORM_STDCALL FP_FeatureExtract(unsigned char header2, unsigned char header5, const unsigned char* image,
+                                       unsigned char* record) {
+  return fpalgo::FeatureExtract(header2, header5, image, record);
+}
+
 int PLATFORM_STDCALL FP_FeatureMatch(const unsigned char* first, const unsigned char* second, float* similarity) {
   return fpalgo::FeatureMatch(first, second, similarity);
+}
+
+int PLATFORM_STDCALL FP_ImageMatch(const unsigned char* image, const unsigned char* record, float* similarity) {
+  return fpalgo::ImageMatch(image, record, similarity);
+}
+
+int PLATFORM_STDCALL FP_GetQualityScore(const unsigned char* image, unsigned char* score) {
+  return fpalgo::GetQualityScore(image, score);
 }
 
 int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned char header5,

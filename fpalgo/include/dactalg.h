@@ -21,10 +21,23 @@ int PLATFORM_STDCALL FP_GetVersion(unsigned char* version);
 int PLATFORM_STDCALL FP_Begin(void);
 /* Turns them off again; call last. */
 int PLATFORM_STDCALL FP_End(void);
+/* Writes a type-1 feature record of the minutiae and quality score of a 256 x 360 image, with the two
+ * header bytes in record bytes 2 and 5.  1; -1 for a null pointer and -2 when working memory runs out,
+ * nothing written. */
+int PLATFORM_STDCALL FP_FeatureExtract(unsigned char header2, unsigned char header5, const unsigned char* image,
+                                       unsigned char* record);
 /* Writes the similarity of two feature records, 0.03 to 0.48 or 1.0 (0.03 when either record
  * holds no minutiae).  -1 for a null pointer, nothing written; -2 when working memory runs out,
  * with the similarity 0.03 written. */
 int PLATFORM_STDCALL FP_FeatureMatch(const unsigned char* first, const unsigned char* second, float* similarity);
+/* Writes the similarity of an image to a feature record: 0.0 when the image's quality score is 0,
+ * otherwise as FP_FeatureMatch of the image's record and the given one.  1; -1 for a null pointer and
+ * -2 when working memory runs out, nothing written, except that -2 from the matcher comes with the
+ * similarity 0.03 written. */
+int PLATFORM_STDCALL FP_ImageMatch(const unsigned char* image, const unsigned char* record, float* similarity);
+/* Writes the image's quality score 0..100 into one byte.  1; -1 for a null pointer and -2 when working
+ * memory runs out, nothing written. */
+int PLATFORM_STDCALL FP_GetQualityScore(const unsigned char* image, unsigned char* score);
 /* An empty record of type 2 with the two header bytes given. */
 int PLATFORM_STDCALL FP_GenFeatureFromEmpty1(unsigned char header2, unsigned char header5,
                                              unsigned char* record);
@@ -44,6 +57,10 @@ int PLATFORM_STDCALL FP_Decompress(const unsigned char* record, unsigned char* i
 typedef int(PLATFORM_STDCALL* FP_GetVersion_Fn)(unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_Begin_Fn)(void);
 typedef int(PLATFORM_STDCALL* FP_End_Fn)(void);
+typedef int(PLATFORM_STDCALL* FP_FeatureExtract_Fn)(unsigned char, unsigned char, const unsigned char*,
+                                                    unsigned char*);
+typedef int(PLATFORM_STDCALL* FP_ImageMatch_Fn)(const unsigned char*, const unsigned char*, float*);
+typedef int(PLATFORM_STDCALL* FP_GetQualityScore_Fn)(const unsigned char*, unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_FeatureMatch_Fn)(const unsigned char*, const unsigned char*, float*);
 typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty1_Fn)(unsigned char, unsigned char, unsigned char*);
 typedef int(PLATFORM_STDCALL* FP_GenFeatureFromEmpty2_Fn)(unsigned char, unsigned char*);

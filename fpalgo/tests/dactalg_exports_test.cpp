@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "testing/ridges.h"
 
 #include "dactalg.h"
 #include "fpalgo/crc8.h"
@@ -29,6 +32,9 @@ class DactalgDll : public ::testing::Test {
     ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty1", empty1_));
     ASSERT_TRUE(lib_.Bind("FP_GenFeatureFromEmpty2", empty2_));
     ASSERT_TRUE(lib_.Bind("FP_Compress", compress_));
+    ASSERT_TRUE(lib_.Bind("FP_FeatureExtract", featureExtract_));
+    ASSERT_TRUE(lib_.Bind("FP_ImageMatch", imageMatch_));
+    ASSERT_TRUE(lib_.Bind("FP_GetQualityScore", qualityScore_));
     ASSERT_TRUE(lib_.Bind("FP_Decompress", decompress_));
   }
 
@@ -41,6 +47,16 @@ class DactalgDll : public ::testing::Test {
   std::remove_pointer_t<FP_GenFeatureFromEmpty2_Fn>* empty2_ = nullptr;
   std::remove_pointer_t<FP_Compress_Fn>* compress_ = nullptr;
   std::remove_pointer_t<FP_Decompress_Fn>* decompress_ = nullptr;
+  std::remove_pointer_t<FP_FeatureExtract_Fn>* featureExtract_ = nullptr;
+  std::remove_pointer_t<FP_ImageMatch_Fn>* imageMatch_ = nullptr;
+  std::remove_pointer_t<FP_GetQualityScore_Fn>* qualityScore_ = nullptr;
+
+  std::array<unsigned char, 512> Extract(const std::vector<unsigned char>& image) {
+    std::array<unsigned char, 512> record;
+    record.fill(0x77);
+    EXPECT_EQ(featureExtract_(7, 99, image.data(), record.data()), 1);
+    return record;
+  }
 };
 
 TEST_F(DactalgDll, VersionIsFourBytesWithoutTerminator) {
@@ -111,6 +127,116 @@ TEST_F(DactalgDll, FeatureMatchWritesTheMappedSimilarity) {
   EXPECT_EQ(featureMatch_(genuine.data(), nullptr, &untouched), -1);
   EXPECT_EQ(featureMatch_(genuine.data(), genuine.data(), nullptr), -1);
   EXPECT_EQ(untouched, -1);
+}
+
+std::vector<unsigned char> FingerImage(uint32_t seed, double rotation = 0, double dx = 0, double dy = 0,
+                                       uint32_t noiseSeed = 0) {
+  testing_support::FingerOptions options;
+  options.seed = seed;
+  options.rotation = rotation;
+  options.dx = dx;
+  options.dy = dy;
+  options.noiseSeed = noiseSeed;
+  return testing_support::Finger(options).pixels;
+}
+
+TEST_F(DactalgDll, FeatureExtractOfAUniformImage) {
+  // Only the low byte of a 32-bit byte argument counts.
+  int(PLATFORM_STDCALL * wide)(unsigned, unsigned, const unsigned char*, unsigned char*) = nullptr;
+  ASSERT_TRUE(lib_.Bind("FP_FeatureExtract", wide));
+  const std::vector<unsigned char> uniform(DACTALG_IMAGE_BYTES, 140);
+  std::array<unsigned char, 512> r;
+  r.fill(0x77);
+  ASSERT_EQ(wide(0x5507, 0x1263, uniform.data(), r.data()), 1);
+  const unsigned char head[] = {0x43, 0x03, 0x07, 0x0E, 0x01, 0x63, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x09};
+  EXPECT_EQ(0, std::memcmp(r.data(), head, sizeof head));
+  for (int i = 22; i < 511; ++i) ASSERT_EQ(r[i], 0) << i;
+  EXPECT_EQ(r[511], 0x0F);
+  EXPECT_EQ(r[511], fpalgo::Crc8(r.data(), 511));
+}
+
+TEST_F(DactalgDll, ImagesWithoutTextureScoreZeroAndMatchNothing) {
+  const auto record = Extract(FingerImage(1));
+  for (int value : {0, 255, 140}) {
+    SCOPED_TRACE(value);
+    const std::vector<unsigned char> image(DACTALG_IMAGE_BYTES, static_cast<unsigned char>(value));
+    unsigned char score[3] = {0xEE, 0xEE, 0xEE};
+    ASSERT_EQ(qualityScore_(image.data(), &score[1]), 1);
+    EXPECT_EQ(score[0], 0xEE);
+    EXPECT_EQ(score[1], 0);
+    EXPECT_EQ(score[2], 0xEE);
+    const auto own = Extract(image);
+    EXPECT_EQ(own[19], 0) << "no minutiae";
+    float similarity = -1;
+    ASSERT_EQ(imageMatch_(image.data(), record.data(), &similarity), 1);
+    EXPECT_EQ(similarity, 0.0f);
+  }
+  // Stripes have texture but no minutiae: a record without minutiae cannot be matched.
+  testing_support::RidgeOptions options;
+  options.margin = 0;
+  const std::vector<unsigned char> stripes = testing_support::Stripes(30, options).pixels;
+  EXPECT_EQ(Extract(stripes)[19], 0);
+  float similarity = -1;
+  ASSERT_EQ(imageMatch_(stripes.data(), record.data(), &similarity), 1);
+  EXPECT_EQ(similarity, 0.0299999993f);
+}
+
+TEST_F(DactalgDll, QualityScoreIsTheRecordsScoreByte) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    const std::vector<unsigned char> image = FingerImage(seed);
+    unsigned char score = 0xEE;
+    ASSERT_EQ(qualityScore_(image.data(), &score), 1);
+    EXPECT_EQ(score, Extract(image)[6]) << seed;
+    EXPECT_GT(score, 0) << seed;
+  }
+}
+
+TEST_F(DactalgDll, AFingerMatchesItsOtherImpressionsAndNotOtherFingers) {
+  const struct {
+    uint32_t seed;
+    double rotation, dx, dy;
+  } impressions[] = {{1, 20, 30, -10}, {2, -15, -20, 25}, {3, 8, 10, 30}, {4, -20, 0, -30}};
+  for (const auto& c : impressions) {
+    SCOPED_TRACE(c.seed);
+    const auto first = FingerImage(c.seed);
+    const auto second = FingerImage(c.seed, c.rotation, c.dx, c.dy, c.seed + 100);
+    const auto firstRecord = Extract(first), secondRecord = Extract(second);
+    float similarity = -1;
+    ASSERT_EQ(featureMatch_(firstRecord.data(), secondRecord.data(), &similarity), 1);
+    EXPECT_EQ(similarity, 1.0f);
+    float imageSimilarity = -1;
+    ASSERT_EQ(imageMatch_(second.data(), firstRecord.data(), &imageSimilarity), 1);
+    EXPECT_EQ(imageSimilarity, 1.0f);
+  }
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const auto image = FingerImage(seed);
+    const auto other = Extract(FingerImage(seed + 10));
+    float similarity = -1, viaRecords = -1;
+    ASSERT_EQ(imageMatch_(image.data(), other.data(), &similarity), 1);
+    EXPECT_LE(similarity, 0.48f) << seed;
+    // The image's record comes first.
+    ASSERT_EQ(featureMatch_(Extract(image).data(), other.data(), &viaRecords), 1);
+    EXPECT_EQ(similarity, viaRecords) << seed;
+  }
+}
+
+TEST_F(DactalgDll, NullPointersWriteNothing) {
+  const std::vector<unsigned char> image = FingerImage(1);
+  std::array<unsigned char, 512> record;
+  record.fill(0x77);
+  float similarity = -1;
+  unsigned char score = 0xEE;
+  EXPECT_EQ(featureExtract_(7, 99, nullptr, record.data()), -1);
+  EXPECT_EQ(featureExtract_(7, 99, image.data(), nullptr), -1);
+  EXPECT_EQ(imageMatch_(nullptr, record.data(), &similarity), -1);
+  EXPECT_EQ(imageMatch_(image.data(), nullptr, &similarity), -1);
+  EXPECT_EQ(imageMatch_(image.data(), record.data(), nullptr), -1);
+  EXPECT_EQ(qualityScore_(nullptr, &score), -1);
+  EXPECT_EQ(qualityScore_(image.data(), nullptr), -1);
+  for (unsigned char b : record) ASSERT_EQ(b, 0x77);
+  EXPECT_EQ(similarity, -1);
+  EXPECT_EQ(score, 0xEE);
 }
 
 TEST_F(DactalgDll, CompressAndDecompress) {

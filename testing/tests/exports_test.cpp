@@ -16,9 +16,9 @@ struct Library {
 
 const Library kLibraries[] = {
     {"Dactalg",
-     {"FP_Begin", "FP_Compress", "FP_Decompress", "FP_End", "FP_FeatureMatch", "FP_GenFeatureFromEmpty1",
-      "FP_GenFeatureFromEmpty2",
-      "FP_GetVersion"}},
+     {"FP_Begin", "FP_Compress", "FP_Decompress", "FP_End", "FP_FeatureExtract", "FP_FeatureMatch",
+      "FP_GenFeatureFromEmpty1", "FP_GenFeatureFromEmpty2", "FP_GetQualityScore", "FP_GetVersion",
+      "FP_ImageMatch"}},
     {"QuivoDll",
      {"QuivoDevice_CreateVideo", "QuivoDevice_GetCameraControl", "QuivoDevice_GetFriendlyName",
       "QuivoDevice_GetQuivoType", "QuivoDevice_GetResolutionCountEx", "QuivoDevice_GetResolutionHeightEx",

@@ -1,37 +1,28 @@
-// The finger images of the device.  For now every impression is drawn from the seeded
-// fingerprint-like image of the test support, turned, shifted and noised afresh for each capture.
-#include <cmath>
+// The finger images of the device: each impression is the seeded synthetic finger of the test
+// support, turned, shifted and noised afresh for each capture.
 #include <cstdint>
+#include <cstring>
 #include <random>
-#include <vector>
 
 #include "dactalgcap.h"
 #include "device.h"
-#include "testing/images.h"
+#include "testing/ridges.h"
 
 namespace dactalgcap {
 
 void FingerImpression(uint32_t fingerSeed, uint32_t capture, unsigned char* out) {
-  const int w = DACTALGCAP_WIDTH, h = DACTALGCAP_HEIGHT;
-  const std::vector<uint8_t> finger = testing_support::FingerprintLikeImage(w, h, fingerSeed);
   std::mt19937 gen(fingerSeed * 2654435761u + capture * 40503u + 1u);
   auto unit = [&gen] { return static_cast<double>(gen()) / 4294967296.0; };
-  const double kPi = 3.14159265358979323846;
-  const double angle = (unit() - 0.5) * 12.0 * kPi / 180.0;  // within 6 degrees either way
-  const double shiftX = (unit() - 0.5) * 16.0, shiftY = (unit() - 0.5) * 16.0;
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double cx = w / 2.0, cy = h / 2.0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      // The pixel of the finger that lands here: the press turned and shifted back.
-      const double dx = x - cx - shiftX, dy = y - cy - shiftY;
-      const long sx = std::lround(cx + c * dx + s * dy), sy = std::lround(cy - s * dx + c * dy);
-      int v = (sx >= 0 && sx < w && sy >= 0 && sy < h) ? finger[static_cast<size_t>(sy) * w + static_cast<size_t>(sx)]
-                                                      : 215;
-      v += static_cast<int>(gen() % 13u) - 6;
-      out[static_cast<size_t>(y) * w + static_cast<size_t>(x)] = static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
-  }
+  testing_support::FingerOptions options;
+  options.width = DACTALGCAP_WIDTH;
+  options.height = DACTALGCAP_HEIGHT;
+  options.seed = fingerSeed;
+  options.rotation = (unit() - 0.5) * 8.0;  // within 4 steps (6 degrees) either way
+  options.dx = (unit() - 0.5) * 16.0;
+  options.dy = (unit() - 0.5) * 16.0;
+  options.noiseSeed = gen() | 1u;  // never 0, which would take the noise from the finger's seed
+  const testing_support::RidgeImage finger = testing_support::Finger(options);
+  std::memcpy(out, finger.pixels.data(), finger.pixels.size());
 }
 
 }  // namespace dactalgcap
