@@ -261,6 +261,22 @@ void build_decode_tables(DecodeTables& dt, const HuffCode* table) {
   }
   dt.valptr[0] = dt.mincode[0] = 0;
   dt.maxcode[0] = -1;
+  std::memset(dt.lookup, 0, sizeof dt.lookup);
+}
+
+void build_decode_lookup(DecodeTables& dt, const HuffmanTable& table) {
+  for (int prefix = 0; prefix < (1 << kLookupBits); ++prefix) {
+    dt.lookup[prefix] = 0;
+    // The bit walk's own rule: the first length whose largest code is not below the bits so far.
+    for (int l = 1; l <= kLookupBits; ++l) {
+      const int code = prefix >> (kLookupBits - l);
+      if (code > dt.maxcode[l]) continue;
+      const int index = dt.valptr[l] + code - dt.mincode[l];
+      if (code >= dt.mincode[l] && index >= 0 && index < table.valueCount)
+        dt.lookup[prefix] = static_cast<uint16_t>(l << 8 | table.values[index]);
+      break;
+    }
+  }
 }
 
 int prepare_decode_table(DecodeTables& dt, const HuffmanTable* slots, int tableId) {
@@ -273,11 +289,56 @@ int prepare_decode_table(DecodeTables& dt, const HuffmanTable* slots, int tableI
   assign_huffcodes(ordered);
   if (check_hufftable(ordered, n) != 0) Report("         hufftable_id = %d\n", tableId);
   build_decode_tables(dt, ordered);
+  build_decode_lookup(dt, slots[tableId]);
   return 0;
 }
 
+namespace {
+
+// A symbol by look-up when its code lies wholly in the bits held and the next data byte, with no
+// marker or end of data inside it: the reader is left as the bit walk would leave it.  False, and
+// nothing read, otherwise.
+bool LookUpSymbol(int* symbol, const DecodeTables& dt, BitReader& r, InputCursor& in) {
+  static_assert(kLookupBits <= 8, "one data byte past the bits held must complete a look-up");
+  uint32_t window = r.current;
+  int bits = r.bitsLeft;
+  uint8_t next = 0;
+  const uint8_t* after = in.cur;
+  if (bits < kLookupBits && in.cur < in.end) {
+    next = in.cur[0];
+    after = in.cur + 1;
+    if (next == 0xFF) after = in.end - in.cur >= 2 && in.cur[1] == 0x00 ? in.cur + 2 : nullptr;
+    if (after) {
+      window = window << 8 | next;
+      bits += 8;
+    }
+  }
+  if (bits == 0) return false;
+  const uint32_t prefix =
+      (bits >= kLookupBits ? window >> (bits - kLookupBits) : window << (kLookupBits - bits)) &
+      ((1u << kLookupBits) - 1);
+  const int entry = dt.lookup[prefix];
+  const int length = entry >> 8;
+  if (length == 0 || length > bits) return false;
+  *symbol = entry & 0xFF;
+  if (length <= r.bitsLeft) {
+    r.bitsLeft -= length;
+  } else {
+    const int used = length - r.bitsLeft;   // bits of the next byte, 1..8
+    in.cur = after;
+    if (next == 0xFF) r.second = 0x00;
+    r.current = next;
+    r.bitsLeft = 8 - used;
+  }
+  r.current = static_cast<uint8_t>(r.current & ((1u << r.bitsLeft) - 1));
+  return true;
+}
+
+}  // namespace
+
 int decode_huffman_code(int* symbol, uint16_t* marker, const DecodeTables& dt,
                         const HuffmanTable& table, BitReader& reader, InputCursor& in) {
+  if (LookUpSymbol(symbol, dt, reader, in)) return 0;
   uint16_t bit = 0, m = 0;
   if (int ret = getc_nextbits_wsq(&bit, &m, reader, in, 1)) return ret;
   if (m) {
