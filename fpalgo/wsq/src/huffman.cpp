@@ -144,13 +144,16 @@ void sort_huffbits(int* bits, int maxLength) {
 }
 
 int sort_code_sizes(uint8_t* values, const int* codesize, int maxLength) {
-  int k = 0;
-  for (int size = 1; size <= maxLength; ++size) {
-    for (int s = 0; s < kReservedCodePoint; ++s) {
-      if (codesize[s] == size) values[k++] = static_cast<uint8_t>(s);
-    }
-  }
-  return k;
+  // By size, and by symbol within a size: each symbol goes after the shorter sizes' symbols and
+  // the smaller symbols of its own size.
+  if (maxLength > kMaxCodeSize) maxLength = kMaxCodeSize;   // no tree of 257 leaves is deeper
+  int start[kMaxCodeSize + 2] = {};
+  for (int s = 0; s < kReservedCodePoint; ++s)
+    if (codesize[s] >= 1 && codesize[s] <= maxLength) ++start[codesize[s] + 1];
+  for (int size = 2; size <= maxLength + 1; ++size) start[size] += start[size - 1];
+  for (int s = 0; s < kReservedCodePoint; ++s)
+    if (codesize[s] >= 1 && codesize[s] <= maxLength) values[start[codesize[s]]++] = static_cast<uint8_t>(s);
+  return start[maxLength];
 }
 
 int build_huffsizes(HuffCode* table, const uint8_t* bits) {
@@ -223,28 +226,75 @@ int make_hufftable(EncoderHuffTable& table, const int16_t* const* blocks, const 
   return table_from_counts(table, counts);
 }
 
+namespace {
+
+// The bytes put_bits and flush_bits write, from whole codes gathered in a word: complete bytes
+// leave it as they fill, each 0xFF followed by a stuffed 0x00; past the capacity they are counted.
+class BlockWriter {
+ public:
+  BlockWriter(uint8_t* out, int capacity) : out_(out), capacity_(capacity) {}
+  // The low `size` bits of the 16-bit code, most significant first.
+  void Put(uint16_t code, int size) {
+    const uint64_t bits = size >= 16 ? code : code & ((1u << size) - 1u);
+    word_ = word_ << size | bits;
+    held_ += size;
+    while (held_ >= 8) {
+      held_ -= 8;
+      Emit(static_cast<uint8_t>(word_ >> held_));
+    }
+  }
+  // The partial byte padded with 1-bits.
+  void Flush() {
+    if (held_ == 0) return;
+    const int pad = 8 - held_;
+    Emit(static_cast<uint8_t>(word_ << pad | ((1u << pad) - 1u)));
+    held_ = 0;
+  }
+  int count() const { return count_; }
+  bool overflow() const { return overflow_; }
+
+ private:
+  void Emit(uint8_t byte) {
+    Store(byte);
+    if (byte == 0xFF) Store(0x00);
+  }
+  void Store(uint8_t byte) {
+    if (count_ < capacity_) out_[count_] = byte;
+    else overflow_ = true;
+    ++count_;
+  }
+  uint8_t* out_;
+  int capacity_;
+  int count_ = 0;
+  bool overflow_ = false;
+  uint64_t word_ = 0;
+  int held_ = 0;
+};
+
+}  // namespace
+
 int compress_block(uint8_t* out, int capacity, const int16_t* coeffs, int n, int maxCoeff,
                    int maxZeroRun, const HuffCode* codes) {
-  BitWriter w(out, capacity);
+  BlockWriter w(out, capacity);
   int uncoded = -1;
   WalkBlock(coeffs, n, maxCoeff, maxZeroRun, [&](int symbol, int extra, int extraBits) {
     if (codes[symbol].size == 0) {
       if (uncoded < 0) uncoded = symbol;
       return;
     }
-    put_bits(w, static_cast<uint16_t>(codes[symbol].code), codes[symbol].size);
-    if (extraBits) put_bits(w, static_cast<uint16_t>(extra), extraBits);
+    w.Put(static_cast<uint16_t>(codes[symbol].code), codes[symbol].size);
+    if (extraBits) w.Put(static_cast<uint16_t>(extra), extraBits);
   });
-  flush_bits(w);
+  w.Flush();
   if (uncoded >= 0) {
     Report("ERROR : compress_block : no code for symbol %d\n", uncoded);
     return -1;
   }
-  if (w.overflow) {
-    Report("ERROR : compress_block : buffer overlow : alloc = %d, request = %d\n", capacity, w.count);
+  if (w.overflow()) {
+    Report("ERROR : compress_block : buffer overlow : alloc = %d, request = %d\n", capacity, w.count());
     return -33;
   }
-  return w.count;
+  return w.count();
 }
 
 void build_decode_tables(DecodeTables& dt, const HuffCode* table) {

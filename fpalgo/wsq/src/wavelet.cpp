@@ -487,15 +487,22 @@ float LargestMagnitude(const float* fdata, int width, const Subband& b) {
   float largest = 0.0f;
   for (int r = 0; r < b.ly; ++r) {
     const float* row = fdata + static_cast<size_t>(b.y + r) * width + b.x;
-    for (int c = 0; c < b.lx; ++c) largest = std::fmax(largest, std::fabs(row[c]));
+    for (int c = 0; c < b.lx; ++c) {
+      const float m = std::fabs(row[c]);
+      if (m > largest) largest = m;   // a NaN never wins, as with fmax
+    }
   }
   return largest;
 }
 
 }  // namespace
 
+void subband_largest(float* largest, const SubbandTree& bands, const float* fdata, int width) {
+  for (int k = 0; k < kCodedSubbands; ++k) largest[k] = LargestMagnitude(fdata, width, bands.band[k]);
+}
+
 int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const SubbandTree& bands,
-                 const float* fdata, int width, int height) {
+                 const float* fdata, int width, int height, const float* largest) {
   static const double kWeights[8] = {1.32, 1.08, 1.42, 1.08, 1.32, 1.42, 1.08, 1.08};
   for (int k = 0; k < kMaxSubbands; ++k) qv.q[k] = qv.z[k] = 0.0f;
   double width0[kCodedSubbands], sigma[kCodedSubbands], m[kCodedSubbands];
@@ -530,7 +537,8 @@ int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const Subban
     qv.q[k] = inK0[k] ? static_cast<float>(width0[k] / q) : 0.0f;
     // A subband that carries signal is never clipped or dropped (Q of 0 in single precision):
     // its width is raised to the smallest one that holds its coefficients.
-    if (inK0[k]) qv.q[k] = HoldingWidth(qv.q[k], LargestMagnitude(fdata, width, bands.band[k]));
+    if (inK0[k])
+      qv.q[k] = HoldingWidth(qv.q[k], largest ? largest[k] : LargestMagnitude(fdata, width, bands.band[k]));
     qv.z[k] = static_cast<float>(1.2 * static_cast<double>(qv.q[k]));
   }
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);

@@ -264,6 +264,26 @@ TEST(HuffmanCoding, BlockLargerThanTheScratchBufferFails) {
             need);
 }
 
+// The values of a table in order of code size, and of symbol within a size, as a plain double
+// loop over sizes and symbols gives them, on seeded code sizes of every spread (the reserved code
+// point, sizes of 0 and sizes past the limit are left out).
+TEST(HuffmanTables, ValuesSortedBySizeThenSymbol) {
+  std::mt19937 rng(105);
+  for (int round = 0; round < 200; ++round) {
+    int codesize[kMaxHuffCounts];
+    const int spread = 1 + static_cast<int>(rng() % 40);
+    for (int& c : codesize) c = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % static_cast<uint32_t>(spread));
+    const int maxLength = round % 5 == 0 ? 16 : kMaxHuffCounts;
+    std::vector<uint8_t> expected;
+    for (int size = 1; size <= maxLength; ++size)
+      for (int s = 0; s < 256; ++s)
+        if (codesize[s] == size) expected.push_back(static_cast<uint8_t>(s));
+    uint8_t values[kMaxHuffCounts] = {};
+    const int n = sort_code_sizes(values, codesize, maxLength);
+    ASSERT_EQ(std::vector<uint8_t>(values, values + n), expected) << round;
+  }
+}
+
 TEST(HuffmanDecoding, TableNumbersOutsideTheDefinedSlotsFail) {
   HuffmanTable slots[kMaxHuffTables] = {};
   slots[0].defined = true;
