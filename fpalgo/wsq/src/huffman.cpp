@@ -89,18 +89,31 @@ void find_huff_sizes(int* codesize, const int* counts, int n) {
     others[i] = -1;
     codesize[i] = 0;
   }
+  // The symbols whose count is not 0, in ascending order: the only ones the searches below meet.
+  int live[kMaxHuffCounts];
+  int liveCount = 0;
+  for (int i = 0; i < n; ++i)
+    if (freq[i] > 0) live[liveCount++] = i;
   for (;;) {
     // Least and next-least non-zero counts; on equal counts the larger symbol is the lesser.
     int v1 = -1, v2 = -1;
-    for (int i = 0; i < n; ++i) {
-      if (freq[i] > 0 && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
+    for (int j = 0; j < liveCount; ++j) {
+      const int i = live[j];
+      if (v1 < 0 || freq[i] <= freq[v1]) v1 = i;
     }
-    for (int i = 0; i < n; ++i) {
-      if (i != v1 && freq[i] > 0 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
+    int at2 = -1;
+    for (int j = 0; j < liveCount; ++j) {
+      const int i = live[j];
+      if (i != v1 && (v2 < 0 || freq[i] <= freq[v2])) {
+        v2 = i;
+        at2 = j;
+      }
     }
     if (v2 < 0) break;
     freq[v1] += freq[v2];
     freq[v2] = 0;
+    for (int j = at2; j + 1 < liveCount; ++j) live[j] = live[j + 1];
+    --liveCount;
     ++codesize[v1];
     while (others[v1] >= 0) {
       v1 = others[v1];

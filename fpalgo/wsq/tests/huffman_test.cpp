@@ -284,6 +284,38 @@ TEST(HuffmanTables, ValuesSortedBySizeThenSymbol) {
   }
 }
 
+// Code sizes as the plain search finds them: every merge looks at all 257 counts for the least
+// and the next-least non-zero ones, the larger symbol winning ties.
+std::vector<int> PlainCodeSizes(const int* counts) {
+  std::vector<int> freq(counts, counts + kMaxHuffCounts), others(kMaxHuffCounts, -1), size(kMaxHuffCounts, 0);
+  for (;;) {
+    int v1 = -1, v2 = -1;
+    for (int i = 0; i < kMaxHuffCounts; ++i)
+      if (freq[i] > 0 && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
+    for (int i = 0; i < kMaxHuffCounts; ++i)
+      if (i != v1 && freq[i] > 0 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
+    if (v2 < 0) return size;
+    freq[v1] += freq[v2];
+    freq[v2] = 0;
+    for (++size[v1]; others[v1] >= 0; ++size[v1]) v1 = others[v1];
+    others[v1] = v2;
+    for (++size[v2]; others[v2] >= 0; ++size[v2]) v2 = others[v2];
+  }
+}
+
+TEST(HuffmanTables, CodeSizesAsThePlainSearchFindsThem) {
+  std::mt19937 rng(106);
+  for (int round = 0; round < 300; ++round) {
+    int counts[kMaxHuffCounts] = {};
+    const int symbols = static_cast<int>(rng() % 258);
+    const uint32_t spread = 1u + rng() % 3000;   // small spreads give many equal counts
+    for (int i = 0; i < symbols; ++i) counts[rng() % kMaxHuffCounts] = 1 + static_cast<int>(rng() % spread);
+    int codesize[kMaxHuffCounts];
+    find_huff_sizes(codesize, counts, kMaxHuffCounts);
+    ASSERT_EQ(std::vector<int>(codesize, codesize + kMaxHuffCounts), PlainCodeSizes(counts)) << round;
+  }
+}
+
 TEST(HuffmanDecoding, TableNumbersOutsideTheDefinedSlotsFail) {
   HuffmanTable slots[kMaxHuffTables] = {};
   slots[0].defined = true;
