@@ -458,6 +458,37 @@ int16_t QuantizeOne(float c, float q, float z) {
   return static_cast<int16_t>(v);
 }
 
+// QuantizeOne of four coefficients at a time, for the first n & ~3 of a row: each lane does the
+// same single-precision quotient and double-precision step, and the clamp before truncation gives
+// what truncation before the clamp gives.  Returns the number done.
+int QuantizeFours(int16_t* out, const float* in, int n, float q, float z) {
+  const float h = z / 2.0f;
+  const __m128 vh = _mm_set1_ps(h), vmh = _mm_set1_ps(-h), vq = _mm_set1_ps(q);
+  const __m128d one = _mm_set1_pd(1.0), minusOne = _mm_set1_pd(-1.0);
+  const __m128d top = _mm_set1_pd(kMaxCoeffMagnitude), bottom = _mm_set1_pd(-kMaxCoeffMagnitude);
+  const int fours = n & ~3;
+  for (int c = 0; c < fours; c += 4) {
+    const __m128 v = _mm_loadu_ps(in + c);
+    const __m128 above = _mm_cmpgt_ps(v, vh);
+    const __m128 coded = _mm_or_ps(above, _mm_cmplt_ps(v, vmh));
+    const __m128 t = _mm_or_ps(_mm_and_ps(above, _mm_div_ps(_mm_sub_ps(v, vh), vq)),
+                               _mm_andnot_ps(above, _mm_div_ps(_mm_add_ps(v, vh), vq)));
+    const __m128 aboveLow = _mm_unpacklo_ps(above, above), aboveHigh = _mm_unpackhi_ps(above, above);
+    const __m128d stepLow = _mm_or_pd(_mm_and_pd(_mm_castps_pd(aboveLow), one),
+                                      _mm_andnot_pd(_mm_castps_pd(aboveLow), minusOne));
+    const __m128d stepHigh = _mm_or_pd(_mm_and_pd(_mm_castps_pd(aboveHigh), one),
+                                       _mm_andnot_pd(_mm_castps_pd(aboveHigh), minusOne));
+    __m128d low = _mm_add_pd(_mm_cvtps_pd(t), stepLow);
+    __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), stepHigh);
+    low = _mm_max_pd(_mm_min_pd(low, top), bottom);
+    high = _mm_max_pd(_mm_min_pd(high, top), bottom);
+    const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    const __m128i kept = _mm_and_si128(ints, _mm_castps_si128(coded));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packs_epi32(kept, kept));
+  }
+  return fours;
+}
+
 // Whether a bin width q keeps every coefficient of magnitude up to maxAbs inside the 16-bit range
 // that the quantiser below gives out, with the quantiser's own arithmetic: the largest value it
 // produces is (maxAbs − Z / 2) / q + 1 truncated, and that stays at most 32,767 exactly when the
@@ -553,7 +584,9 @@ int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const Subban
     const Subband& b = bands.band[k];
     for (int r = 0; r < b.ly; ++r) {
       const float* row = fdata + static_cast<size_t>(b.y + r) * width + b.x;
-      for (int c = 0; c < b.lx; ++c) out[used++] = QuantizeOne(row[c], qv.q[k], qv.z[k]);
+      const int fours = QuantizeFours(out + used, row, b.lx, qv.q[k], qv.z[k]);
+      for (int c = fours; c < b.lx; ++c) out[used + c] = QuantizeOne(row[c], qv.q[k], qv.z[k]);
+      used += b.lx;
     }
   }
   *sip = out;
