@@ -181,7 +181,13 @@ class PairMatching {
       const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
                                          _mm_cmplt_epi16(da2, tolA));
       uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass));
-      if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
+      if (k1 - k < 8) {
+        bits &= (1u << (2 * (k1 - k))) - 1u;
+      } else if (bits == 0xFFFFu) {   // crowded bins: every lane passes, taken one after another
+        for (int32_t lane = 0; lane < 8; ++lane)
+          if (!Consider(s, fs, k + lane, best)) return false;
+        continue;
+      }
       while (bits) {
         const int32_t lane = __builtin_ctz(bits) / 2;
         bits &= ~(3u << (2 * lane));
