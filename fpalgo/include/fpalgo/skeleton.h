@@ -166,6 +166,20 @@ constexpr std::array<uint8_t, 512> MakeBlockCrossings() {
 }
 inline constexpr std::array<uint8_t, 512> kBlockCrossings = MakeBlockCrossings();
 
+// The first ridge neighbour in the order ridge following tries them (an index into kFollowDx and
+// kFollowDy), or 8 for none, by the ridge bits of the 3 × 3 block.
+constexpr std::array<uint8_t, 512> MakeBlockFirstSteps() {
+  std::array<uint8_t, 512> steps{};
+  for (int block = 0; block < 512; ++block) {
+    int first = 8;
+    for (int k = 7; k >= 0; --k)
+      if (block >> (3 * (1 + kFollowDy[k]) + 1 + kFollowDx[k]) & 1) first = k;
+    steps[static_cast<size_t>(block)] = static_cast<uint8_t>(first);
+  }
+  return steps;
+}
+inline constexpr std::array<uint8_t, 512> kBlockFirstSteps = MakeBlockFirstSteps();
+
 // Bytes 0..2 of v with each byte's top bit moved to the byte's bit 0: for bytes that are all 0
 // or 255 this is where they are 255, and times 255 it gives v back.
 inline uint32_t TopBits3(uint32_t v) { return v >> 7 & 0x010101U; }
@@ -178,18 +192,25 @@ inline uint32_t Three(const uint8_t* p) {
 // RingCrossings of a ring with some neighbour neither 0 nor 255, which takes neither role.
 int MixedRingCrossings(const ImageRows& img, int y, int x);
 
-}  // namespace detail
-
-inline int RingCrossings(const ImageRows& img, int y, int x) {
+// When every neighbour of (x, y) is 0 or 255: true, with the ridge bits of the 3 × 3 block (bit
+// 3r + c for row r and column c, the centre clear) in *ridge.  False otherwise.
+inline bool PureRingBlock(const ImageRows& img, int y, int x, unsigned* ridge) {
   const uint8_t* up = img[y - 1];
   const uint8_t* mid = img[y];
   const uint8_t* down = img[y + 1];
   // The centre counts as 255, so that only the ring decides whether every byte is 0 or 255.
-  const uint32_t u = detail::Three(up + x - 1), m = detail::Three(mid + x - 1) | 0xFF00U, d = detail::Three(down + x - 1);
-  const uint32_t tu = detail::TopBits3(u), tm = detail::TopBits3(m), td = detail::TopBits3(d);
-  if (((u ^ tu * 0xFFU) | (m ^ tm * 0xFFU) | (d ^ td * 0xFFU)) != 0) return detail::MixedRingCrossings(img, y, x);
-  const unsigned valley = detail::PackTopBits3(tu) | detail::PackTopBits3(tm) << 3 | detail::PackTopBits3(td) << 6;
-  return detail::kBlockCrossings[~valley & 0x1FFU];
+  const uint32_t u = Three(up + x - 1), m = Three(mid + x - 1) | 0xFF00U, d = Three(down + x - 1);
+  const uint32_t tu = TopBits3(u), tm = TopBits3(m), td = TopBits3(d);
+  if (((u ^ tu * 0xFFU) | (m ^ tm * 0xFFU) | (d ^ td * 0xFFU)) != 0) return false;
+  *ridge = ~(PackTopBits3(tu) | PackTopBits3(tm) << 3 | PackTopBits3(td) << 6) & 0x1FFU;
+  return true;
+}
+
+}  // namespace detail
+
+inline int RingCrossings(const ImageRows& img, int y, int x) {
+  unsigned ridge;
+  return detail::PureRingBlock(img, y, x, &ridge) ? detail::kBlockCrossings[ridge] : detail::MixedRingCrossings(img, y, x);
 }
 
 namespace detail {
