@@ -313,8 +313,50 @@ bool FilterMinutiae(int w, int h, const ImageRows* inputCopy, const ImageRows& m
   return true;
 }
 
+namespace {
+
+bool FinishSmoothing(uint8_t* patch, uint8_t* scratch, int width, int height);
+
+#if defined(__SSE2__)
+// SmoothPatch's inner rows for a width of 16 or more: the column sums of each row's first and
+// last sixteen columns, then eight means at a time, the last eight reaching back to the row's end.
+// A sum of nine bytes is at most 2295, and up to there s · 7282 / 65536 rounds down to s / 9.
+void SmoothInnerRows(const uint8_t* patch, uint8_t* scratch, int width, int height) {
+  alignas(16) uint16_t columns[32];
+  const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  for (int r = 1; r <= height - 2; ++r) {
+    const uint8_t* up = patch + (r - 1) * width;
+    for (int at : {0, width - 16}) {
+      const __m128i a = load(up + at), b = load(up + width + at), c = load(up + 2 * width + at);
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                        _mm_unpacklo_epi8(c, zero));
+      const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                         _mm_unpackhi_epi8(c, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + at), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + at + 8), high);
+    }
+    uint8_t* out = scratch + r * width;
+    for (int c = 1;; c += 8) {
+      if (c > width - 9) c = width - 9;  // the last eight means end at column width − 2
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(load(columns + c - 1), load(columns + c)), load(columns + c + 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(_mm_mulhi_epu16(sum, ninth), zero));
+      if (c == width - 9) break;
+    }
+  }
+}
+#endif
+
+}  // namespace
+
 bool SmoothPatch(uint8_t* patch, uint8_t* scratch, int width, int height) {
   if (width < 3 || height < 3 || width > kPatchSize || height > kPatchSize) return false;
+#if defined(__SSE2__)
+  if (width >= 16) {
+    SmoothInnerRows(patch, scratch, width, height);
+    return FinishSmoothing(patch, scratch, width, height);
+  }
+#endif
   int columns[kPatchSize];
   for (int r = 1; r <= height - 2; ++r) {
     const uint8_t* up = patch + (r - 1) * width;
@@ -329,6 +371,14 @@ bool SmoothPatch(uint8_t* patch, uint8_t* scratch, int width, int height) {
       sum -= columns[c - 1];
     }
   }
+  return FinishSmoothing(patch, scratch, width, height);
+}
+
+namespace {
+
+// The border rows and columns of the smoothed patch copied from the inner ones, and the result
+// moved back over the patch.
+bool FinishSmoothing(uint8_t* patch, uint8_t* scratch, int width, int height) {
   std::memcpy(scratch, scratch + width, static_cast<size_t>(width));
   std::memcpy(scratch + (height - 1) * width, scratch + (height - 2) * width, static_cast<size_t>(width));
   for (int r = 0; r < height; ++r) {
@@ -340,6 +390,8 @@ bool SmoothPatch(uint8_t* patch, uint8_t* scratch, int width, int height) {
   std::memset(scratch, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
   return true;
 }
+
+}  // namespace
 
 namespace {
 

@@ -346,7 +346,8 @@ int ReferenceHalves(const Patch& p, int n, int measures[4]) {
 }
 
 TEST(SmoothPatch, EqualsThePlainMean) {
-  const int sizes[][2] = {{30, 30}, {3, 3}, {5, 7}, {30, 4}};
+  // Widths of sixteen and more take eight means at a time.
+  const int sizes[][2] = {{30, 30}, {3, 3}, {5, 7}, {30, 4}, {16, 5}, {17, 30}, {23, 9}, {15, 12}};
   uint32_t seed = 11;
   for (const auto& s : sizes) {
     const int w = s[0], h = s[1];
