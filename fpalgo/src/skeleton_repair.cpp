@@ -49,10 +49,8 @@ class EarlierPoints {
       rows_[r] |= uint64_t{1} << c;
     }
   }
-  bool Has(int x, int y) const {
-    const int c = x - x0_, r = y - y0_;
-    return c >= 0 && r >= 0 && c < kSide && r < kSide && (rows_[r] >> c & 1) != 0;
-  }
+  // (x, y) must lie in the square, as every point of a trace from P does.
+  bool Has(int x, int y) const { return (rows_[y - y0_] >> (x - x0_) & 1) != 0; }
 
  private:
   static constexpr int kHalf = kBranchPoints;
@@ -72,6 +70,9 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
 
   const PixelPoint p{x, y};
   EarlierPoints earlier(x, y);
+  // A trace stays within kBranchPoints − 1 pixels of P, so only near the border can it reach the margin.
+  const bool nearMargin = x < kMargin + kBranchPoints || y < kMargin + kBranchPoints ||
+                          x > w - 1 - kMargin - kBranchPoints || y > h - 1 - kMargin - kBranchPoints;
   t.branchCount = 3;
   for (int k = 0; k < 3 && k < t.branchCount; ++k) {
     bool stopped = false;  // by a rule below, rather than by running to kBranchPoints points
@@ -81,7 +82,7 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
     PixelPoint c = p;
     for (int j = 0; j < kBranchPoints; ++j) {
       stopped = true;
-      if (c.x > w - 1 - kMargin || c.x < kMargin || c.y > h - 1 - kMargin || c.y < kMargin) {
+      if (nearMargin && (c.x > w - 1 - kMargin || c.x < kMargin || c.y > h - 1 - kMargin || c.y < kMargin)) {
         t.status[k] = kBranchAtMargin;
         break;
       }

@@ -258,8 +258,13 @@ std::vector<int32_t> TraceFields(const BranchTrace& t) {
 TEST(TraceBranches, EqualsThePlainReferenceOnSeededSkeletons) {
   int branching = 0, mixed = 0;
   for (uint32_t seed = 21; seed <= 26; ++seed) {
-    const int w = 57 + static_cast<int>(seed), h = 45;
+    // The last two are large enough for points whose traces cannot reach the margin.
+    const int w = 57 + static_cast<int>(seed), h = seed >= 25 ? 80 : 45;
     ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 30 + 10 * static_cast<int>(seed % 4));
+    if (seed % 3 == 0) {  // straight ridges from side to side, whose traces run into the margin
+      fpalgo::DrawRidgeLine(0, h / 2, w - 1, h / 2, img);
+      fpalgo::DrawRidgeLine(w / 3, 0, w / 3, h - 1, img);
+    }
     if (seed % 2)
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)

@@ -258,16 +258,25 @@ inline unsigned CrossingBits(const ImageRows& img, int y, const uint8_t* mapRow,
 template <typename Visit>
 void ForEachCrossingPixel(const ImageRows& img, int y, const uint8_t* mapRow, int x0, int x1, unsigned wanted,
                           Visit&& visit) {
-  for (int base = x0; base <= x1; base += 16) {
-    const int n = x1 - base + 1 < 16 ? x1 - base + 1 : 16;
-    unsigned found = detail::CrossingBits(img, y, mapRow, base, n, wanted);
+  // Visits the pixels of found among the n from base; false when a visit says stop.
+  const auto visitRun = [&](int base, int n, unsigned found) {
     while (found) {
       const int i = __builtin_ctz(found);
       const ScanStep step = visit(base + i, RingCrossings(img, y, base + i));
-      if (step == ScanStep::kStop) return;
+      if (step == ScanStep::kStop) return false;
       found &= found - 1;
       if (step == ScanStep::kRescan) found = detail::CrossingBits(img, y, mapRow, base, n, wanted) & (~0U << i << 1);
     }
+    return true;
+  };
+  int base = x0;
+  for (; base + 15 <= x1; base += 16) {  // whole runs of sixteen first, the short rest after
+    const unsigned found = detail::CrossingBits(img, y, mapRow, base, 16, wanted);
+    if (found && !visitRun(base, 16, found)) return;
+  }
+  if (base <= x1) {
+    const unsigned found = detail::CrossingBits(img, y, mapRow, base, x1 - base + 1, wanted);
+    if (found) visitRun(base, x1 - base + 1, found);
   }
 }
 
