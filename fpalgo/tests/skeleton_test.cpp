@@ -220,6 +220,28 @@ TEST(CrossingNumber, TellingRings) {
   EXPECT_EQ(fpalgo::CrossingNumber(img, 1, 1), 0);
 }
 
+// Every ring of neighbours 0, 255 or a value between (3^8 rings, each with the centre 0, 255 and
+// 7), against the count walked around the ring.
+TEST(CrossingNumber, EqualsTheWalkAroundEveryRing) {
+  const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  const uint8_t values[3] = {0, 255, 7};
+  ImageRows img = fpalgo::Alloc2D(3, 3);
+  int mismatches = 0;
+  for (int ring = 0; ring < 6561; ++ring) {
+    uint8_t v[8];
+    for (int i = 0, r = ring; i < 8; ++i, r /= 3) v[i] = values[r % 3];
+    int expected = 0;
+    for (int i = 0; i < 8; ++i) expected += v[i] == 255 && v[(i + 1) % 8] == 0;
+    for (int i = 0; i < 8; ++i) img[1 + dy[i]][1 + dx[i]] = v[i];
+    for (uint8_t centre : values) {
+      img[1][1] = centre;
+      mismatches += fpalgo::RingCrossings(img, 1, 1) != expected;
+      mismatches += fpalgo::CrossingNumber(img, 1, 1) != (centre == 0 ? expected : -1);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 struct LineCase {
   const char* name;
   int x1, y1, x2, y2;
@@ -303,12 +325,7 @@ struct ReferenceClean {
   int w, h;
   std::vector<uint8_t>& p;
   uint8_t& At(int x, int y) { return p[static_cast<size_t>(y) * w + x]; }
-  int Ring(int x, int y) {
-    const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-    int n = 0;
-    for (int i = 0; i < 8; ++i) n += At(x + dx[i], y + dy[i]) == 255 && At(x + dx[(i + 1) % 8], y + dy[(i + 1) % 8]) == 0;
-    return n;
-  }
+  int Ring(int x, int y) const { return skeleton_testing::PlainCrossings(p, w, x, y); }
   // Traces from (x, y) for at most 10 steps; the recorded pixels stay 255.
   std::vector<std::pair<int, int>> Trace(int& x, int& y) {
     std::vector<std::pair<int, int>> list;
