@@ -185,6 +185,20 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
   }
 }
 
+// Four sums of 0 .. 255 × 112211 divided by 112211, truncating: n × 19597217 / 2^41, which is
+// exact there since 19597217 × 112211 − 2^41 = 61235 and 61235 × 255 × 112211 < 2^41.
+constexpr uint32_t kKernelMagic = 19597217;
+constexpr int kKernelShift = 41;
+static_assert(int64_t{kKernelMagic} * kKernelTotal - (int64_t{1} << kKernelShift) == 61235, "magic of 112211");
+static_assert(int64_t{61235} * 255 * kKernelTotal < (int64_t{1} << kKernelShift), "exact for every sum");
+
+inline __m128i KernelQuotients(__m128i sums) {
+  const __m128i magic = _mm_set1_epi32(static_cast<int32_t>(kKernelMagic));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, magic), kKernelShift);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), magic), kKernelShift);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
 template <bool Squared>
 inline int32_t Difference(int a, int b) {
   const int d = a - b;

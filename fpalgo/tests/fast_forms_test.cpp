@@ -42,4 +42,15 @@ TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) {
   }
 }
 
+// The quotient by 112211 of every sum a kernel can give, 0 .. 255 × 112211, four in each lane.
+TEST(KernelQuotients, EqualTheDivisionForEverySum) {
+  constexpr int32_t kLargest = 255 * fpalgo::kKernelTotal;
+  for (int32_t n = 0; n <= kLargest; n += 4) {
+    alignas(16) int32_t q[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(q), fpalgo::KernelQuotients(_mm_setr_epi32(n, n + 1, n + 2, n + 3)));
+    for (int i = 0; i < 4; ++i)
+      if (q[i] != (n + i) / fpalgo::kKernelTotal) FAIL() << n + i << " gives " << q[i];
+  }
+}
+
 }  // namespace
