@@ -23,9 +23,10 @@ struct Window13 {
   const uint8_t* row[kSpan];
   const uint8_t* centre = nullptr;
   const int32_t (*tapOffset)[kMaxKernelTaps];
+  const int32_t (*pairWeight)[kMaxKernelTaps / 2 + 1][4];
   bool meanInside;  // rows y − 1 .. y + 1 inside
 
-  Window13(int y, int h, const RidgeFlowMemory::Buffers& b) : tapOffset(b.tapOffset) {
+  Window13(int y, int h, const RidgeFlowMemory::Buffers& b) : tapOffset(b.tapOffset), pairWeight(b.pairWeight) {
     for (int dy = -kReach; dy <= kReach; ++dy) row[kReach + dy] = y + dy >= 0 && y + dy < h ? b.ring[y + dy] : nullptr;
     if (y >= kReach && y < h - kReach) centre = b.ring[y - kReach] + static_cast<size_t>(kReach) * b.ring.stride();
     meanInside = y >= 1 && y < h - 1;
@@ -67,6 +68,17 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
     return static_cast<uint8_t>(sum / kKernelTotal);
   }
   int32_t div = KernelCentreWeight[c];
+  if (s.centre) {
+    // Every row is there: only columns off the image drop out.
+    const uint8_t* p = s.centre + x;
+    const int32_t* offset = s.tapOffset[c];
+    for (int k = 0; k < n; ++k) {
+      const int xp = x + dx[k], xm = x - dx[k];
+      if (xp >= 0 && xp < w) sum += weight[k] * p[offset[k]], div += weight[k];
+      if (xm >= 0 && xm < w) sum += weight[k] * p[-offset[k]], div += weight[k];
+    }
+    return static_cast<uint8_t>(sum / div);
+  }
   for (int k = 0; k < n; ++k)
     for (const int sign : {1, -1}) {
       const uint8_t* r = s.row[kReach + sign * dy[k]];
@@ -85,7 +97,7 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
 __m128i SmoothLanes(const Window13& s, int x, int c) {
   const uint8_t* p = s.centre + x;
   const int32_t* offset = s.tapOffset[c];
-  const int32_t* weight = KernelTapWeight[c].data();
+  const int32_t (*weights)[4] = s.pairWeight[c];
   const int n = KernelTapCount[c];
   const __m128i zero = _mm_setzero_si128();
   const auto load = [zero](const uint8_t* q) {
@@ -93,21 +105,21 @@ __m128i SmoothLanes(const Window13& s, int x, int c) {
   };
   const auto pair = [&](int k) { return _mm_add_epi16(load(p + offset[k]), load(p - offset[k])); };
   __m128i lo = zero, hi = zero;
-  const auto accumulate = [&](__m128i a, int32_t wa, __m128i b, int32_t wb) {
-    const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wb) << 16) | static_cast<uint32_t>(wa)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
-    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+  const auto accumulate = [&](__m128i a, __m128i b, int j) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights[j]));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
   };
-  accumulate(load(p), KernelCentreWeight[c], pair(0), weight[0]);
+  accumulate(load(p), pair(0), 0);
   int k = 1;
-  for (; k + 1 < n; k += 2) accumulate(pair(k), weight[k], pair(k + 1), weight[k + 1]);
-  if (k < n) accumulate(pair(k), weight[k], zero, 0);
+  for (; k + 1 < n; k += 2) accumulate(pair(k), pair(k + 1), (k + 1) / 2);
+  if (k < n) accumulate(pair(k), zero, (k + 1) / 2);
   return _mm_packus_epi16(_mm_packs_epi32(KernelQuotients(lo), KernelQuotients(hi)), zero);
 }
 
-// Smooths the wanted ones of the eight interior pixels from x: the kernel of each orientation among
-// them runs once over all eight and is kept in the lanes of that orientation; NoDirection and
-// 120..126 take the 3 × 3 mean one pixel at a time.
+// Smooths the wanted ones of the eight interior pixels from x: the kernel of each orientation that
+// two or more of them share runs once over all eight and is kept in the lanes of that
+// orientation; the other pixels (NoDirection and 120..126 among them) go one at a time.
 template <typename Direction, typename Wanted>
 void SmoothGroup(const Window13& s, int w, int x, Direction& direction, Wanted& wanted, uint8_t* out) {
   alignas(16) uint8_t d[16] = {};
@@ -123,23 +135,24 @@ void SmoothGroup(const Window13& s, int w, int x, Direction& direction, Wanted& 
   const __m128i directions = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
   const __m128i wantedLanes = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
   __m128i result = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + x));
-  unsigned mean = 0;  // lanes that take the 3 × 3 mean
+  unsigned single = 0;  // lanes done one at a time
   while (todo) {
     const int c = d[__builtin_ctz(todo)];
     const __m128i lanes = _mm_and_si128(_mm_cmpeq_epi8(directions, _mm_set1_epi8(static_cast<char>(c))), wantedLanes);
     const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(lanes));
     todo &= ~bits;
-    if (c >= kKernelDirections) {
-      mean |= bits;
+    // A pixel alone costs less by itself than the eight lanes.
+    if (c >= kKernelDirections || (bits & (bits - 1)) == 0) {
+      single |= bits;
       continue;
     }
     const __m128i smoothed = SmoothLanes(s, x, c);
     result = _mm_or_si128(_mm_and_si128(lanes, smoothed), _mm_andnot_si128(lanes, result));
   }
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), result);
-  for (; mean; mean &= mean - 1) {
-    const int i = __builtin_ctz(mean);
-    out[x + i] = static_cast<uint8_t>(Mean3x3At(s, w, x + i));
+  for (; single; single &= single - 1) {
+    const int i = __builtin_ctz(single);
+    out[x + i] = SmoothPixel(s, w, x + i, d[i]);
   }
 }
 

@@ -57,6 +57,9 @@ struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
   DoubledRing ring;
   int32_t tapOffset[kKernelDirections][kMaxKernelTaps];  // dy × stride + dx of every kernel tap
+  // The weights of a kernel two by two as pmaddwd takes them, four times over: the centre with
+  // tap 0, then taps 1 and 2, 3 and 4, ...; 0 past the last tap.
+  int32_t pairWeight[kKernelDirections][kMaxKernelTaps / 2 + 1][4];
   detail::OwnedArray<int32_t> columns;  // w running column sums, the four terms of a column together
   detail::OwnedArray<int32_t> prefix;   // w + 1 running sums of them along the row, likewise
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
@@ -71,6 +74,15 @@ struct RidgeFlowMemory::Buffers {
       return false;
     for (int c = 0; c < kKernelDirections; ++c)
       for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * width + KernelTapDx[c][k];
+    for (int c = 0; c < kKernelDirections; ++c)
+      for (int j = 0; j <= kMaxKernelTaps / 2; ++j) {
+        // Item 0 is the centre, item i ≥ 1 tap i − 1.
+        const auto item = [c](int i) -> uint32_t {
+          if (i == 0) return static_cast<uint32_t>(KernelCentreWeight[c]);
+          return i - 1 < KernelTapCount[c] ? static_cast<uint32_t>(KernelTapWeight[c][i - 1]) : 0u;
+        };
+        std::fill_n(pairWeight[c][j], 4, static_cast<int32_t>(item(2 * j) | item(2 * j + 1) << 16));
+      }
     w = width;
     h = height;
     radius = a;
