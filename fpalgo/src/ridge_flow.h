@@ -152,29 +152,22 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
     const int32_t d1 = static_cast<int32_t>(static_cast<uint32_t>(s1[x]) * 71u / 100u);
     const int32_t d3 = static_cast<int32_t>(static_cast<uint32_t>(s3[x]) * 71u / 100u);
     const int32_t u = std::max(std::max(d0, d1), std::max(d2, d3));
-    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum,
-    // and the sums named by their offset from the sector's centre.
-    int32_t best = d1 + d2, theta = 45, qm45 = d0, qm15 = d1, qp15 = d2, qp45 = d3;
-    const bool s75 = d2 + d3 < best;
-    best = s75 ? d2 + d3 : best;
-    theta = s75 ? 75 : theta;
-    qm45 = s75 ? d1 : qm45;
-    qm15 = s75 ? d2 : qm15;
-    qp15 = s75 ? d3 : qp15;
-    qp45 = s75 ? d0 : qp45;
-    const bool s105 = d3 + d0 < best;
-    best = s105 ? d3 + d0 : best;
-    theta = s105 ? 105 : theta;
-    qm45 = s105 ? d2 : qm45;
-    qm15 = s105 ? d3 : qm15;
-    qp15 = s105 ? d0 : qp15;
-    qp45 = s105 ? d1 : qp45;
-    const bool s15 = d0 + d1 < best;
-    theta = s15 ? 15 : theta;
-    qm45 = s15 ? d3 : qm45;
-    qm15 = s15 ? d0 : qm15;
-    qp15 = s15 ? d1 : qp15;
-    qp45 = s15 ? d2 : qp45;
+    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum;
+    // sector r (0..3 in that order) names the sums from d_r on: qm45, qm15, qp15, qp45 are d_r,
+    // d_r+1, d_r+2, d_r+3 (mod 4), which two masked turns, by two and by one, bring into place.
+    const int32_t p45 = d1 + d2, p75 = d2 + d3, p105 = d3 + d0, p15 = d0 + d1;
+    const bool s75 = p75 < p45;
+    const int32_t best75 = s75 ? p75 : p45;
+    const bool s105 = p105 < best75;
+    const int32_t best105 = s105 ? p105 : best75;
+    const bool s15 = p15 < best105;
+    const int32_t byTwo = -static_cast<int32_t>(s15 | s105);
+    const int32_t byOne = -static_cast<int32_t>(s15 | (s75 & !s105));
+    const int32_t t02 = (d0 ^ d2) & byTwo, t13 = (d1 ^ d3) & byTwo;
+    const int32_t e0 = d0 ^ t02, e1 = d1 ^ t13, e2 = d2 ^ t02, e3 = d3 ^ t13;
+    const int32_t qm45 = e0 ^ ((e0 ^ e1) & byOne), qm15 = e1 ^ ((e1 ^ e2) & byOne);
+    const int32_t qp15 = e2 ^ ((e2 ^ e3) & byOne), qp45 = e3 ^ ((e3 ^ e0) & byOne);
+    const int32_t theta = 45 + (byTwo & 60) + (byOne & 30) - (-static_cast<int32_t>(s15) & 120);
     // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0.
     const int32_t den = qm45 + qm15 + qp15 + qp45 - 4 * u;
     const int32_t none = den == 0;
@@ -187,7 +180,9 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
       const bool lowIsMinus = qm15 <= qp15;
       const int32_t lo = lowIsMinus ? qm15 : qp15;
       const int32_t hi = lowIsMinus ? qp45 : qm45;
-      const int32_t k = (15 - (off < 0 ? -off : off)) * (hi - lo) / 30;
+      // The product (below 2^28 in size) is exact in double, and so is its truncated quotient.
+      const int32_t k = static_cast<int32_t>(static_cast<double>(15 - (off < 0 ? -off : off)) *
+                                             static_cast<double>(hi - lo) / 30.0);
       const int32_t loShrunk = k > lo ? 0 : lo - k;
       const int32_t zero = hi + k == 0;
       const int32_t c = static_cast<int32_t>(static_cast<double>(255 * loShrunk) / static_cast<double>(hi + k + zero));
@@ -223,7 +218,43 @@ template <int Sign, bool Squared>
 inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m, const uint8_t* __restrict dn, int w,
                        int32_t* columns) {
   int32_t* __restrict s = columns;
-  for (int x = 1; x < w - 1; ++x) {
+  int x = 1;
+  if constexpr (!Squared) {
+    // Sixteen columns at a time: absolute differences of bytes, pairs of them summed in 16 bits
+    // (at most 510), the four terms of a column put side by side and widened to 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const auto absDiff = [](__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); };
+    const auto add = [&](int32_t* at, __m128i v) {
+      const __m128i* q = reinterpret_cast<const __m128i*>(at);
+      const __m128i sum = Sign > 0 ? _mm_add_epi32(_mm_loadu_si128(q), v) : _mm_sub_epi32(_mm_loadu_si128(q), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), sum);
+    };
+    for (; x + 17 <= w; x += 16) {
+      const __m128i c = load(m + x);
+      const __m128i d[4][2] = {{absDiff(c, load(m + x - 1)), absDiff(c, load(m + x + 1))},
+                               {absDiff(c, load(up + x - 1)), absDiff(c, load(dn + x + 1))},
+                               {absDiff(c, load(up + x)), absDiff(c, load(dn + x))},
+                               {absDiff(c, load(up + x + 1)), absDiff(c, load(dn + x - 1))}};
+      for (int half = 0; half < 2; ++half) {
+        __m128i t[4];
+        for (int k = 0; k < 4; ++k)
+          t[k] = half == 0 ? _mm_add_epi16(_mm_unpacklo_epi8(d[k][0], zero), _mm_unpacklo_epi8(d[k][1], zero))
+                           : _mm_add_epi16(_mm_unpackhi_epi8(d[k][0], zero), _mm_unpackhi_epi8(d[k][1], zero));
+        // Columns x + 8·half + 0..7, two to a vector of 16-bit terms.
+        const __m128i t01lo = _mm_unpacklo_epi16(t[0], t[1]), t01hi = _mm_unpackhi_epi16(t[0], t[1]);
+        const __m128i t23lo = _mm_unpacklo_epi16(t[2], t[3]), t23hi = _mm_unpackhi_epi16(t[2], t[3]);
+        const __m128i pairs[4] = {_mm_unpacklo_epi32(t01lo, t23lo), _mm_unpackhi_epi32(t01lo, t23lo),
+                                  _mm_unpacklo_epi32(t01hi, t23hi), _mm_unpackhi_epi32(t01hi, t23hi)};
+        int32_t* at = s + 4 * (x + 8 * half);
+        for (int i = 0; i < 4; ++i) {
+          add(at + 8 * i, _mm_unpacklo_epi16(pairs[i], zero));
+          add(at + 8 * i + 4, _mm_unpackhi_epi16(pairs[i], zero));
+        }
+      }
+    }
+  }
+  for (; x < w - 1; ++x) {
     const int c = m[x];
     s[4 * x + 0] += Sign * (Difference<Squared>(c, m[x - 1]) + Difference<Squared>(c, m[x + 1]));
     s[4 * x + 1] += Sign * (Difference<Squared>(c, up[x - 1]) + Difference<Squared>(c, dn[x + 1]));
