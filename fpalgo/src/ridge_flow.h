@@ -206,6 +206,58 @@ inline __m128i KernelQuotients(__m128i sums) {
   return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
 }
 
+// OrientationDeviation5x5 of the eight pixels (x .. x + 7, y), whose 5 × 5 neighbourhoods all lie
+// inside the image (2 ≤ x, x + 9 < w, 2 ≤ y < h − 2), in 16-bit lanes: a byte v adds min(d, 120 − d)
+// for d = |v − c| (d beyond 60 counts the other way round), NoDirection adds nothing, and a centre
+// of NoDirection gives 0.
+inline void OrientationDeviationRow8(const OrientationMap& map, int y, int x, int16_t* deviation) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i none = _mm_set1_epi16(kNoDirection);
+  const __m128i turn = _mm_set1_epi16(120);
+  const auto load = [zero](const uint8_t* q) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  };
+  const __m128i c = load(map[y] + x);
+  __m128i sum = zero;
+  for (int dy = -2; dy <= 2; ++dy) {
+    const uint8_t* row = map[y + dy] + x;
+    for (int dx = -2; dx <= 2; ++dx) {
+      const __m128i v = load(row + dx);
+      const __m128i d = _mm_sub_epi16(_mm_max_epi16(v, c), _mm_min_epi16(v, c));
+      const __m128i near = _mm_min_epi16(d, _mm_sub_epi16(turn, d));
+      sum = _mm_add_epi16(sum, _mm_andnot_si128(_mm_cmpeq_epi16(v, none), near));
+    }
+  }
+  sum = _mm_andnot_si128(_mm_cmpeq_epi16(c, none), sum);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(deviation), sum);
+}
+
+// Scans rows y0..y1 and columns x0..x1, clipped to the image, for a strictly larger deviation;
+// eight pixels at a time where their neighbourhoods lie inside the image.
+inline void ScanForDeviation(int w, int h, const OrientationMap& map, int x0, int y0, int x1, int y1, int& best, int& bx,
+                      int& by) {
+  const auto take = [&](int dev, int x, int y) {
+    if (dev > best) {
+      best = dev;
+      bx = x;
+      by = y;
+    }
+  };
+  const int xs = std::max(0, x0), xe = std::min(w - 1, x1);
+  for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y) {
+    int x = xs;
+    if (y >= 2 && y < h - 2) {
+      for (; x < 2 && x <= xe; ++x) take(OrientationDeviation5x5(w, h, map, y, x), x, y);
+      for (; x + 7 <= xe && x + 9 < w; x += 8) {
+        int16_t dev[8];
+        OrientationDeviationRow8(map, y, x, dev);
+        for (int i = 0; i < 8; ++i) take(dev[i], x + i, y);
+      }
+    }
+    for (; x <= xe; ++x) take(OrientationDeviation5x5(w, h, map, y, x), x, y);
+  }
+}
+
 template <bool Squared>
 inline int32_t Difference(int a, int b) {
   const int d = a - b;
