@@ -296,3 +296,50 @@ bool Sim::IsWorkerThread() const {
 
 
 }  // namespace quivo
+
+// ---- watermark lines --------------------------------------------------------------------------
+
+namespace quivo {
+
+// The tallest typeface drawn: no picture of the library is taller.
+constexpr int kMaxTypefaceHeight = 4096;
+
+uint32_t Sim::CreateTypeface(const TypefaceValues& values) {
+  const int64_t h = values.height < 0 ? -int64_t{values.height} : values.height;
+  if (h == 0 || h > kMaxTypefaceHeight) return 0;
+  auto t = std::make_shared<Typeface>();
+  t->values = values;
+  if (t->values.face.size() > 31) t->values.face.resize(31);
+  MutexLock lock(m_);
+  return table_.Add(Family::kTypeface, std::move(t));
+}
+
+int Sim::SetOverlay(uint32_t video, int line, uint32_t font, int x, int y, const wchar_t* text, uint32_t color) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v) return 0;
+  std::optional<Overlay>& target = line == 0 ? v->textLine : v->dateLine;
+  auto t = table_.Get<Typeface>(font, Family::kTypeface);
+  if (!t) {
+    target.reset();
+    return 0;
+  }
+  Overlay o;
+  o.font = t->values;
+  o.x = x;
+  o.y = y;
+  o.color = color & 0x00FFFFFFu;
+  if (text) o.text = text;
+  target = std::move(o);
+  return 1;
+}
+
+int Sim::RemoveOverlay(uint32_t video, int line) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v) return 0;
+  (line == 0 ? v->textLine : v->dateLine).reset();
+  return 1;
+}
+
+}  // namespace quivo
