@@ -191,6 +191,8 @@ typedef struct QuivoSimOverlay {
   int height, width, escapement, orientation, weight, italic, underline, strikeOut;
   wchar_t face[32];
   wchar_t text[256]; /* the text line's text, cut to 255 characters; empty for the date line */
+  int drawnWidth;    /* the box the line is drawn in from (x, y), before the picture's edges cut it */
+  int drawnHeight;
 } QuivoSimOverlay;
 int PLATFORM_STDCALL QuivoSim_VideoOverlay(QuivoVideo video, int line, QuivoSimOverlay* overlay);
 /* Marks a frame on a view in state 2 showing a video, as a user's drag would, in the coordinates

@@ -24,6 +24,7 @@
 #include "image_file.h"
 #include "processing.h"
 #include "platform/clock.h"
+#include "platform/local_time.h"
 #include "platform/pixel_window.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -55,6 +56,11 @@ struct Overlay {
   uint32_t color = 0;
   std::wstring text;
 };
+
+// The date line's text for a moment, as "2019/02/23 10:46:58".
+std::wstring DateText(const platform::LocalTime& t);
+// A line drawn for the pictures of a video.
+TextStamp StampOf(const Overlay& o, const std::wstring& text);
 
 struct Video : Object {
   std::shared_ptr<Camera> camera;

@@ -238,6 +238,9 @@ int PLATFORM_STDCALL QuivoSim_VideoOverlay(QuivoVideo video, int line, QuivoSimO
     overlay->strikeOut = f.strikeOut;
     f.face.copy(overlay->face, 31);
     o->text.copy(overlay->text, 255);
+    const quivo::TextStamp drawn = quivo::StampOf(*o, line == 0 ? o->text : quivo::DateText(platform::LocalTimeNow()));
+    overlay->drawnWidth = drawn.mask.width;
+    overlay->drawnHeight = drawn.mask.height;
     return 1;
   });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <utility>
 
 #include "frames.h"
@@ -90,6 +91,8 @@ Processing Sim::PicturesOf(const Video& video) {
     const int64_t off = std::abs(static_cast<int64_t>(focus.current) - focus.autoValue);
     p.defocus = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, off - kDepthOfField) / kDefocusStep, 32));
   }
+  if (video.textLine) p.stamps.push_back(StampOf(*video.textLine, video.textLine->text));
+  if (video.dateLine) p.stamps.push_back(StampOf(*video.dateLine, DateText(platform::LocalTimeNow())));
   return p;
 }
 
@@ -300,6 +303,25 @@ bool Sim::IsWorkerThread() const {
 // ---- watermark lines --------------------------------------------------------------------------
 
 namespace quivo {
+
+std::wstring DateText(const platform::LocalTime& t) {
+  wchar_t buffer[32];
+  std::swprintf(buffer, 32, L"%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buffer;
+}
+
+TextStamp StampOf(const Overlay& o, const std::wstring& text) {
+  TextStamp s;
+  s.mask = platform::RasterizeText({o.font.height, o.font.italic != 0, o.font.underline != 0, o.font.strikeOut != 0,
+                                    o.font.face},
+                                   text);
+  s.x = o.x;
+  s.y = o.y;
+  s.r = static_cast<uint8_t>(o.color & 0xFF);
+  s.g = static_cast<uint8_t>((o.color >> 8) & 0xFF);
+  s.b = static_cast<uint8_t>((o.color >> 16) & 0xFF);
+  return s;
+}
 
 // The tallest typeface drawn: no picture of the library is taller.
 constexpr int kMaxTypefaceHeight = 4096;

@@ -1,6 +1,8 @@
 // The watermark lines of a video: typefaces the library can draw, each line's own copy of what it
 // was given, and the lines switched off.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "quivo_fixture.h"
 
@@ -89,6 +91,117 @@ TEST_F(Watermark, ANullTypefaceOrADisableCallTakesTheLineAway) {
   EXPECT_EQ(q().QuivoVideo_DisableAddText(0), 0);
   EXPECT_EQ(q().QuivoVideo_EnableAddText(0, g, 1, 2, L"a", 0, 0), 0);
   q().QuivoFont_Release(g);
+}
+
+}  // namespace
+
+namespace {
+
+// Stills of one 640 x 480 video with a fixed clock, so that two stills of it differ only by what
+// is drawn into them.
+class WatermarkDrawing : public QuivoTest {
+ protected:
+  void SetUp() override {
+    QuivoTest::SetUp();
+    q().QuivoSim_UseVirtualClock(1);
+    q().QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
+    device_ = q().QuivoGlobal_CreateDevice(1, 0);
+    video_ = q().QuivoDevice_CreateVideo(device_, 3, 2, 0, 0, 0, 0, 0, 2);
+    view_ = q().QuivoGlobal_CreateView(nullptr, 0, 0);
+    ASSERT_TRUE(device_ && video_ && view_);
+    ASSERT_EQ(q().QuivoView_SelectVideo(view_, video_, nullptr, nullptr), 1);
+    w_ = q().QuivoVideo_GetWidth(video_);
+    h_ = q().QuivoVideo_GetHeight(video_);
+  }
+  void TearDown() override {
+    q().QuivoView_Release(view_);
+    q().QuivoVideo_Release(video_);
+    q().QuivoDevice_Release(device_);
+    EXPECT_EQ(q().QuivoSim_LiveHandles(QUIVOSIM_FAMILY_ALL), 0);
+    QuivoTest::TearDown();
+  }
+  std::vector<int> Still() {
+    const QuivoImage i = q().QuivoVideo_CreateImage(video_, 0, view_);
+    std::vector<int> px;
+    if (!i) return px;
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) px.push_back(q().QuivoSim_ImagePixel(i, x, y));
+    q().QuivoImage_Release(i);
+    return px;
+  }
+  struct Box {
+    int x0, y0, x1, y1;
+    bool Holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+  };
+  Box BoxOf(int line) {
+    QuivoSimOverlay o{};
+    EXPECT_EQ(q().QuivoSim_VideoOverlay(video_, line, &o), 1);
+    return {o.x, o.y, o.x + o.drawnWidth, o.y + o.drawnHeight};
+  }
+  QuivoDevice device_ = 0;
+  QuivoVideo video_ = 0;
+  QuivoView view_ = 0;
+  int w_ = 0, h_ = 0;
+};
+
+// 0x00BBGGRR of a magenta the scene never shows; ImagePixel gives 0xRRGGBB.
+constexpr uint32_t kMagenta = 0x00FF00FF;
+constexpr int kMagentaPixel = 0xFF00FF;
+
+TEST_F(WatermarkDrawing, TheLinesAreDrawnInsideTheirBoxesInTheirColourAndNowhereElse) {
+  const std::vector<int> plain = Still();
+  ASSERT_EQ(plain.size(), static_cast<size_t>(w_) * h_);
+  ASSERT_EQ(std::count(plain.begin(), plain.end(), kMagentaPixel), 0);
+  const QuivoFont f = q().QuivoGlobal_CreateTypeface(-24, 0, 0, 0, 1, 0, 0, 0, L"宋体");
+  ASSERT_NE(f, 0u);
+  ASSERT_EQ(q().QuivoVideo_EnableAddText(video_, f, 40, 50, L"高拍仪 Merov", kMagenta, 0), 1);
+  ASSERT_EQ(q().QuivoVideo_EnableDate(video_, f, 40, 74, kMagenta, 0), 1);
+  q().QuivoFont_Release(f);
+  const Box text = BoxOf(0), date = BoxOf(1);
+  ASSERT_GT(text.x1, text.x0);
+  ASSERT_GT(date.x1 - date.x0, 19 * 24 / 3);  // a line of 19 characters
+  // Never wider than the application's headless metric of one em per character.
+  EXPECT_LE(date.x1 - date.x0, 19 * 24 + 24 / 4 + 1);
+
+  const std::vector<int> marked = Still();
+  int inText = 0, inDate = 0, outside = 0;
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x) {
+      const size_t i = static_cast<size_t>(y) * w_ + x;
+      if (text.Holds(x, y)) inText += marked[i] == kMagentaPixel;
+      else if (date.Holds(x, y)) inDate += marked[i] == kMagentaPixel;
+      else outside += marked[i] != plain[i];
+    }
+  EXPECT_GT(inText, 20);
+  EXPECT_GT(inDate, 20);
+  EXPECT_EQ(outside, 0);
+
+  // With the text line off only the date line is left.
+  ASSERT_EQ(q().QuivoVideo_DisableAddText(video_), 1);
+  const std::vector<int> dateOnly = Still();
+  int changed = 0;
+  for (int y = 0; y < h_; ++y)
+    for (int x = 0; x < w_; ++x) {
+      const size_t i = static_cast<size_t>(y) * w_ + x;
+      if (!date.Holds(x, y)) changed += dateOnly[i] != plain[i];
+    }
+  EXPECT_EQ(changed, 0);
+}
+
+TEST_F(WatermarkDrawing, ABlockPastThePictureIsClippedAtItsEdges) {
+  const QuivoFont f = q().QuivoGlobal_CreateTypeface(-40, 0, 0, 0, 1, 0, 0, 0, L"宋体");
+  ASSERT_NE(f, 0u);
+  ASSERT_EQ(q().QuivoVideo_EnableAddText(video_, f, w_ - 30, h_ - 20, L"MMMM", kMagenta, 0), 1);
+  ASSERT_EQ(q().QuivoVideo_EnableDate(video_, f, -60, -15, kMagenta, 0), 1);
+  q().QuivoFont_Release(f);
+  const std::vector<int> marked = Still();
+  int nearEdge = 0, nearCorner = 0;
+  for (int y = h_ - 20; y < h_; ++y)
+    for (int x = w_ - 30; x < w_; ++x) nearEdge += marked[static_cast<size_t>(y) * w_ + x] == kMagentaPixel;
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 300; ++x) nearCorner += marked[static_cast<size_t>(y) * w_ + x] == kMagentaPixel;
+  EXPECT_GT(nearEdge, 0);
+  EXPECT_GT(nearCorner, 0);
 }
 
 }  // namespace
