@@ -18,6 +18,7 @@
 #include "fpalgo/image.h"
 #include "fpalgo/params.h"
 #include "fpalgo/template.h"
+#include "extraction_fixture.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
@@ -31,28 +32,10 @@ using fpalgo_test::Flatten;
 using fpalgo_test::Pixels;
 using fpalgo_test::Rows;
 
-const int kPresetCodes[] = {0, 100, 200, 300, 400, 500, 600, 700, 800, 810, 900, 1000, 1100, 1200};
-
-AlgorithmParams Preset(int code) {
-  AlgorithmParams p{};
-  EXPECT_EQ(fpalgo::SetAlgorithmPreset(code, p), 0);
-  return p;
-}
-
-struct Extraction {
-  int score = 0;
-  std::unique_ptr<MinutiaeTemplate> tpl = std::make_unique<MinutiaeTemplate>();
-  Pixels rows;
-};
-
-Extraction Extract(int w, int h, const Pixels& pixels, const AlgorithmParams& p) {
-  Extraction e;
-  std::memset(e.tpl.get(), 0, sizeof(MinutiaeTemplate));
-  ImageRows rows = Rows(w, h, pixels);
-  e.score = fpalgo::ExtractMinutiae(w, h, rows, *e.tpl, p);
-  e.rows = Flatten(w, h, rows);
-  return e;
-}
+using fpalgo_test::Extract;
+using fpalgo_test::Extraction;
+using fpalgo_test::kPresetCodes;
+using fpalgo_test::Preset;
 
 Extraction Extract(const testing_support::RidgeImage& image, const AlgorithmParams& p = Preset(1000)) {
   return Extract(image.width, image.height, image.pixels, p);

@@ -1,0 +1,245 @@
+// Plain, slow forms of the extraction stages on whole pixel arrays, each straight from its rule:
+// clipped windows summed over tables of prefix sums, every result from the values before the
+// stage.  The stage tests and the plain extraction share them.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "flow_reference.h"
+#include "fpalgo/orientation.h"
+#include "rows_fixture.h"
+
+namespace fpalgo_test {
+namespace plain {
+
+// Sums of any per-pixel term over clipped windows.
+class WindowSums {
+ public:
+  template <typename Term>
+  WindowSums(int w, int h, Term&& term) : w_(w), h_(h), s_(static_cast<size_t>(w + 1) * (h + 1), 0) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) At(x + 1, y + 1) = int64_t{term(x, y)} + At(x, y + 1) + At(x + 1, y) - At(x, y);
+  }
+  // The sum over the window of the radius around (x, y) and its pixel count.
+  int64_t Sum(int x, int y, int radius, int64_t* count = nullptr) const {
+    const int x0 = std::max(0, x - radius), x1 = std::min(w_ - 1, x + radius);
+    const int y0 = std::max(0, y - radius), y1 = std::min(h_ - 1, y + radius);
+    if (count) *count = int64_t{x1 - x0 + 1} * (y1 - y0 + 1);
+    return Get(x1 + 1, y1 + 1) - Get(x0, y1 + 1) - Get(x1 + 1, y0) + Get(x0, y0);
+  }
+  int Mean(int x, int y, int radius) const {
+    int64_t n = 0;
+    const int64_t s = Sum(x, y, radius, &n);
+    return static_cast<int>(s / n);
+  }
+
+ private:
+  int64_t& At(int x, int y) { return s_[static_cast<size_t>(y) * (w_ + 1) + x]; }
+  int64_t Get(int x, int y) const { return s_[static_cast<size_t>(y) * (w_ + 1) + x]; }
+  int w_, h_;
+  std::vector<int64_t> s_;
+};
+
+inline WindowSums PixelSums(const Pixels& p, int w, int h) {
+  return WindowSums(w, h, [&](int x, int y) { return p[y * w + x]; });
+}
+
+inline bool Interior(int w, int h, int x, int y) { return x >= 1 && y >= 1 && x <= w - 2 && y <= h - 2; }
+
+// The 3 × 3 mean inside the image.
+inline Pixels Mean3x3(const Pixels& p, int w, int h) {
+  const WindowSums s = PixelSums(p, w, h);
+  Pixels out(p.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out[y * w + x] = static_cast<uint8_t>(s.Mean(x, y, 1));
+  return out;
+}
+
+inline Pixels BoxMean(const Pixels& p, int w, int h, int radius) {
+  const WindowSums s = PixelSums(p, w, h);
+  Pixels out(p.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out[y * w + x] = static_cast<uint8_t>(s.Mean(x, y, radius));
+  return out;
+}
+
+// img stretched around its mean image by the mean deviation over the window.
+inline Pixels StretchContrast(const Pixels& img, const Pixels& mean, int w, int h, int radius) {
+  const WindowSums e(w, h, [&](int x, int y) { return std::abs(mean[y * w + x] - img[y * w + x]); });
+  Pixels out(img.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int d = e.Mean(x, y, radius), m = mean[y * w + x], v = img[y * w + x];
+      const int lo = d > m ? 0 : m - d, hi = m + d > 255 ? 255 : m + d;
+      int r = v;
+      if (hi != lo) r = v <= lo ? 0 : v >= hi ? 255 : (v - lo) * 255 / (hi - lo);
+      out[y * w + x] = static_cast<uint8_t>(r);
+    }
+  return out;
+}
+
+// Per pixel: 255 when the value is at least the mean over the window of radius(x, y), else 0.
+template <typename Radius>
+Pixels ThresholdByRadius(const Pixels& p, int w, int h, Radius&& radius) {
+  const WindowSums s = PixelSums(p, w, h);
+  Pixels out(p.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out[y * w + x] = p[y * w + x] >= s.Mean(x, y, radius(x, y)) ? 255 : 0;
+  return out;
+}
+
+inline Pixels ThresholdLocalMean(const Pixels& p, int w, int h, int radius) {
+  return ThresholdByRadius(p, w, h, [&](int, int) { return radius; });
+}
+
+inline Pixels ThresholdTwoWindow(const Pixels& p, int w, int h, int radius1, int radius2) {
+  const WindowSums s = PixelSums(p, w, h);
+  Pixels out(p.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out[y * w + x] = p[y * w + x] >= (s.Mean(x, y, radius1) + s.Mean(x, y, radius2)) / 2 ? 255 : 0;
+  return out;
+}
+
+inline Pixels ThresholdAdaptive(const Pixels& p, const Pixels& density, int w, int h, int high, int low, int small,
+                                int medium, int large) {
+  return ThresholdByRadius(p, w, h, [&](int x, int y) {
+    const int d = density[y * w + x];
+    return d >= high ? small : d >= low ? medium : large;
+  });
+}
+
+// Percent factor of an orientation: 89 + 11·cos(6i°) rounded half up, 100 for NoDirection.
+inline int DirectionFactor(int o) {
+  if (o >= 120) return 100;
+  return static_cast<int>(std::floor(89 + 11 * std::cos(6 * o * 3.14159265358979323846 / 180) + 0.5 + 1e-9));
+}
+
+// The share of edge pixels among the foreground pixels over the window, weighted by direction.
+inline Pixels RidgeDensity(const Pixels& img, const Pixels& map, int w, int h, int radius) {
+  const auto foreground = [&](int x, int y) { return Interior(w, h, x, y) && (map[y * w + x] & 0x80) == 0; };
+  const auto edge = [&](int x, int y) {
+    if (!foreground(x, y)) return 0;
+    int sum = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) sum += img[(y + dy) * w + x + dx];
+    return sum >= 9 && sum <= 2286 ? 1 : 0;
+  };
+  const WindowSums f(w, h, [&](int x, int y) { return foreground(x, y) ? 1 : 0; });
+  const WindowSums e(w, h, edge);
+  Pixels out(img.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int64_t nf = f.Sum(x, y, radius), ne = e.Sum(x, y, radius);
+      out[y * w + x] =
+          nf == 0 ? 0 : static_cast<uint8_t>(DirectionFactor(map[y * w + x] & 0x7F) * (ne * 255 / nf) / 100);
+    }
+  return out;
+}
+
+inline Pixels Majority3x3(const Pixels& p, int w, int h) {
+  Pixels out(p.size(), 255);
+  for (int y = 1; y <= h - 2; ++y)
+    for (int x = 1; x <= w - 2; ++x) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += p[(y + dy) * w + x + dx];
+      out[y * w + x] = sum >= 1152 ? 255 : 0;
+    }
+  return out;
+}
+
+inline int ForegroundPercent(const Pixels& map, int w, int h) {
+  int64_t n = 0;
+  for (int y = 1; y <= h - 2; ++y)
+    for (int x = 1; x <= w - 2; ++x) n += (map[y * w + x] & 0x80) == 0;
+  return static_cast<int>(n * 100 / (int64_t{w} * h));
+}
+
+// Bit 7 set exactly where the whole window is background; bits 0-6 kept.
+inline Pixels MaskBoxFilter(const Pixels& map, int w, int h, int radius) {
+  const WindowSums f(w, h, [&](int x, int y) { return (map[y * w + x] & 0x80) == 0 ? 1 : 0; });
+  Pixels out(map.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out[y * w + x] = static_cast<uint8_t>((map[y * w + x] & 0x7F) | (f.Sum(x, y, radius) > 0 ? 0 : 0x80));
+  return out;
+}
+
+// The fill as passes over the interior until nothing changes, one 4-neighbour step at a time.
+inline Pixels FloodFillBorder(const Pixels& map, int w, int h) {
+  Pixels p(map.size());
+  for (size_t i = 0; i < map.size(); ++i) p[i] = (map[i] & 0x80) ? 255 : 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && p[y * w + x] == 255) p[y * w + x] = 127;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int y = 1; y <= h - 2; ++y)
+      for (int x = 1; x <= w - 2; ++x) {
+        uint8_t& v = p[y * w + x];
+        if (v == 255 && (p[y * w + x - 1] == 127 || p[y * w + x + 1] == 127 || p[(y - 1) * w + x] == 127 ||
+                         p[(y + 1) * w + x] == 127)) {
+          v = 127;
+          changed = true;
+        }
+      }
+  }
+  for (auto& v : p) v = v == 127 ? 255 : 0;
+  return p;
+}
+
+// The pixel orientation rule over the clipped windows, the four term sums taken from prefix sums.
+class DirectionSums {
+ public:
+  DirectionSums(const Pixels& p, int w, int h, bool squared)
+      : sums_{Channel(p, w, h, squared, 0), Channel(p, w, h, squared, 1), Channel(p, w, h, squared, 2),
+              Channel(p, w, h, squared, 3)},
+        squared_(squared) {}
+  fpalgo::FourSum At(int x, int y, int radius, int64_t flatLimit) const {
+    int64_t s[4];
+    for (int c = 0; c < 4; ++c) s[c] = sums_[c].Sum(x, y, radius);
+    const int64_t d1 = squared_ ? s[1] / 2 : s[1] * 71 / 100;
+    const int64_t d3 = squared_ ? s[3] / 2 : s[3] * 71 / 100;
+    return fpalgo::FourSumOrientation(static_cast<int32_t>(s[0]), static_cast<int32_t>(d1),
+                                      static_cast<int32_t>(s[2]), static_cast<int32_t>(d3), flatLimit);
+  }
+
+ private:
+  static WindowSums Channel(const Pixels& p, int w, int h, bool squared, int c) {
+    return WindowSums(w, h, [&, c](int x, int y) {
+      int64_t t[4];
+      Terms(p, w, h, x, y, squared, t);
+      return t[c];
+    });
+  }
+  WindowSums sums_[4];
+  bool squared_;
+};
+
+// Directions into bits 0-6 of map (bit 7 kept), confidences over img: one scale when the radii
+// agree and the differences are plain, else directions at radius1 and confidences at radius2.
+inline void PixelOrientation(Pixels& img, Pixels& map, int w, int h, int radius1, int radius2, int flatLevel,
+                             bool squared) {
+  const DirectionSums plainSums(img, w, h, false);
+  const bool twoScales = radius1 != radius2 || squared;
+  const DirectionSums* directions = &plainSums;
+  DirectionSums squaredSums = twoScales && squared ? DirectionSums(img, w, h, true) : DirectionSums({}, 0, 0, false);
+  if (twoScales && squared) directions = &squaredSums;
+  const int64_t flat = 2 * int64_t{2 * radius2 + 1} * (2 * radius2 + 1) * flatLevel;
+  Pixels conf(img.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const fpalgo::FourSum d = directions->At(x, y, radius1, twoScales ? -1 : flat);
+      map[y * w + x] = static_cast<uint8_t>((map[y * w + x] & 0x80) | d.orientation);
+      conf[y * w + x] = plainSums.At(x, y, radius2, flat).confidence;
+    }
+  img = conf;
+}
+
+}  // namespace plain
+}  // namespace fpalgo_test
