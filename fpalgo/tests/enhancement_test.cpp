@@ -13,6 +13,7 @@
 #include "fpalgo/image.h"
 #include "fpalgo/kernel_tables.h"
 #include "fpalgo/orientation.h"
+#include "plain_stages.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
@@ -25,38 +26,9 @@ using fpalgo_test::Flatten;
 using fpalgo_test::Pixels;
 using fpalgo_test::ReferencePixel;
 using fpalgo_test::Rows;
-
-// The source pixels that the oriented smoothing of (x, y) along c reads, inside the image, with
-// their weights: the kernel's centre and both points of every tap, or the 3 × 3 neighbourhood
-// with weight 1 for NoDirection and every other value above 119.
-std::vector<std::pair<int, int>> Involved(int w, int h, int x, int y, int c) {
-  std::vector<std::pair<int, int>> out;  // (index, weight)
-  const auto add = [&](int xx, int yy, int weight) {
-    if (xx >= 0 && yy >= 0 && xx < w && yy < h) out.emplace_back(yy * w + xx, weight);
-  };
-  if (c > 119) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) add(x + dx, y + dy, 1);
-    return out;
-  }
-  add(x, y, fpalgo::KernelCentreWeight[c]);
-  for (int k = 0; k < fpalgo::KernelTapCount[c]; ++k) {
-    const int dy = fpalgo::KernelTapDy[c][k], dx = fpalgo::KernelTapDx[c][k], weight = fpalgo::KernelTapWeight[c][k];
-    add(x + dx, y + dy, weight);
-    add(x - dx, y - dy, weight);
-  }
-  return out;
-}
-
-// The weighted mean over the involved pixels, truncated.
-int ReferenceSmooth(const Pixels& s, int w, int h, int x, int y, int c) {
-  int64_t sum = 0, div = 0;
-  for (const auto& [i, weight] : Involved(w, h, x, y, c)) {
-    sum += int64_t{weight} * s[i];
-    div += weight;
-  }
-  return static_cast<int>(sum / div);
-}
+using fpalgo_test::plain::Involved;
+using fpalgo_test::plain::ReferenceDirectional;
+using fpalgo_test::plain::ReferenceSmooth;
 
 struct SizeCase {
   int w, h, radius;
@@ -84,20 +56,6 @@ void ExpectSame(int w, int h, const ImageRows& got, const Pixels& expected, cons
         ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << int{got[y][x]} << ", expected "
                       << int{expected[y * w + x]};
   EXPECT_EQ(mismatches, 0) << what;
-}
-
-// Directional smoothing by the rule: per pass, the orientation of each pixel's full window sums
-// and the smoothing along it, both from the values at the start of the pass.
-Pixels ReferenceDirectional(Pixels s, int w, int h, int radius, int passes) {
-  for (int p = 0; p < passes; ++p) {
-    Pixels next(s.size());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        next[y * w + x] =
-            static_cast<uint8_t>(ReferenceSmooth(s, w, h, x, y, ReferencePixel(s, w, h, x, y, radius, false, -1).orientation));
-    s = next;
-  }
-  return s;
 }
 
 TEST(Enhancement, EveryStageEqualsThePlainRule) {

@@ -80,11 +80,9 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   plain::PixelOrientation(scratch, map, w, h, p.orientationRadius, p.confidenceRadius, p.pixelFlatLevel,
                           p.squaredDifferences != 0);
   fpalgo::RefineSingularPoints(w, h, Rows(w, h, map), candidates, tpl);
-  int qb = 0;
-  OnRows(w, h, {&map, &scratch}, [&](std::vector<ImageRows>& im) {
-    qb = fpalgo::RidgeQualityByte(w, h, im[0], im[1], tpl, p.qualityRadius, p.confidenceLimit);
-    return qb >= 0;
-  });
+  const plain::NaiveQuality quality = plain::Naive(w, h, map, scratch, tpl, p.qualityRadius, p.confidenceLimit);
+  const int qb = quality.qb;
+  map = quality.map;
 
   // Mask filters.
   if (p.dilateForeground != 0) map = plain::MaskBoxFilter(map, w, h, 5);
@@ -94,7 +92,11 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   }
 
   // Smoothing along the ridges, then the binarisation.
-  OnRows(w, h, {&rows}, [&](std::vector<ImageRows>& im) { return fpalgo::OrientedSmoothing(w, h, im[0], Rows(w, h, map)); });
+  Pixels smoothed(rows.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      smoothed[y * w + x] = static_cast<uint8_t>(plain::ReferenceSmooth(rows, w, h, x, y, map[y * w + x] & 0x7F));
+  rows = smoothed;
   const auto binarise = [&] {
     rows = p.adaptiveThreshold == 0
                ? plain::ThresholdLocalMean(rows, w, h, p.thresholdRadiusMedium)
@@ -110,10 +112,7 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   // Ridge repair and the second binarisation against the density map the repair leaves.
   const int64_t planPasses = int64_t{p.repairBasePasses} + p.repairExtraPasses;
   if (p.directionalPasses + planPasses != 0) {
-    if (p.directionalPasses != 0)
-      OnRows(w, h, {&rows}, [&](std::vector<ImageRows>& im) {
-        return fpalgo::DirectionalSmoothing(w, h, im[0], p.directionalRadius, p.directionalPasses);
-      });
+    if (p.directionalPasses != 0) rows = plain::ReferenceDirectional(rows, w, h, p.directionalRadius, p.directionalPasses);
     if (planPasses != 0)
       OnRows(w, h, {&rows, &map, &scratch}, [&](std::vector<ImageRows>& im) {
         return fpalgo::PlanRidgeRepair(w, h, im[0], im[1], im[2], tpl, p.repairRadius, p.repairLevelHigh,
@@ -129,10 +128,10 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   for (size_t i = 0; i < rows.size(); ++i)
     if (map[i] & 0x80) rows[i] = 255;
   const int fg = plain::ForegroundPercent(map, w, h);
+  plain::ReferenceThin(w, h, skeleton, p.thinningPasses);
   OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) {
     const ImageRows m = Rows(w, h, map);
-    return fpalgo::ThinRidges(w, h, im[0], p.thinningPasses) && fpalgo::CleanSkeleton(w, h, im[0], m) &&
-           fpalgo::RepairSkeleton(w, h, im[0], m);
+    return fpalgo::CleanSkeleton(w, h, im[0], m) && fpalgo::RepairSkeleton(w, h, im[0], m);
   });
 
   // Minutiae: the texture judged only on poor prints.
@@ -143,7 +142,7 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
                                   p.textureFilter != 0 && qb < 96);
   });
   fpalgo::CompactMinutiae(tpl);
-  r.score = fpalgo::QualityScore(qb, fg);
+  r.score = plain::ExactScore(qb, fg);
   r.rows = rows;
   return r;
 }
@@ -202,7 +201,7 @@ TEST(PlainExtraction, EveryRecordOnSmallFingers) {
   const struct {
     int w, h;
     uint32_t seed;
-  } fingers[] = {{96, 120, 3}, {64, 80, 5}};
+  } fingers[] = {{72, 96, 3}, {64, 72, 5}};
   for (const auto& f : fingers) {
     SCOPED_TRACE(std::to_string(f.w) + " x " + std::to_string(f.h) + " seed " + std::to_string(f.seed));
     const testing_support::RidgeImage finger = SmallFinger(f.w, f.h, f.seed);

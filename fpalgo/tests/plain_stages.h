@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "flow_reference.h"
+#include "fpalgo/kernel_tables.h"
 #include "fpalgo/orientation.h"
+#include "fpalgo/skeleton.h"
+#include "fpalgo/template.h"
 #include "rows_fixture.h"
 
 namespace fpalgo_test {
@@ -197,8 +201,8 @@ inline Pixels FloodFillBorder(const Pixels& map, int w, int h) {
 class DirectionSums {
  public:
   DirectionSums(const Pixels& p, int w, int h, bool squared)
-      : sums_{Channel(p, w, h, squared, 0), Channel(p, w, h, squared, 1), Channel(p, w, h, squared, 2),
-              Channel(p, w, h, squared, 3)},
+      : terms_(TermImages(p, w, h, squared)),
+        sums_{Channel(w, h, 0), Channel(w, h, 1), Channel(w, h, 2), Channel(w, h, 3)},
         squared_(squared) {}
   fpalgo::FourSum At(int x, int y, int radius, int64_t flatLimit) const {
     int64_t s[4];
@@ -210,13 +214,17 @@ class DirectionSums {
   }
 
  private:
-  static WindowSums Channel(const Pixels& p, int w, int h, bool squared, int c) {
-    return WindowSums(w, h, [&, c](int x, int y) {
-      int64_t t[4];
-      Terms(p, w, h, x, y, squared, t);
-      return t[c];
-    });
+  // The four difference terms of every pixel, one image each.
+  static std::vector<int64_t> TermImages(const Pixels& p, int w, int h, bool squared) {
+    std::vector<int64_t> t(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) Terms(p, w, h, x, y, squared, &t[(static_cast<size_t>(y) * w + x) * 4]);
+    return t;
   }
+  WindowSums Channel(int w, int h, int c) const {
+    return WindowSums(w, h, [&, c](int x, int y) { return terms_[(static_cast<size_t>(y) * w + x) * 4 + c]; });
+  }
+  std::vector<int64_t> terms_;
   WindowSums sums_[4];
   bool squared_;
 };
@@ -239,6 +247,132 @@ inline void PixelOrientation(Pixels& img, Pixels& map, int w, int h, int radius1
       conf[y * w + x] = plainSums.At(x, y, radius2, flat).confidence;
     }
   img = conf;
+}
+
+
+// The score in exact integers, c = 14316558 / 2^32 (the single-precision 1/300 as a binary fraction).
+inline int ExactScore(int qb, int fg) {
+  const int64_t t0 = (255 - qb) * 100 / 256, t = 3 * t0 / 2;
+  const int64_t u = 100 - fg, v = 100 - t, w = u * u + 2 * v * v;
+  const int64_t m = 14316558, denominator = w << 32;
+  const int64_t a = (fg + t) * m * t * v * v / denominator;  // every factor ≥ 0 but v, which is squared
+  const int64_t b = 2 * t * m * fg * u * u / denominator;
+  return static_cast<int>(std::min<int64_t>(2 * a + b, 100));
+}
+
+// The quality byte and background of the definition, window by window.
+struct NaiveQuality {
+  int qb;
+  Pixels map;
+};
+inline NaiveQuality Naive(int w, int h, const Pixels& map, const Pixels& conf, const fpalgo::MinutiaeTemplate& tpl, int radius,
+                   int limit) {
+  NaiveQuality q{255, map};
+  const WindowSums low(w, h, [&](int x, int y) { return conf[y * w + x] < limit ? 1 : 0; });
+  int64_t count = 0, sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int64_t n = low.Sum(x, y, radius);
+      bool foreground = n > (2 * radius + 1) * (2 * radius + 1) / 2;
+      for (int i = 0; i < tpl.singularCount; ++i) {
+        const int dx = x - tpl.singularX[i], dy = y - tpl.singularY[i];
+        foreground = foreground || dx * dx + dy * dy < 256;
+      }
+      if (foreground) {
+        ++count;
+        sum += conf[y * w + x];
+      } else {
+        q.map[y * w + x] |= 0x80;
+      }
+    }
+  if (count) q.qb = static_cast<int>(sum / count);
+  return q;
+}
+
+// The source pixels that the oriented smoothing of (x, y) along c reads, inside the image, with
+// their weights: the kernel's centre and both points of every tap, or the 3 × 3 neighbourhood
+// with weight 1 for NoDirection and every other value above 119.  visit(index, weight).
+template <typename Visit>
+void ForEachInvolved(int w, int h, int x, int y, int c, Visit&& visit) {
+  const auto add = [&](int xx, int yy, int weight) {
+    if (xx >= 0 && yy >= 0 && xx < w && yy < h) visit(yy * w + xx, weight);
+  };
+  if (c > 119) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) add(x + dx, y + dy, 1);
+    return;
+  }
+  add(x, y, fpalgo::KernelCentreWeight[c]);
+  for (int k = 0; k < fpalgo::KernelTapCount[c]; ++k) {
+    const int dy = fpalgo::KernelTapDy[c][k], dx = fpalgo::KernelTapDx[c][k], weight = fpalgo::KernelTapWeight[c][k];
+    add(x + dx, y + dy, weight);
+    add(x - dx, y - dy, weight);
+  }
+}
+
+inline std::vector<std::pair<int, int>> Involved(int w, int h, int x, int y, int c) {
+  std::vector<std::pair<int, int>> out;  // (index, weight)
+  ForEachInvolved(w, h, x, y, c, [&](int i, int weight) { out.emplace_back(i, weight); });
+  return out;
+}
+
+// The weighted mean over the involved pixels, truncated.
+inline int ReferenceSmooth(const Pixels& s, int w, int h, int x, int y, int c) {
+  int64_t sum = 0, div = 0;
+  ForEachInvolved(w, h, x, y, c, [&](int i, int weight) {
+    sum += int64_t{weight} * s[i];
+    div += weight;
+  });
+  return static_cast<int>(sum / div);
+}
+
+// Directional smoothing by the rule: per pass, the orientation of each pixel's full window sums
+// and the smoothing along it, both from the values at the start of the pass.
+inline Pixels ReferenceDirectional(Pixels s, int w, int h, int radius, int passes) {
+  for (int p = 0; p < passes; ++p) {
+    Pixels next(s.size());
+    const DirectionSums sums(s, w, h, false);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        next[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(s, w, h, x, y, sums.At(x, y, radius, -1).orientation));
+    s = next;
+  }
+  return s;
+}
+
+// Ring positions U, UR, R, DR, D, DL, L, UL as offsets, with the first-sub-pass weights 1 << i.
+inline constexpr int kRingDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+inline constexpr int kRingDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+// Thinning straight from its description: whole-image copies at the start of every sub-pass.
+inline void ReferenceThin(int w, int h, std::vector<uint8_t>& img, int maxPasses) {
+  std::vector<int> flags[2] = {std::vector<int>(h, 0), std::vector<int>(h, 0)};
+  const auto ridge = [&](const std::vector<uint8_t>& p, int x, int y) { return p[y * w + x] == 0; };
+  for (int pass = 0; pass < maxPasses; ++pass) {
+    int removed = 0;
+    for (int sub = 0; sub < 2; ++sub) {
+      const std::vector<uint8_t> before = img;
+      for (int y = 1; y <= h - 2; ++y) {
+        if (flags[sub][y]) continue;
+        flags[sub][y] = 1;
+        for (int x = 1; x <= w - 2; ++x) {
+          if (!ridge(before, x, y)) continue;
+          int code = 0;
+          for (int i = 0; i < 8; ++i) {
+            // The second sub-pass weighs the ring turned by a half turn: weight 1 at D.
+            const int k = sub == 0 ? i : (i + 4) % 8;
+            if (ridge(before, x + kRingDx[k], y + kRingDy[k])) code |= 1 << i;
+          }
+          if (fpalgo::ThinningTable[static_cast<size_t>(code)]) {
+            img[y * w + x] = 255;
+            flags[sub][y] = 0;
+            ++removed;
+          }
+        }
+      }
+    }
+    if (removed == 0) break;
+  }
 }
 
 }  // namespace plain

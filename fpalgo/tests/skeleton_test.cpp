@@ -10,6 +10,7 @@
 
 #include "fpalgo/geometry.h"
 #include "fpalgo/image.h"
+#include "plain_stages.h"
 #include "skeleton_fixture.h"
 #include "testing/images.h"
 
@@ -20,10 +21,10 @@ using skeleton_testing::ImageText;
 using skeleton_testing::Pixels;
 using skeleton_testing::Text;
 using skeleton_testing::TextImage;
+using fpalgo_test::plain::kRingDx;
+using fpalgo_test::plain::kRingDy;
+using fpalgo_test::plain::ReferenceThin;
 
-// Ring positions U, UR, R, DR, D, DL, L, UL as offsets, with the first-sub-pass weights 1 << i.
-constexpr int kRingDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr int kRingDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 enum { U, UR, R, DR, D, DL, L, UL };
 
 // Number of groups of the positions in `set` (a bit mask), two positions being joined when
@@ -78,37 +79,6 @@ TEST(ThinningTable, IsTheConnectivityRulePlusSixCodes) {
   for (int code : {67, 88, 97, 99, 208, 216}) {
     const auto has = [code](int p) { return (code >> p & 1) != 0; };
     EXPECT_TRUE(has(L) && ((has(U) && !has(UL)) || (has(D) && !has(DL)))) << code;
-  }
-}
-
-// Thinning straight from its description: whole-image copies at the start of every sub-pass.
-void ReferenceThin(int w, int h, std::vector<uint8_t>& img, int maxPasses) {
-  std::vector<int> flags[2] = {std::vector<int>(h, 0), std::vector<int>(h, 0)};
-  const auto ridge = [&](const std::vector<uint8_t>& p, int x, int y) { return p[y * w + x] == 0; };
-  for (int pass = 0; pass < maxPasses; ++pass) {
-    int removed = 0;
-    for (int sub = 0; sub < 2; ++sub) {
-      const std::vector<uint8_t> before = img;
-      for (int y = 1; y <= h - 2; ++y) {
-        if (flags[sub][y]) continue;
-        flags[sub][y] = 1;
-        for (int x = 1; x <= w - 2; ++x) {
-          if (!ridge(before, x, y)) continue;
-          int code = 0;
-          for (int i = 0; i < 8; ++i) {
-            // The second sub-pass weighs the ring turned by a half turn: weight 1 at D.
-            const int k = sub == 0 ? i : (i + 4) % 8;
-            if (ridge(before, x + kRingDx[k], y + kRingDy[k])) code |= 1 << i;
-          }
-          if (fpalgo::ThinningTable[static_cast<size_t>(code)]) {
-            img[y * w + x] = 255;
-            flags[sub][y] = 0;
-            ++removed;
-          }
-        }
-      }
-    }
-    if (removed == 0) break;
   }
 }
 
