@@ -129,10 +129,8 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
     if (map[i] & 0x80) rows[i] = 255;
   const int fg = plain::ForegroundPercent(map, w, h);
   plain::ReferenceThin(w, h, skeleton, p.thinningPasses);
-  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) {
-    const ImageRows m = Rows(w, h, map);
-    return fpalgo::CleanSkeleton(w, h, im[0], m) && fpalgo::RepairSkeleton(w, h, im[0], m);
-  });
+  plain::ReferenceClean{w, h, skeleton}.Run(map);
+  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::RepairSkeleton(w, h, im[0], Rows(w, h, map)); });
 
   // Minutiae: the texture judged only on poor prints.
   OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) {
