@@ -23,6 +23,7 @@
 #include "extraction_fixture.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
+#include "testing/images.h"
 #include "testing/ridges.h"
 
 namespace {
@@ -69,11 +70,8 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   fpalgo::SingularCandidates candidates;
   EXPECT_TRUE(candidates.AllocateForGrid(bw, bh));
   if (bw > 0 && bh > 0) {
-    ImageRows image = Rows(w, h, scratch);
-    ImageRows directions = fpalgo::Alloc2D(bw, bh), confidences = fpalgo::Alloc2D(bw, bh);
-    EXPECT_TRUE(fpalgo::BlockOrientation(w, h, image, bw, bh, directions, confidences, p.blockFlatLevel));
-    EXPECT_TRUE(fpalgo::DropIsolatedBlocks(bw, bh, directions, confidences, p.blockConfidenceLimit));
-    EXPECT_TRUE(fpalgo::FindSingularPoints(bw, bh, directions, candidates));
+    const plain::BlockField blocks = plain::BlockOrientation(scratch, w, h, p.blockFlatLevel, p.blockConfidenceLimit);
+    EXPECT_TRUE(fpalgo::FindSingularPoints(bw, bh, Rows(bw, bh, blocks.directions), candidates));
   }
 
   // Pixel orientation, the singular points and the segmentation.
@@ -224,6 +222,36 @@ TEST(PlainExtraction, FaintFingersAroundTheTextureLimit) {
 TEST(PlainExtraction, PresetThousandOnAFullSizeFinger) {
   const testing_support::RidgeImage finger = testing_support::Finger(4);
   ExpectSame(finger.width, finger.height, finger.pixels, {"preset 1000", Preset(1000)});
+}
+
+}  // namespace
+
+namespace {
+
+// The block field alone, on seeded noise and fingers at sizes with partial blocks left over,
+// a single block row and column, and a grid with no blocks at all.
+TEST(PlainStages, BlockOrientationEqualsThePlainBlockField) {
+  const struct {
+    int w, h, flat, limit;
+  } cases[] = {{15, 40, 17, 207}, {16, 16, 0, 255}, {47, 33, 17, 207}, {70, 90, 3, 150}, {96, 120, 17, 207}};
+  for (const auto& c : cases)
+    for (bool finger : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (finger ? " finger" : " noise"));
+      const Pixels img = finger ? SmallFinger(c.w, c.h, 9).pixels : testing_support::RandomImage(c.w, c.h, 77, 0, 255);
+      int bw = 0, bh = 0;
+      fpalgo::BlockGridSize(c.w, c.h, bw, bh);
+      const plain::BlockField want = plain::BlockOrientation(img, c.w, c.h, c.flat, c.limit);
+      if (bw == 0 || bh == 0) {
+        EXPECT_TRUE(want.directions.empty());
+        continue;
+      }
+      ImageRows directions = fpalgo::Alloc2D(bw, bh), confidences = fpalgo::Alloc2D(bw, bh);
+      ASSERT_TRUE(fpalgo::BlockOrientation(c.w, c.h, Rows(c.w, c.h, img), bw, bh, directions, confidences,
+                                           static_cast<uint8_t>(c.flat)));
+      EXPECT_EQ(Flatten(bw, bh, confidences), want.confidences);
+      ASSERT_TRUE(fpalgo::DropIsolatedBlocks(bw, bh, directions, confidences, static_cast<uint8_t>(c.limit)));
+      EXPECT_EQ(Flatten(bw, bh, directions), want.directions);
+    }
 }
 
 }  // namespace

@@ -251,6 +251,45 @@ inline void PixelOrientation(Pixels& img, Pixels& map, int w, int h, int radius1
 }
 
 
+// Block orientation of 16 × 16 blocks smoothed over their 3 × 3 neighbourhood of blocks, then the
+// blocks with at most four confident blocks around them (themselves included) made background.
+struct BlockField {
+  Pixels directions, confidences;
+};
+inline BlockField BlockOrientation(const Pixels& img, int w, int h, int flatLevel, int confidenceLimit) {
+  const int bw = w / 16, bh = h / 16;
+  std::vector<int64_t> sums(static_cast<size_t>(bw) * bh * 4, 0);
+  for (int y = 0; y < bh * 16; ++y)
+    for (int x = 0; x < bw * 16; ++x) {
+      int64_t t[4];
+      Terms(img, w, h, x, y, false, t);
+      for (int c = 0; c < 4; ++c) sums[(static_cast<size_t>(y / 16) * bw + x / 16) * 4 + c] += t[c];
+    }
+  BlockField f{Pixels(static_cast<size_t>(bw) * bh), Pixels(static_cast<size_t>(bw) * bh)};
+  for (int j = 0; j < bh; ++j)
+    for (int i = 0; i < bw; ++i) {
+      int64_t s[4] = {0, 0, 0, 0}, n = 0;
+      for (int jj = std::max(0, j - 1); jj <= std::min(bh - 1, j + 1); ++jj)
+        for (int ii = std::max(0, i - 1); ii <= std::min(bw - 1, i + 1); ++ii, ++n)
+          for (int c = 0; c < 4; ++c) s[c] += sums[(static_cast<size_t>(jj) * bw + ii) * 4 + c];
+      const fpalgo::FourSum r = fpalgo::FourSumOrientation(
+          static_cast<int32_t>(s[0] / n), static_cast<int32_t>(s[1] * 71 / (100 * n)), static_cast<int32_t>(s[2] / n),
+          static_cast<int32_t>(s[3] * 71 / (100 * n)), int64_t{flatLevel} * 512);
+      f.directions[j * bw + i] = r.orientation;
+      f.confidences[j * bw + i] = r.confidence;
+    }
+  Pixels kept = f.directions;
+  for (int j = 0; j < bh; ++j)
+    for (int i = 0; i < bw; ++i) {
+      int n = 0;
+      for (int jj = std::max(0, j - 1); jj <= std::min(bh - 1, j + 1); ++jj)
+        for (int ii = std::max(0, i - 1); ii <= std::min(bw - 1, i + 1); ++ii) n += f.confidences[jj * bw + ii] < confidenceLimit;
+      if (n <= 4) kept[j * bw + i] = 255;
+    }
+  f.directions = kept;
+  return f;
+}
+
 // The score in exact integers, c = 14316558 / 2^32 (the single-precision 1/300 as a binary fraction).
 inline int ExactScore(int qb, int fg) {
   const int64_t t0 = (255 - qb) * 100 / 256, t = 3 * t0 / 2;
