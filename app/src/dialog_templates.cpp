@@ -157,6 +157,28 @@ const ControlTemplate kAboutControls[] = {
     {ui::kIdOk, ControlKind::kDefPushButton, L"确定", 113, 41, 50, 14, G},
 };
 
+// The watermark settings: the two lines with the text, the font and the colour above, the corner
+// radios in their group, the two offset sliders below.
+const ControlTemplate kWatermarkControls[] = {
+    // id                    kind    text          x    y    cx   cy  flags
+    {IDC_MARK_TEXT_ON,       Check,  L"文字水印",  10,  10,  56,  10, 0},
+    {IDC_MARK_TEXT,          Edit,   nullptr,      70,  8,   150, 14, 0},
+    {IDC_MARK_TIME_ON,       Check,  L"时间水印",  10,  28,  56,  10, 0},
+    {IDC_MARK_FONT,          Push,   L"选择字体",  10,  44,  56,  14, 0},
+    {IDC_MARK_FONT_TEXT,     Edit,   nullptr,      70,  44,  150, 14, ui::kReadOnly},
+    {IDC_MARK_COLOR,         Push,   L"设置颜色",  10,  62,  56,  14, 0},
+    {IDC_MARK_SWATCH,        Label,  nullptr,      70,  62,  40,  14, 0},
+    {IDC_MARK_CORNER_GROUP,  Group,  L"水印位置",  10,  82,  210, 28, 0},
+    {IDC_MARK_TOP_LEFT,      Radio,  L"左上",      16,  94,  48,  10, G},
+    {IDC_MARK_TOP_RIGHT,     Radio,  L"右上",      68,  94,  48,  10, 0},
+    {IDC_MARK_BOTTOM_LEFT,   Radio,  L"左下",      120, 94,  48,  10, 0},
+    {IDC_MARK_BOTTOM_RIGHT,  Radio,  L"右下",      172, 94,  46,  10, 0},
+    {IDC_MARK_X_LABEL,       Label,  L"水平偏移:", 10,  120, 56,  8,  G},
+    {IDC_MARK_X,             Slider, nullptr,      70,  117, 150, 14, 0},
+    {IDC_MARK_Y_LABEL,       Label,  L"垂直偏移:", 10,  140, 56,  8,  0},
+    {IDC_MARK_Y,             Slider, nullptr,      70,  137, 150, 14, 0},
+};
+
 }  // namespace
 
 const ui::DialogTemplate kMainDialogTemplate = {
@@ -166,5 +188,9 @@ const ui::DialogTemplate kMainDialogTemplate = {
 const ui::DialogTemplate kAboutDialogTemplate = {
     IDD_ABOUTBOX, L"关于 quivoDllDemo", 170, 62, L"MS Shell Dlg", 9, ui::kDialogNone,
     kAboutControls, sizeof kAboutControls / sizeof kAboutControls[0]};
+
+const ui::DialogTemplate kWatermarkDialogTemplate = {
+    IDD_WATERMARK, L"水印", 230, 160, L"MS Shell Dlg", 9, ui::kDialogNone,
+    kWatermarkControls, sizeof kWatermarkControls / sizeof kWatermarkControls[0]};
 
 }  // namespace vistrel

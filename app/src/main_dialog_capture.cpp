@@ -61,6 +61,18 @@ void BlendAt(QuivoImage dst, int x, int y, QuivoImage src, Size srcSize) {
 void CquivoDllDemoDlg::OnBnClickedCapture() {
   UpdateData(true);  // a refused value shows its message but does not stop the capture
   BeginWaitCursor();
+  // Box select and deskew can make the still smaller than the video: the watermark is fitted into
+  // it for this capture and put back afterwards.  Kept here, so a capture nested in a message box
+  // below restores what it found and the outermost one the position before them all.
+  const int keptX = m_nWaterX, keptY = m_nWaterY;
+  bool restoreWatermark = false;
+  if (IsItemChecked(IDC_WATERMARK) && (IsItemChecked(IDC_BOX_SELECT) || IsItemChecked(IDC_DESKEW))) {
+    PlaceWatermark(0);
+    if (m_nWaterX != keptX || m_nWaterY != keptY) {
+      OnBnClickedWatermark();
+      restoreWatermark = true;
+    }
+  }
   QuivoImage image = QuivoVideo_CreateImage(m_hVideo, 0, m_hView);
   if (image) {
     // No folder, no name: nothing is written, above all not at the root of the drive.
@@ -73,6 +85,11 @@ void CquivoDllDemoDlg::OnBnClickedCapture() {
       CaptureMerged(image, name);
     else
       CaptureSingle(image, name);
+  }
+  if (restoreWatermark) {
+    m_nWaterX = keptX;
+    m_nWaterY = keptY;
+    OnBnClickedWatermark();
   }
   EndWaitCursor();
 }

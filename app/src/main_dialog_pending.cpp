@@ -4,10 +4,6 @@
 
 namespace vistrel {
 
-// Watermark.
-void CquivoDllDemoDlg::OnBnClickedWatermark() {}
-void CquivoDllDemoDlg::OnBnClickedSetWatermark() {}
-
 // Recording and OCR.
 void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
 void CquivoDllDemoDlg::OnBnClickedStopRecord() {}

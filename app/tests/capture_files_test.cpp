@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ class CaptureFilesTest : public vistrel_test::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    ASSERT_TRUE(folder_.Ready()) << std::string(folder_.AppPath().begin(), folder_.AppPath().end());
+    ASSERT_TRUE(folder_->Ready()) << std::string(folder_->AppPath().begin(), folder_->AppPath().end());
     // Time stands still, so every capture shows the same moment of the video.
     QuivoSim_UseVirtualClock(1);
   }
@@ -48,7 +49,7 @@ class CaptureFilesTest : public vistrel_test::DialogTest {
     QuivoSim_ThumbnailFile(dlg_.m_hThumbnail, before, path, 600);
     std::error_code ec;
     std::filesystem::copy_file(platform::ToNativePath(path),
-                               platform::ToNativePath(folder_.AppPath() + L"\\" + std::wstring(name, name + strlen(name)) + L".png"),
+                               platform::ToNativePath(folder_->AppPath() + L"\\" + std::wstring(name, name + strlen(name)) + L".png"),
                                std::filesystem::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << name << ": " << ec.message();
     if (off) off();
@@ -63,9 +64,15 @@ class CaptureFilesTest : public vistrel_test::DialogTest {
     return [this, id, pos] { ASSERT_TRUE(hl::Drag(dlg_, id, pos)); };
   }
 
-  testing_support::OutputFolder folder_{L"VISTREL_CAPTURES_DIR"};
+  // One folder for the whole suite: it is emptied when it is made, and the checker reads every
+  // test's files.
+  static void SetUpTestSuite() { folder_.emplace(L"VISTREL_CAPTURES_DIR"); }
+  static void TearDownTestSuite() { folder_.reset(); }
+  static std::optional<testing_support::OutputFolder> folder_;
   CquivoDllDemoDlg dlg_;
 };
+
+std::optional<testing_support::OutputFolder> CaptureFilesTest::folder_;
 
 TEST_F(CaptureFilesTest, EachSwitchShowsInItsCapture) {
   platform::WriteIniString(L"App", L"enableDESKEW", L"0", settings_.CfgFile());
@@ -94,6 +101,47 @@ TEST_F(CaptureFilesTest, EachSwitchShowsInItsCapture) {
   Capture("bright", Drag(IDC_BRIGHTNESS, 30), Drag(IDC_BRIGHTNESS, 0));
   Capture("defocus", Drag(IDC_FOCUS_SLIDER, 0), Drag(IDC_FOCUS_SLIDER, 612));
   Capture("again");  // everything undone: the plain picture once more
+}
+
+// The watermark in saved captures: a magenta the scene never shows, the block where the dialog put
+// it, then the date line alone, then a block reaching past the right edge.  Each line's drawn box
+// goes to water_boxes.txt, one "capture line x0 y0 x1 y1" per line, for check_captures.py.
+TEST_F(CaptureFilesTest, TheWatermarkShowsInsideItsBoxesInItsCapture) {
+  platform::WriteIniString(L"App", L"enableDESKEW", L"0", settings_.CfgFile());
+  platform::WriteIniString(L"App", L"waterclr", L"16711935", settings_.CfgFile());  // 0x00FF00FF
+  platform::WriteIniString(L"App", L"waterfontHeight", L"-24", settings_.CfgFile());
+  platform::WriteIniString(L"App", L"waterHorivalue", L"40", settings_.CfgFile());
+  platform::WriteIniString(L"App", L"waterVertvalue", L"50", settings_.CfgFile());
+  hl::Open(dlg_);
+  ASSERT_TRUE(hl::Select(dlg_, IDC_RESOLUTION_LIST, 3));  // 640 x 480
+  dlg_.m_cmbImageFormat.SetCurSel(2);                      // png
+  ASSERT_EQ(dlg_.m_cmbColorFormat.GetCurSel(), 0);         // colour
+  ASSERT_TRUE(hl::FireTimer(dlg_, TIMER_FOCUS_AUTO));
+  ASSERT_TRUE(hl::FireTimer(dlg_, TIMER_FOCUS_LOCK));
+  Capture("water_plain");
+  ASSERT_TRUE(hl::Click(dlg_, IDC_WATERMARK));
+
+  std::ofstream boxes(platform::ToNativePath(folder_->AppPath() + L"\\water_boxes.txt"));
+  const auto take = [&](const char* name) {
+    for (int line : {0, 1}) {
+      QuivoSimOverlay o{};
+      if (!QuivoSim_VideoOverlay(dlg_.m_hVideo, line, &o)) continue;
+      // The measured extent holds what is drawn across.
+      EXPECT_LE(o.drawnWidth, dlg_.m_rcWaterExtent.right - dlg_.m_rcWaterExtent.left) << name;
+      boxes << name << ' ' << line << ' ' << o.x << ' ' << o.y << ' ' << o.x + o.drawnWidth << ' '
+            << o.y + o.drawnHeight << '\n';
+    }
+    Capture(name);
+  };
+  take("water");
+  EXPECT_EQ(QuivoSim_VideoOverlay(dlg_.m_hVideo, 1, nullptr), 0);
+  dlg_.m_bWaterText = 0;
+  dlg_.OnBnClickedWatermark();
+  take("water_date");
+  dlg_.m_bWaterText = 1;
+  dlg_.m_nWaterX = 600;
+  dlg_.OnBnClickedWatermark();
+  take("water_clip");
 }
 
 }  // namespace

@@ -74,8 +74,43 @@ def check(folder):
     return problems
 
 
+MAGENTA = (255, 0, 255)
+
+
+def check_watermark(folder):
+    """The watermark's colour inside the boxes the stand-in drew its lines in, and no change elsewhere."""
+    boxes = {}
+    with open(f"{folder}/water_boxes.txt", encoding="ascii") as f:
+        for row in f:
+            name, _line, *box = row.split()
+            boxes.setdefault(name, []).append(tuple(int(v) for v in box))
+    plain = load(folder, "water_plain").convert("RGB")
+    problems = []
+    expected_lines = {"water": 2, "water_date": 1, "water_clip": 2}
+    for name, lines in expected_lines.items():
+        got = load(folder, name).convert("RGB")
+        drawn = boxes.get(name, [])
+        if len(drawn) != lines:
+            problems.append(f"{name}: {len(drawn)} boxes, expected {lines}")
+            continue
+        inside = lambda x, y: any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in drawn)
+        width, height = got.size
+        a, b = got.load(), plain.load()
+        outside = [(x, y) for y in range(height) for x in range(width) if a[x, y] != b[x, y] and not inside(x, y)]
+        if outside:
+            problems.append(f"{name}: {len(outside)} pixels changed outside the boxes, first {outside[0]}")
+        for x0, y0, x1, y1 in drawn:
+            xs, ys = range(max(x0, 0), min(x1, width)), range(max(y0, 0), min(y1, height))
+            if not any(a[x, y] == MAGENTA for y in ys for x in xs):
+                problems.append(f"{name}: nothing in the watermark's colour in {(x0, y0, x1, y1)}")
+        if name == "water_clip" and not any(a[width - 1 - d, y] == MAGENTA
+                                            for d in range(20) for y in range(drawn[0][1], drawn[0][3])):
+            problems.append("water_clip: the text line does not reach the picture's right edge")
+    return problems
+
+
 def main():
-    problems = check(sys.argv[1])
+    problems = check(sys.argv[1]) + check_watermark(sys.argv[1])
     for p in problems:
         print(p)
     print(f"{len(problems)} problems")

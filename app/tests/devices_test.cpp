@@ -270,12 +270,12 @@ TEST_F(DevicesTest, TheViewReportReappliesProcessingOnlyWhenTheVideoShows) {
     ASSERT_FALSE(names.empty());
     names.erase(names.begin());  // the report itself
     // The colour format (colour), deskew (on by default), box select (off), background removal
-    // (off), then smoothing.
+    // (off), the watermark (off), then smoothing.
     std::vector<std::string> expected;
     if (c.expected)
       expected = {"QuivoVideo_DisableGray",    "QuivoVideo_DisableAdaptiveThreshold", "QuivoVideo_EnableDeskew",
                   "QuivoView_SetSelectedRect", "QuivoView_SetState",                  "QuivoVideo_DisableDelBkColor",
-                  c.expected};
+                  "QuivoVideo_DisableAddText", "QuivoVideo_DisableDate",              c.expected};
     EXPECT_EQ(names, expected) << c.b << c.d;
   }
   EXPECT_EQ(QuivoSim_VideoSmooth(dlg_.m_hVideo), 0);

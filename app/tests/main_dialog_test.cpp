@@ -70,6 +70,8 @@ TEST_F(MainDialogTest, StartUpCallsTheSdkInOrderAndSetsUpTheControls) {
   for (const char* name : {"QuivoVideo_Release", "QuivoDevice_CreateVideo", "QuivoView_SelectVideo", "-> ViewEvent",
                            "QuivoVideo_DisableGray", "QuivoVideo_DisableAdaptiveThreshold", "QuivoVideo_EnableDeskew",
                            "QuivoView_SetSelectedRect", "QuivoView_SetState", "QuivoVideo_DisableDelBkColor",
+                           // the watermark, off by default
+                           "QuivoVideo_DisableAddText", "QuivoVideo_DisableDate",
                            "QuivoVideo_DisableSmooth", "QuivoView_SetText",
                            // the camera controls take the stored brightness and focus
                            "QuivoDevice_GetVideoProcAmp", "QuivoDevice_GetVideoProcAmp", "QuivoDevice_SetVideoProcAmp",

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "fpalgo/matcher.h"
+#include "fpalgo/params.h"
 #include "fpalgo_testing/minutiae_records.h"
 
 namespace {
@@ -23,6 +24,26 @@ Pair Genuine(int minutiae) {
 Pair Impostor(int minutiae) {
   return {fpalgo_testing::MakeRecord(fpalgo_testing::RandomMinutiae(21, minutiae)),
           fpalgo_testing::MakeRecord(fpalgo_testing::RandomMinutiae(22, minutiae))};
+}
+
+// A genuine-like pair of about 50 minutiae whose first score falls in the two-way band, so both
+// directions run: the first seed that gives one.
+Pair TwoWayBand() {
+  fpalgo::AlgorithmParams* params = fpalgo::BuildCallParams();
+  Pair found;
+  for (uint32_t seed = 1; params && seed < 1000; ++seed) {
+    const auto base = fpalgo_testing::RandomMinutiae(seed, 50);
+    Pair p{fpalgo_testing::MakeRecord(base),
+           fpalgo_testing::MakeRecord(fpalgo_testing::GenuineLike(base, seed, 10, 6, -8, 14, 16))};
+    fpalgo::MatchTrace trace;
+    fpalgo::MatchRecords(*params, p.a.data(), p.b.data(), &trace);
+    if (trace.reverseRun) {
+      found = p;
+      break;
+    }
+  }
+  if (params) fpalgo::DestroyCallParams(params);
+  return found;
 }
 
 // Two tight groups of 60 minutiae against themselves: 65,535 stored matches, clusters of 255.
@@ -47,6 +68,9 @@ BENCHMARK(BM_MatchGenuine)->Arg(40)->Arg(120)->Unit(benchmark::kMicrosecond);
 
 void BM_MatchImpostor(benchmark::State& state) { RunMatches(state, Impostor(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_MatchImpostor)->Arg(40)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+void BM_MatchTwoWayBand(benchmark::State& state) { RunMatches(state, TwoWayBand()); }
+BENCHMARK(BM_MatchTwoWayBand)->Unit(benchmark::kMicrosecond);
 
 void BM_MatchWorstCase(benchmark::State& state) { RunMatches(state, WorstCase()); }
 BENCHMARK(BM_MatchWorstCase)->Unit(benchmark::kMillisecond);

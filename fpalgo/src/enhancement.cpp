@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "fpalgo/kernel_tables.h"
 #include "ridge_flow.h"
@@ -24,9 +23,10 @@ struct Window13 {
   const uint8_t* row[kSpan];
   const uint8_t* centre = nullptr;
   const int32_t (*tapOffset)[kMaxKernelTaps];
+  const int32_t (*pairWeight)[kMaxKernelTaps / 2 + 1][4];
   bool meanInside;  // rows y − 1 .. y + 1 inside
 
-  Window13(int y, int h, const RidgeFlowMemory::Buffers& b) : tapOffset(b.tapOffset) {
+  Window13(int y, int h, const RidgeFlowMemory::Buffers& b) : tapOffset(b.tapOffset), pairWeight(b.pairWeight) {
     for (int dy = -kReach; dy <= kReach; ++dy) row[kReach + dy] = y + dy >= 0 && y + dy < h ? b.ring[y + dy] : nullptr;
     if (y >= kReach && y < h - kReach) centre = b.ring[y - kReach] + static_cast<size_t>(kReach) * b.ring.stride();
     meanInside = y >= 1 && y < h - 1;
@@ -68,6 +68,17 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
     return static_cast<uint8_t>(sum / kKernelTotal);
   }
   int32_t div = KernelCentreWeight[c];
+  if (s.centre) {
+    // Every row is there: only columns off the image drop out.
+    const uint8_t* p = s.centre + x;
+    const int32_t* offset = s.tapOffset[c];
+    for (int k = 0; k < n; ++k) {
+      const int xp = x + dx[k], xm = x - dx[k];
+      if (xp >= 0 && xp < w) sum += weight[k] * p[offset[k]], div += weight[k];
+      if (xm >= 0 && xm < w) sum += weight[k] * p[-offset[k]], div += weight[k];
+    }
+    return static_cast<uint8_t>(sum / div);
+  }
   for (int k = 0; k < n; ++k)
     for (const int sign : {1, -1}) {
       const uint8_t* r = s.row[kReach + sign * dy[k]];
@@ -79,83 +90,87 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
   return static_cast<uint8_t>(sum / div);
 }
 
-// The oriented smoothing of N = 8 or 4 neighbouring interior pixels along one orientation c, with
-// SSE2: the two points of each tap summed in 16 bits, two taps at a time multiplied and added
-// into 32 bits, and the sums divided by 112211 in double, which is exact for them.
-template <int N>
-void SmoothLanes(const Window13& s, int x, int c, uint8_t* out) {
-  static_assert(N == 8 || N == 4, "eight or four pixels");
+// The oriented smoothing of the eight neighbouring interior pixels from x along one orientation c
+// (0..119), with SSE2: the two points of each tap summed in 16 bits, two taps at a time multiplied
+// and added into 32 bits, and the sums divided by 112211 as KernelQuotients does.  The eight
+// results in the low bytes.
+__m128i SmoothLanes(const Window13& s, int x, int c) {
   const uint8_t* p = s.centre + x;
   const int32_t* offset = s.tapOffset[c];
-  const int32_t* weight = KernelTapWeight[c].data();
+  const int32_t (*weights)[4] = s.pairWeight[c];
   const int n = KernelTapCount[c];
   const __m128i zero = _mm_setzero_si128();
   const auto load = [zero](const uint8_t* q) {
-    __m128i bytes;
-    if constexpr (N == 8) {
-      bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q));
-    } else {
-      int32_t four;
-      std::memcpy(&four, q, 4);
-      bytes = _mm_cvtsi32_si128(four);
-    }
-    return _mm_unpacklo_epi8(bytes, zero);
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
   };
   const auto pair = [&](int k) { return _mm_add_epi16(load(p + offset[k]), load(p - offset[k])); };
   __m128i lo = zero, hi = zero;
-  const auto accumulate = [&](__m128i a, int32_t wa, __m128i b, int32_t wb) {
-    const __m128i weights = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(wb) << 16) | static_cast<uint32_t>(wa)));
-    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
-    if constexpr (N == 8) hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
+  const auto accumulate = [&](__m128i a, __m128i b, int j) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights[j]));
+    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
   };
-  accumulate(load(p), KernelCentreWeight[c], pair(0), weight[0]);
+  accumulate(load(p), pair(0), 0);
   int k = 1;
-  for (; k + 1 < n; k += 2) accumulate(pair(k), weight[k], pair(k + 1), weight[k + 1]);
-  if (k < n) accumulate(pair(k), weight[k], zero, 0);
-  const __m128d total = _mm_set1_pd(kKernelTotal);
-  const auto divide = [total](__m128i v) {
-    const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(v), total));
-    const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), total));
-    return _mm_unpacklo_epi64(low, high);
-  };
-  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(divide(lo), N == 8 ? divide(hi) : zero), zero);
-  if constexpr (N == 8) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
-  } else {
-    const int32_t four = _mm_cvtsi128_si32(bytes);
-    std::memcpy(out + x, &four, 4);
+  for (; k + 1 < n; k += 2) accumulate(pair(k), pair(k + 1), (k + 1) / 2);
+  if (k < n) accumulate(pair(k), zero, (k + 1) / 2);
+  return _mm_packus_epi16(_mm_packs_epi32(KernelQuotients(lo), KernelQuotients(hi)), zero);
+}
+
+// Smooths the wanted ones of the eight interior pixels from x: the kernel of each orientation that
+// two or more of them share runs once over all eight and is kept in the lanes of that
+// orientation; the other pixels (NoDirection and 120..126 among them) go one at a time.
+template <typename Direction, typename Wanted>
+void SmoothGroup(const Window13& s, int w, int x, Direction& direction, Wanted& wanted, uint8_t* out) {
+  alignas(16) uint8_t d[16] = {};
+  alignas(16) uint8_t keep[16] = {};
+  unsigned todo = 0;
+  for (int i = 0; i < 8; ++i) {
+    d[i] = static_cast<uint8_t>(direction(x + i));
+    const bool want = wanted(x + i);
+    keep[i] = want ? 0xFF : 0;
+    todo |= static_cast<unsigned>(want) << i;
+  }
+  if (!todo) return;
+  const __m128i directions = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i wantedLanes = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
+  __m128i result = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + x));
+  unsigned single = 0;  // lanes done one at a time
+  while (todo) {
+    const int c = d[__builtin_ctz(todo)];
+    const __m128i lanes = _mm_and_si128(_mm_cmpeq_epi8(directions, _mm_set1_epi8(static_cast<char>(c))), wantedLanes);
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(lanes));
+    todo &= ~bits;
+    // A pixel alone costs less by itself than the eight lanes.
+    if (c >= kKernelDirections || (bits & (bits - 1)) == 0) {
+      single |= bits;
+      continue;
+    }
+    const __m128i smoothed = SmoothLanes(s, x, c);
+    result = _mm_or_si128(_mm_and_si128(lanes, smoothed), _mm_andnot_si128(lanes, result));
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), result);
+  for (; single; single &= single - 1) {
+    const int i = __builtin_ctz(single);
+    out[x + i] = SmoothPixel(s, w, x + i, d[i]);
   }
 }
 
-// Whether the N pixels from x share orientation c (0..119) and are all wanted.
-template <int N, typename Direction, typename Wanted>
-bool Run(int x, int c, Direction& direction, Wanted& wanted) {
-  bool run = c < kKernelDirections;
-  for (int i = 0; i < N && run; ++i) run = direction(x + i) == c && wanted(x + i);
-  return run;
-}
-
-// Smooths the pixels of row y that `wanted` picks along direction(x), eight or four at a time
-// where that many interior pixels in a row share an orientation and are all wanted.
+// Smooths the pixels of row y that `wanted` picks along direction(x): interior pixels eight at a
+// time (the last eight may overlap the eight before, which the ring's pre-pass copy makes
+// harmless), the rest one at a time.
 template <typename Direction, typename Wanted>
 void SmoothRow(const Window13& s, int w, Direction&& direction, Wanted&& wanted, uint8_t* out) {
-  for (int x = 0; x < w;) {
-    if (s.centre && x >= kReach && x + 4 <= w - kReach) {
-      const int c = direction(x);
-      if (x + 8 <= w - kReach && Run<8>(x, c, direction, wanted)) {
-        SmoothLanes<8>(s, x, c, out);
-        x += 8;
-        continue;
-      }
-      if (Run<4>(x, c, direction, wanted)) {
-        SmoothLanes<4>(s, x, c, out);
-        x += 4;
-        continue;
-      }
-    }
-    if (wanted(x)) out[x] = SmoothPixel(s, w, x, direction(x));
-    ++x;
+  int x = 0;
+  if (s.centre && w - 2 * kReach >= 8) {
+    for (; x < kReach; ++x)
+      if (wanted(x)) out[x] = SmoothPixel(s, w, x, direction(x));
+    for (; x + 8 <= w - kReach; x += 8) SmoothGroup(s, w, x, direction, wanted, out);
+    if (x < w - kReach) SmoothGroup(s, w, w - kReach - 8, direction, wanted, out);
+    x = w - kReach;
   }
+  for (; x < w; ++x)
+    if (wanted(x)) out[x] = SmoothPixel(s, w, x, direction(x));
 }
 
 // A ring of the pre-pass rows that a kernel reads: row y + 6 is copied before row y is written.

@@ -93,6 +93,12 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   c.members = carver.Take<uint16_t>(kMaxClusterSize);
   c.markedEntries = carver.Take<int32_t>(2 * kMaxClusterSize);
 
+  w.binFieldRoom = std::max(sizes.firstEntries, sizes.secondEntries);
+  const size_t fields = static_cast<size_t>(w.binFieldRoom) + 8;
+  w.binLengths = carver.Take<int16_t>(fields);
+  w.binAnglesAtFirst = carver.Take<int16_t>(fields);
+  w.binAnglesAtSecond = carver.Take<int16_t>(fields);
+
   CarveMatchStore(carver, w.store, kInitialMatchRoom);
 }
 

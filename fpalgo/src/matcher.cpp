@@ -1,5 +1,7 @@
 #include "fpalgo/matcher.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -95,7 +97,8 @@ int32_t PairScore(const AlgorithmParams& params, int32_t entryCount, int64_t sum
 namespace {
 
 // The pair matching of one direction.  The scan over the second template's bins only compares
-// lengths and angles; the few candidates that pass are weighed and recorded out of line.
+// lengths and angles, eight references at a time where the values fit 16-bit lanes; the few
+// candidates that pass are weighed and recorded out of line, in the order of the scan.
 class PairMatching {
  public:
   PairMatching(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params)
@@ -107,6 +110,7 @@ class PairMatching {
   std::optional<int64_t> Run() {
     std::fill_n(ws_.rotationHistogram, kAngleBins, int64_t{0});
     ClearMatches(ws_);
+    const bool wide = FitsLane(tolA_) && FitsLane(tolD_) && SpreadFields();
     int64_t sum = 0;
     for (int32_t b = 0; b < kAngleBins; ++b) {
       if (first_.binStart[b] == first_.binStart[b + 1]) continue;
@@ -114,20 +118,13 @@ class PairMatching {
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         const MinutiaPair& fs = first_.entries[s];
+        const bool lanes = wide && FitsLane(fs.length) && FitsLane(fs.angleAtFirst) && FitsLane(fs.angleAtSecond);
         int32_t best = 0;
-        for (int32_t run = 0; run < runs; ++run)
-          for (int32_t k = runStart_[run]; k < runEnd_[run]; ++k) {
-            const BinnedEntry& e = second_.binEntries[k];
-            const int32_t da1 = AngleDifference(fs.angleAtFirst, e.angleAtFirst);
-            const int32_t dd = std::abs(fs.length - e.length);
-            const int32_t da2 = AngleDifference(fs.angleAtSecond, e.angleAtSecond);
-            // One test of all three, rarely passed, rather than three branches the data decides.
-            if (!((da1 < tolA_) & (dd < tolD_) & (da2 < tolA_))) continue;
-            const int32_t f = Weigh(fs, second_.entries[e.entry], dd, da1, da2);
-            if (f <= 0) continue;
-            if (!Record(s, fs, e.entry, f)) return std::nullopt;
-            best = std::max(best, f);
-          }
+        for (int32_t run = 0; run < runs; ++run) {
+          const bool ok = lanes ? ScanWide(s, fs, runStart_[run], runEnd_[run], best)
+                                : ScanPlain(s, fs, runStart_[run], runEnd_[run], best);
+          if (!ok) return std::nullopt;
+        }
         sum += best;
       }
     }
@@ -135,6 +132,89 @@ class PairMatching {
   }
 
  private:
+  static bool FitsLane(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+
+  // The three compared fields of the second template's references into the workspace's arrays;
+  // false when they do not fit there.
+  bool SpreadFields() {
+    const int32_t n = second_.binStart[kAngleBins];
+    if (n > ws_.binFieldRoom) return false;
+    for (int32_t k = 0; k < n; ++k) {
+      const BinnedEntry& e = second_.binEntries[k];
+      ws_.binLengths[k] = e.length;
+      ws_.binAnglesAtFirst[k] = e.angleAtFirst;
+      ws_.binAnglesAtSecond[k] = e.angleAtSecond;
+    }
+    return true;
+  }
+
+  // The references k0 … k1 − 1 against fs, one by one.
+  bool ScanPlain(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
+    for (int32_t k = k0; k < k1; ++k)
+      if (!Consider(s, fs, k, best)) return false;
+    return true;
+  }
+
+  // The same, eight at a time: in 16-bit lanes with saturating differences, a lane passes exactly
+  // when the three tests of Consider pass, and the lanes that pass are taken in order.
+  bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
+    const __m128i length = _mm_set1_epi16(static_cast<int16_t>(fs.length));
+    const __m128i atFirst = _mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst));
+    const __m128i atSecond = _mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond));
+    const __m128i tolA = _mm_set1_epi16(static_cast<int16_t>(tolA_));
+    const __m128i tolD = _mm_set1_epi16(static_cast<int16_t>(tolD_));
+    for (int32_t k = k0; k < k1; k += 8) {
+      const auto load = [k](const int16_t* field) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+      };
+      const auto magnitude = [zero](__m128i a, __m128i b) {
+        const __m128i d = _mm_subs_epi16(a, b);
+        return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+      };
+      const __m128i dd = magnitude(load(ws_.binLengths), length);
+      __m128i da1 = magnitude(load(ws_.binAnglesAtFirst), atFirst);
+      da1 = _mm_min_epi16(da1, _mm_sub_epi16(turn, da1));
+      __m128i da2 = magnitude(load(ws_.binAnglesAtSecond), atSecond);
+      da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
+      const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
+                                         _mm_cmplt_epi16(da2, tolA));
+      uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass));
+      if (k1 - k < 8) {
+        bits &= (1u << (2 * (k1 - k))) - 1u;
+      } else if (bits == 0xFFFFu) {   // crowded bins: every lane passes, taken one after another
+        for (int32_t lane = 0; lane < 8; ++lane)
+          if (!Consider(s, fs, k + lane, best)) return false;
+        continue;
+      }
+      while (bits) {
+        const int32_t lane = __builtin_ctz(bits) / 2;
+        bits &= ~(3u << (2 * lane));
+        if (!Consider(s, fs, k + lane, best)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Reference k of the second template against fs: weighed and recorded when it passes.
+#if defined(__GNUC__)
+  __attribute__((always_inline))
+#endif
+  bool Consider(int32_t s, const MinutiaPair& fs, int32_t k, int32_t& best) {
+    const BinnedEntry& e = second_.binEntries[k];
+    const int32_t da1 = AngleDifference(fs.angleAtFirst, e.angleAtFirst);
+    const int32_t dd = std::abs(fs.length - e.length);
+    const int32_t da2 = AngleDifference(fs.angleAtSecond, e.angleAtSecond);
+    // One test of all three, rarely passed, rather than three branches the data decides.
+    if (!((da1 < tolA_) & (dd < tolD_) & (da2 < tolA_))) return true;
+    const int32_t f = Weigh(fs, second_.entries[e.entry], dd, da1, da2);
+    if (f <= 0) return true;
+    if (!Record(s, fs, e.entry, f)) return false;
+    best = std::max(best, f);
+    return true;
+  }
+
   // The second template's bins b − tolA … b + tolA − 1 (modulo 240), in that order, as runs of
   // consecutive bins, each of which is one stretch of the bin references.
   int32_t WindowRuns(int32_t b) {

@@ -3,10 +3,15 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "fpalgo/alloc.h"
 #include "fpalgo/geometry.h"
 #include "fpalgo/skeleton.h"
 #include "fpalgo/window.h"
+#include "minutiae_patch.h"
 
 namespace fpalgo {
 
@@ -219,12 +224,52 @@ void MarkBorder(int w, int h, const ImageRows& map, MinutiaeTemplate& t, int n) 
   }
 }
 
+}  // namespace
+
 // The patch around (x, y) in the frame turned to the direction: columns along it, rows across.
-// The rotated offsets grow by C and S from column to column, and are divided only to index.
-void SamplePatch(int w, int h, const ImageRows& img, int x, int y, int direction, uint8_t* patch) {
+void detail::SampleTexturePatch(int w, int h, const ImageRows& img, int x, int y, int direction, uint8_t* patch) {
   const int a = (240 - direction % 240) % 240;
   const int32_t s = SinTable[static_cast<size_t>(a)], c = CosTable[static_cast<size_t>(a)];
   constexpr int kHalf = kPatchSize / 2;
+  // The offsets change linearly along rows and columns and the division keeps their order, so the
+  // four corners bound every sample.
+  bool inside = true;
+  for (int u : {-kHalf, kPatchSize - 1 - kHalf})
+    for (int v : {-kHalf, kPatchSize - 1 - kHalf}) {
+      const int px = x + (c * u + s * v) / kTrigScale, py = y + (c * v - s * u) / kTrigScale;
+      inside = inside && px >= 0 && py >= 0 && px < w && py < h;
+    }
+#if defined(__SSE2__)
+  // Four quotients at a time in single precision: the products are below 2^24 in size, so they
+  // convert exactly, and a quotient below 32 that is not whole lies at least 1/scale from the
+  // next whole number, far more than its rounding moves it, so truncating gives the integer
+  // quotient towards zero.
+  alignas(16) int32_t offX[kPatchSize + 2], offY[kPatchSize + 2];
+  const __m128 scale = _mm_set1_ps(static_cast<float>(kTrigScale));
+  const __m128i laneC = _mm_setr_epi32(0, c, 2 * c, 3 * c), laneS = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+  const __m128i stepC = _mm_set1_epi32(4 * c), stepS = _mm_set1_epi32(4 * s);
+  const auto quotients = [&scale](__m128i products) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(products), scale));
+  };
+  for (int r = 0; r < kPatchSize; ++r) {
+    const int v = r - kHalf;
+    __m128i ox = _mm_add_epi32(_mm_set1_epi32(-kHalf * c + s * v), laneC);
+    __m128i oy = _mm_sub_epi32(_mm_set1_epi32(c * v + kHalf * s), laneS);
+    for (int col = 0; col < kPatchSize; col += 4, ox = _mm_add_epi32(ox, stepC), oy = _mm_sub_epi32(oy, stepS)) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(offX + col), quotients(ox));
+      _mm_store_si128(reinterpret_cast<__m128i*>(offY + col), quotients(oy));
+    }
+    uint8_t* out = patch + r * kPatchSize;
+    if (inside) {
+      for (int col = 0; col < kPatchSize; ++col) out[col] = img[y + offY[col]][x + offX[col]];
+    } else {
+      for (int col = 0; col < kPatchSize; ++col) {
+        const int px = x + offX[col], py = y + offY[col];
+        out[col] = px >= 0 && py >= 0 && px < w && py < h ? img[py][px] : kValley;
+      }
+    }
+  }
+#else
   for (int r = 0; r < kPatchSize; ++r) {
     const int v = r - kHalf;
     int32_t ox = -kHalf * c + s * v;  // C·u + S·v at u = −15
@@ -232,10 +277,13 @@ void SamplePatch(int w, int h, const ImageRows& img, int x, int y, int direction
     uint8_t* out = patch + r * kPatchSize;
     for (int col = 0; col < kPatchSize; ++col, ox += c, oy -= s) {
       const int px = x + ox / kTrigScale, py = y + oy / kTrigScale;
-      out[col] = px >= 0 && py >= 0 && px < w && py < h ? img[py][px] : kValley;
+      out[col] = inside || (px >= 0 && py >= 0 && px < w && py < h) ? img[py][px] : kValley;
     }
   }
+#endif
 }
+
+namespace {
 
 void MarkPoorTexture(int w, int h, const ImageRows& img, MinutiaeTemplate& t, int n, uint8_t* work) {
   uint8_t* patch = work;
@@ -243,7 +291,7 @@ void MarkPoorTexture(int w, int h, const ImageRows& img, MinutiaeTemplate& t, in
   int32_t measures[4];
   for (int i = 0; i < n; ++i) {
     if (t.direction[i] < 0) continue;
-    SamplePatch(w, h, img, t.x[i], t.y[i], t.direction[i], patch);
+    detail::SampleTexturePatch(w, h, img, t.x[i], t.y[i], t.direction[i], patch);
     SmoothPatch(patch, scratch, kPatchSize, kPatchSize);
     if (TextureHalvesTest(patch, scratch, kPatchSize, measures) == 1) t.direction[i] = kPoorTextureMark;
   }
@@ -265,8 +313,50 @@ bool FilterMinutiae(int w, int h, const ImageRows* inputCopy, const ImageRows& m
   return true;
 }
 
+namespace {
+
+bool FinishSmoothing(uint8_t* patch, uint8_t* scratch, int width, int height);
+
+#if defined(__SSE2__)
+// SmoothPatch's inner rows for a width of 16 or more: the column sums of each row's first and
+// last sixteen columns, then eight means at a time, the last eight reaching back to the row's end.
+// A sum of nine bytes is at most 2295, and up to there s · 7282 / 65536 rounds down to s / 9.
+void SmoothInnerRows(const uint8_t* patch, uint8_t* scratch, int width, int height) {
+  alignas(16) uint16_t columns[32];
+  const __m128i zero = _mm_setzero_si128(), ninth = _mm_set1_epi16(7282);
+  const auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  for (int r = 1; r <= height - 2; ++r) {
+    const uint8_t* up = patch + (r - 1) * width;
+    for (int at : {0, width - 16}) {
+      const __m128i a = load(up + at), b = load(up + width + at), c = load(up + 2 * width + at);
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                        _mm_unpacklo_epi8(c, zero));
+      const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                         _mm_unpackhi_epi8(c, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + at), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + at + 8), high);
+    }
+    uint8_t* out = scratch + r * width;
+    for (int c = 1;; c += 8) {
+      if (c > width - 9) c = width - 9;  // the last eight means end at column width − 2
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(load(columns + c - 1), load(columns + c)), load(columns + c + 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(_mm_mulhi_epu16(sum, ninth), zero));
+      if (c == width - 9) break;
+    }
+  }
+}
+#endif
+
+}  // namespace
+
 bool SmoothPatch(uint8_t* patch, uint8_t* scratch, int width, int height) {
   if (width < 3 || height < 3 || width > kPatchSize || height > kPatchSize) return false;
+#if defined(__SSE2__)
+  if (width >= 16) {
+    SmoothInnerRows(patch, scratch, width, height);
+    return FinishSmoothing(patch, scratch, width, height);
+  }
+#endif
   int columns[kPatchSize];
   for (int r = 1; r <= height - 2; ++r) {
     const uint8_t* up = patch + (r - 1) * width;
@@ -281,6 +371,14 @@ bool SmoothPatch(uint8_t* patch, uint8_t* scratch, int width, int height) {
       sum -= columns[c - 1];
     }
   }
+  return FinishSmoothing(patch, scratch, width, height);
+}
+
+namespace {
+
+// The border rows and columns of the smoothed patch copied from the inner ones, and the result
+// moved back over the patch.
+bool FinishSmoothing(uint8_t* patch, uint8_t* scratch, int width, int height) {
   std::memcpy(scratch, scratch + width, static_cast<size_t>(width));
   std::memcpy(scratch + (height - 1) * width, scratch + (height - 2) * width, static_cast<size_t>(width));
   for (int r = 0; r < height; ++r) {
@@ -293,9 +391,100 @@ bool SmoothPatch(uint8_t* patch, uint8_t* scratch, int width, int height) {
   return true;
 }
 
+}  // namespace
+
+namespace {
+
+#if defined(__SSE2__)
+// TextureHalvesTest's sums for a size of 16 or more, sixteen bytes at a time: each row is read as
+// its first sixteen bytes and its last sixteen, the bytes the two share counted once.
+struct RowHalves {
+  int n, half;
+  __m128i tailMask, leftMask;
+  explicit RowHalves(int size) : n(size), half(size / 2) {
+    alignas(16) uint8_t tail[16], left[16];
+    for (int j = 0; j < 16; ++j) {
+      tail[j] = j >= 32 - n ? 0xFF : 0;
+      left[j] = j < half ? 0xFF : 0;
+    }
+    tailMask = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+    leftMask = _mm_load_si128(reinterpret_cast<const __m128i*>(left));
+  }
+  static __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static int Sum(__m128i v) {
+    const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+  }
+  // The differences between each row and the next into the scratch; returns their sum.
+  int Differences(const uint8_t* patch, uint8_t* scratch) const {
+    int sum = 0;
+    for (int r = 0; r < n - 1; ++r) {
+      const uint8_t* up = patch + r * n;
+      uint8_t* out = scratch + r * n;
+      for (int second = 0; second <= 1; ++second) {
+        const int at = second ? n - 16 : 0;
+        const __m128i a = Load(up + at), b = Load(up + n + at);
+        const __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+        Store(out + at, d);
+        sum += Sum(second ? _mm_and_si128(d, tailMask) : d);
+      }
+    }
+    return sum;
+  }
+  // Clips the scratch at limit and sums it: all of it, the top rows and the left columns.
+  void Clip(uint8_t* scratch, int limit, int& all, int& top, int& left) const {
+    const __m128i cap = _mm_set1_epi8(static_cast<char>(limit < 255 ? limit : 255));
+    all = top = left = 0;
+    for (int r = 0; r < n; ++r) {
+      uint8_t* row = scratch + r * n;
+      const __m128i first = _mm_min_epu8(Load(row), cap), last = _mm_min_epu8(Load(row + n - 16), cap);
+      Store(row, first);
+      Store(row + n - 16, last);
+      const int sum = Sum(first) + Sum(_mm_and_si128(last, tailMask));
+      all += sum;
+      if (r < half) top += sum;
+      left += Sum(_mm_and_si128(first, leftMask));
+    }
+  }
+};
+#endif
+
+}  // namespace
+
+namespace {
+
+// The four measures of the halves' sums, and 1 unless all are strong.
+int HalvesVerdict(int n, int top, int bottom, int left, int right, int32_t measures[4]) {
+  const int half = n / 2;
+  measures[0] = 100 * top / (half * n);
+  measures[1] = 100 * bottom / ((n - half) * n);
+  measures[2] = 100 * left / (half * n);
+  measures[3] = 100 * right / ((n - half) * n);
+  const bool strong = measures[0] > 129 && measures[1] > 129 && measures[2] > 129 && measures[3] > 129 &&
+                      measures[0] + measures[1] + measures[2] + measures[3] > 759;
+  return strong ? 0 : 1;
+}
+
+}  // namespace
+
 int TextureHalvesTest(const uint8_t* patch, uint8_t* scratch, int size, int32_t measures[4]) {
   if (size < 2 || size > kPatchSize) return -1;
   const int n = size;
+  const int half = n / 2;
+  int top = 0, bottom = 0, left = 0, right = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const RowHalves rows(n);
+    std::memset(scratch + (n - 1) * n, 0, static_cast<size_t>(n));
+    const int limit = 2 * (rows.Differences(patch, scratch) / ((n - 1) * n));
+    int all = 0;
+    rows.Clip(scratch, limit, all, top, left);
+    bottom = all - top;
+    right = all - left;
+    return HalvesVerdict(n, top, bottom, left, right, measures);
+  }
+#endif
   int sum = 0;
   for (int r = 0; r < n - 1; ++r)
     for (int c = 0; c < n; ++c) {
@@ -305,8 +494,6 @@ int TextureHalvesTest(const uint8_t* patch, uint8_t* scratch, int size, int32_t 
     }
   std::memset(scratch + (n - 1) * n, 0, static_cast<size_t>(n));
   const int limit = 2 * (sum / ((n - 1) * n));
-  const int half = n / 2;
-  int top = 0, bottom = 0, left = 0, right = 0;
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c) {
       uint8_t& d = scratch[r * n + c];
@@ -314,14 +501,9 @@ int TextureHalvesTest(const uint8_t* patch, uint8_t* scratch, int size, int32_t 
       (r < half ? top : bottom) += d;
       (c < half ? left : right) += d;
     }
-  measures[0] = 100 * top / (half * n);
-  measures[1] = 100 * bottom / ((n - half) * n);
-  measures[2] = 100 * left / (half * n);
-  measures[3] = 100 * right / ((n - half) * n);
-  const bool strong = measures[0] > 129 && measures[1] > 129 && measures[2] > 129 && measures[3] > 129 &&
-                      measures[0] + measures[1] + measures[2] + measures[3] > 759;
-  return strong ? 0 : 1;
+  return HalvesVerdict(n, top, bottom, left, right, measures);
 }
+
 
 void CompactMinutiae(MinutiaeTemplate& tpl) {
   const int n = ListCount(tpl);

@@ -57,6 +57,9 @@ struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
   DoubledRing ring;
   int32_t tapOffset[kKernelDirections][kMaxKernelTaps];  // dy × stride + dx of every kernel tap
+  // The weights of a kernel two by two as pmaddwd takes them, four times over: the centre with
+  // tap 0, then taps 1 and 2, 3 and 4, ...; 0 past the last tap.
+  int32_t pairWeight[kKernelDirections][kMaxKernelTaps / 2 + 1][4];
   detail::OwnedArray<int32_t> columns;  // w running column sums, the four terms of a column together
   detail::OwnedArray<int32_t> prefix;   // w + 1 running sums of them along the row, likewise
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
@@ -71,6 +74,15 @@ struct RidgeFlowMemory::Buffers {
       return false;
     for (int c = 0; c < kKernelDirections; ++c)
       for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * width + KernelTapDx[c][k];
+    for (int c = 0; c < kKernelDirections; ++c)
+      for (int j = 0; j <= kMaxKernelTaps / 2; ++j) {
+        // Item 0 is the centre, item i ≥ 1 tap i − 1.
+        const auto item = [c](int i) -> uint32_t {
+          if (i == 0) return static_cast<uint32_t>(KernelCentreWeight[c]);
+          return i - 1 < KernelTapCount[c] ? static_cast<uint32_t>(KernelTapWeight[c][i - 1]) : 0u;
+        };
+        std::fill_n(pairWeight[c][j], 4, static_cast<int32_t>(item(2 * j) | item(2 * j + 1) << 16));
+      }
     w = width;
     h = height;
     radius = a;
@@ -140,29 +152,22 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
     const int32_t d1 = static_cast<int32_t>(static_cast<uint32_t>(s1[x]) * 71u / 100u);
     const int32_t d3 = static_cast<int32_t>(static_cast<uint32_t>(s3[x]) * 71u / 100u);
     const int32_t u = std::max(std::max(d0, d1), std::max(d2, d3));
-    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum,
-    // and the sums named by their offset from the sector's centre.
-    int32_t best = d1 + d2, theta = 45, qm45 = d0, qm15 = d1, qp15 = d2, qp45 = d3;
-    const bool s75 = d2 + d3 < best;
-    best = s75 ? d2 + d3 : best;
-    theta = s75 ? 75 : theta;
-    qm45 = s75 ? d1 : qm45;
-    qm15 = s75 ? d2 : qm15;
-    qp15 = s75 ? d3 : qp15;
-    qp45 = s75 ? d0 : qp45;
-    const bool s105 = d3 + d0 < best;
-    best = s105 ? d3 + d0 : best;
-    theta = s105 ? 105 : theta;
-    qm45 = s105 ? d2 : qm45;
-    qm15 = s105 ? d3 : qm15;
-    qp15 = s105 ? d0 : qp15;
-    qp45 = s105 ? d1 : qp45;
-    const bool s15 = d0 + d1 < best;
-    theta = s15 ? 15 : theta;
-    qm45 = s15 ? d3 : qm45;
-    qm15 = s15 ? d0 : qm15;
-    qp15 = s15 ? d1 : qp15;
-    qp45 = s15 ? d2 : qp45;
+    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum;
+    // sector r (0..3 in that order) names the sums from d_r on: qm45, qm15, qp15, qp45 are d_r,
+    // d_r+1, d_r+2, d_r+3 (mod 4), which two masked turns, by two and by one, bring into place.
+    const int32_t p45 = d1 + d2, p75 = d2 + d3, p105 = d3 + d0, p15 = d0 + d1;
+    const bool s75 = p75 < p45;
+    const int32_t best75 = s75 ? p75 : p45;
+    const bool s105 = p105 < best75;
+    const int32_t best105 = s105 ? p105 : best75;
+    const bool s15 = p15 < best105;
+    const int32_t byTwo = -static_cast<int32_t>(s15 | s105);
+    const int32_t byOne = -static_cast<int32_t>(s15 | (s75 & !s105));
+    const int32_t t02 = (d0 ^ d2) & byTwo, t13 = (d1 ^ d3) & byTwo;
+    const int32_t e0 = d0 ^ t02, e1 = d1 ^ t13, e2 = d2 ^ t02, e3 = d3 ^ t13;
+    const int32_t qm45 = e0 ^ ((e0 ^ e1) & byOne), qm15 = e1 ^ ((e1 ^ e2) & byOne);
+    const int32_t qp15 = e2 ^ ((e2 ^ e3) & byOne), qp45 = e3 ^ ((e3 ^ e0) & byOne);
+    const int32_t theta = 45 + (byTwo & 60) + (byOne & 30) - (-static_cast<int32_t>(s15) & 120);
     // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0.
     const int32_t den = qm45 + qm15 + qp15 + qp45 - 4 * u;
     const int32_t none = den == 0;
@@ -175,13 +180,81 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
       const bool lowIsMinus = qm15 <= qp15;
       const int32_t lo = lowIsMinus ? qm15 : qp15;
       const int32_t hi = lowIsMinus ? qp45 : qm45;
-      const int32_t k = (15 - (off < 0 ? -off : off)) * (hi - lo) / 30;
+      // The product (below 2^28 in size) is exact in double, and so is its truncated quotient.
+      const int32_t k = static_cast<int32_t>(static_cast<double>(15 - (off < 0 ? -off : off)) *
+                                             static_cast<double>(hi - lo) / 30.0);
       const int32_t loShrunk = k > lo ? 0 : lo - k;
       const int32_t zero = hi + k == 0;
       const int32_t c = static_cast<int32_t>(static_cast<double>(255 * loShrunk) / static_cast<double>(hi + k + zero));
       const int32_t full = none | zero | (u <= flatLimit);
       confidence[x] = static_cast<uint8_t>(full ? 255 : c);
     }
+  }
+}
+
+// Four sums of 0 .. 255 × 112211 divided by 112211, truncating: n × 19597217 / 2^41, which is
+// exact there since 19597217 × 112211 − 2^41 = 61235 and 61235 × 255 × 112211 < 2^41.
+constexpr uint32_t kKernelMagic = 19597217;
+constexpr int kKernelShift = 41;
+static_assert(int64_t{kKernelMagic} * kKernelTotal - (int64_t{1} << kKernelShift) == 61235, "magic of 112211");
+static_assert(int64_t{61235} * 255 * kKernelTotal < (int64_t{1} << kKernelShift), "exact for every sum");
+
+inline __m128i KernelQuotients(__m128i sums) {
+  const __m128i magic = _mm_set1_epi32(static_cast<int32_t>(kKernelMagic));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, magic), kKernelShift);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), magic), kKernelShift);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// OrientationDeviation5x5 of the eight pixels (x .. x + 7, y), whose 5 × 5 neighbourhoods all lie
+// inside the image (2 ≤ x, x + 9 < w, 2 ≤ y < h − 2), in 16-bit lanes: a byte v adds min(d, 120 − d)
+// for d = |v − c| (d beyond 60 counts the other way round), NoDirection adds nothing, and a centre
+// of NoDirection gives 0.
+inline void OrientationDeviationRow8(const OrientationMap& map, int y, int x, int16_t* deviation) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i none = _mm_set1_epi16(kNoDirection);
+  const __m128i turn = _mm_set1_epi16(120);
+  const auto load = [zero](const uint8_t* q) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+  };
+  const __m128i c = load(map[y] + x);
+  __m128i sum = zero;
+  for (int dy = -2; dy <= 2; ++dy) {
+    const uint8_t* row = map[y + dy] + x;
+    for (int dx = -2; dx <= 2; ++dx) {
+      const __m128i v = load(row + dx);
+      const __m128i d = _mm_sub_epi16(_mm_max_epi16(v, c), _mm_min_epi16(v, c));
+      const __m128i near = _mm_min_epi16(d, _mm_sub_epi16(turn, d));
+      sum = _mm_add_epi16(sum, _mm_andnot_si128(_mm_cmpeq_epi16(v, none), near));
+    }
+  }
+  sum = _mm_andnot_si128(_mm_cmpeq_epi16(c, none), sum);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(deviation), sum);
+}
+
+// Scans rows y0..y1 and columns x0..x1, clipped to the image, for a strictly larger deviation;
+// eight pixels at a time where their neighbourhoods lie inside the image.
+inline void ScanForDeviation(int w, int h, const OrientationMap& map, int x0, int y0, int x1, int y1, int& best, int& bx,
+                      int& by) {
+  const auto take = [&](int dev, int x, int y) {
+    if (dev > best) {
+      best = dev;
+      bx = x;
+      by = y;
+    }
+  };
+  const int xs = std::max(0, x0), xe = std::min(w - 1, x1);
+  for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y) {
+    int x = xs;
+    if (y >= 2 && y < h - 2) {
+      for (; x < 2 && x <= xe; ++x) take(OrientationDeviation5x5(w, h, map, y, x), x, y);
+      for (; x + 7 <= xe && x + 9 < w; x += 8) {
+        int16_t dev[8];
+        OrientationDeviationRow8(map, y, x, dev);
+        for (int i = 0; i < 8; ++i) take(dev[i], x + i, y);
+      }
+    }
+    for (; x <= xe; ++x) take(OrientationDeviation5x5(w, h, map, y, x), x, y);
   }
 }
 
@@ -197,7 +270,43 @@ template <int Sign, bool Squared>
 inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m, const uint8_t* __restrict dn, int w,
                        int32_t* columns) {
   int32_t* __restrict s = columns;
-  for (int x = 1; x < w - 1; ++x) {
+  int x = 1;
+  if constexpr (!Squared) {
+    // Sixteen columns at a time: absolute differences of bytes, pairs of them summed in 16 bits
+    // (at most 510), the four terms of a column put side by side and widened to 32 bits.
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const auto absDiff = [](__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); };
+    const auto add = [&](int32_t* at, __m128i v) {
+      const __m128i* q = reinterpret_cast<const __m128i*>(at);
+      const __m128i sum = Sign > 0 ? _mm_add_epi32(_mm_loadu_si128(q), v) : _mm_sub_epi32(_mm_loadu_si128(q), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), sum);
+    };
+    for (; x + 17 <= w; x += 16) {
+      const __m128i c = load(m + x);
+      const __m128i d[4][2] = {{absDiff(c, load(m + x - 1)), absDiff(c, load(m + x + 1))},
+                               {absDiff(c, load(up + x - 1)), absDiff(c, load(dn + x + 1))},
+                               {absDiff(c, load(up + x)), absDiff(c, load(dn + x))},
+                               {absDiff(c, load(up + x + 1)), absDiff(c, load(dn + x - 1))}};
+      for (int half = 0; half < 2; ++half) {
+        __m128i t[4];
+        for (int k = 0; k < 4; ++k)
+          t[k] = half == 0 ? _mm_add_epi16(_mm_unpacklo_epi8(d[k][0], zero), _mm_unpacklo_epi8(d[k][1], zero))
+                           : _mm_add_epi16(_mm_unpackhi_epi8(d[k][0], zero), _mm_unpackhi_epi8(d[k][1], zero));
+        // Columns x + 8·half + 0..7, two to a vector of 16-bit terms.
+        const __m128i t01lo = _mm_unpacklo_epi16(t[0], t[1]), t01hi = _mm_unpackhi_epi16(t[0], t[1]);
+        const __m128i t23lo = _mm_unpacklo_epi16(t[2], t[3]), t23hi = _mm_unpackhi_epi16(t[2], t[3]);
+        const __m128i pairs[4] = {_mm_unpacklo_epi32(t01lo, t23lo), _mm_unpackhi_epi32(t01lo, t23lo),
+                                  _mm_unpacklo_epi32(t01hi, t23hi), _mm_unpackhi_epi32(t01hi, t23hi)};
+        int32_t* at = s + 4 * (x + 8 * half);
+        for (int i = 0; i < 4; ++i) {
+          add(at + 8 * i, _mm_unpacklo_epi16(pairs[i], zero));
+          add(at + 8 * i + 4, _mm_unpackhi_epi16(pairs[i], zero));
+        }
+      }
+    }
+  }
+  for (; x < w - 1; ++x) {
     const int c = m[x];
     s[4 * x + 0] += Sign * (Difference<Squared>(c, m[x - 1]) + Difference<Squared>(c, m[x + 1]));
     s[4 * x + 1] += Sign * (Difference<Squared>(c, up[x - 1]) + Difference<Squared>(c, dn[x + 1]));

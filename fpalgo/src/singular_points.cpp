@@ -5,6 +5,7 @@
 
 #include "fpalgo/geometry.h"
 #include "fpalgo/orientation.h"
+#include "ridge_flow.h"
 
 namespace fpalgo {
 namespace {
@@ -26,20 +27,6 @@ bool ReadRing(const BlockDirectionGrid& grid, int i, int j, const Offset (&ring)
     if (values[k] == kBackgroundBlock) return false;
   }
   return true;
-}
-
-// Scans rows y0..y1 and columns x0..x1, clipped to the image, for a strictly larger deviation.
-void ScanForDeviation(int w, int h, const OrientationMap& map, int x0, int y0, int x1, int y1, int& best, int& bx,
-                      int& by) {
-  for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
-    for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) {
-      const int dev = OrientationDeviation5x5(w, h, map, y, x);
-      if (dev > best) {
-        best = dev;
-        bx = x;
-        by = y;
-      }
-    }
 }
 
 }  // namespace

@@ -49,10 +49,8 @@ class EarlierPoints {
       rows_[r] |= uint64_t{1} << c;
     }
   }
-  bool Has(int x, int y) const {
-    const int c = x - x0_, r = y - y0_;
-    return c >= 0 && r >= 0 && c < kSide && r < kSide && (rows_[r] >> c & 1) != 0;
-  }
+  // (x, y) must lie in the square, as every point of a trace from P does.
+  bool Has(int x, int y) const { return (rows_[y - y0_] >> (x - x0_) & 1) != 0; }
 
  private:
   static constexpr int kHalf = kBranchPoints;
@@ -72,47 +70,59 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
 
   const PixelPoint p{x, y};
   EarlierPoints earlier(x, y);
+  // A trace stays within kBranchPoints − 1 pixels of P, so only near the border can it reach the margin.
+  const bool nearMargin = x < kMargin + kBranchPoints || y < kMargin + kBranchPoints ||
+                          x > w - 1 - kMargin - kBranchPoints || y > h - 1 - kMargin - kBranchPoints;
   t.branchCount = 3;
   for (int k = 0; k < 3 && k < t.branchCount; ++k) {
     bool stopped = false;  // by a rule below, rather than by running to kBranchPoints points
     SideNeighbourBlock block;
-    FollowRidge(
-        img, p, kBranchPoints,
-        [&](int cx, int cy, int j) {
-          stopped = true;
-          if (cx > w - 1 - kMargin || cx < kMargin || cy > h - 1 - kMargin || cy < kMargin) {
-            t.status[k] = kBranchAtMargin;
-            return false;
-          }
-          const int cn = RingCrossings(img, cy, cx);
-          if (cn == 0 && j == 0) {  // P has no further branch
-            t.branchCount = k;
-            return false;
-          }
-          t.X[k][j] = cx;
-          t.Y[k][j] = cy;
-          t.count[k] = j + 1;
-          if (k >= 1 && earlier.Has(cx, cy)) {
-            img[cy][cx] = kValley;
-            t.status[k] = kBranchJoins;
-            return false;
-          }
-          if (cn != 1 && j >= 2) {  // this last point stays 0
-            t.status[k] = cn == 0 ? kBranchEnded : cn == 2 ? kBranchJoins : kBranchBranches;
-            return false;
-          }
-          stopped = false;
-          return true;
-        },
-        [&](int j, PixelPoint from, PixelPoint to) {
-          if (j == 0) {
-            const bool vertical = img[y - 1][x] == kRidge || img[y + 1][x] == kRidge;
-            const bool horizontal = img[y][x - 1] == kRidge || img[y][x + 1] == kRidge;
-            if (vertical && horizontal) block.Close(img, from, to);
-          } else if (j == 1) {
-            block.Open(img);
-          }
-        });
+    // Ridge following, its rules tested in the order kept below; one reading of the ring gives
+    // the crossing number, the step and the closing test.
+    PixelPoint c = p;
+    for (int j = 0; j < kBranchPoints; ++j) {
+      stopped = true;
+      if (nearMargin && (c.x > w - 1 - kMargin || c.x < kMargin || c.y > h - 1 - kMargin || c.y < kMargin)) {
+        t.status[k] = kBranchAtMargin;
+        break;
+      }
+      unsigned ridge = 0;
+      const bool pure = detail::PureRingBlock(img, c.y, c.x, &ridge);
+      const int cn = pure ? detail::kBlockCrossings[ridge] : detail::MixedRingCrossings(img, c.y, c.x);
+      if (cn == 0 && j == 0) {  // P has no further branch
+        t.branchCount = k;
+        break;
+      }
+      t.X[k][j] = c.x;
+      t.Y[k][j] = c.y;
+      t.count[k] = j + 1;
+      if (k >= 1 && earlier.Has(c.x, c.y)) {
+        img[c.y][c.x] = kValley;
+        t.status[k] = kBranchJoins;
+        break;
+      }
+      if (cn != 1 && j >= 2) {  // this last point stays 0
+        t.status[k] = cn == 0 ? kBranchEnded : cn == 2 ? kBranchJoins : kBranchBranches;
+        break;
+      }
+      stopped = false;
+      img[c.y][c.x] = kValley;
+      const PixelPoint from = c;
+      if (!pure) {  // the ridge bits of a mixed ring, read one by one
+        ridge = 0;
+        for (int q = 0; q < 8; ++q)
+          if (img[c.y + detail::kFollowDy[q]][c.x + detail::kFollowDx[q]] == kRidge)
+            ridge |= 1U << (3 * (1 + detail::kFollowDy[q]) + 1 + detail::kFollowDx[q]);
+      }
+      const int step = detail::kBlockFirstSteps[ridge];
+      if (step < 8) c = {c.x + detail::kFollowDx[step], c.y + detail::kFollowDy[step]};
+      if (j == 0) {
+        constexpr unsigned kUpDown = 1U << 1 | 1U << 7, kLeftRight = 1U << 3 | 1U << 5;
+        if ((ridge & kUpDown) != 0 && (ridge & kLeftRight) != 0) block.Close(img, from, c);
+      } else if (j == 1) {
+        block.Open(img);
+      }
+    }
     block.Open(img);
     if (k < t.branchCount && !stopped) t.status[k] = kBranchFull;
     if (k < t.branchCount) earlier.Add(t, k);

@@ -35,7 +35,7 @@ struct SizeCase {
 };
 
 // Fewer rows than the 13 a kernel spans, radii below 5, a radius beyond the image.
-const SizeCase kSizes[] = {{23, 9, 3}, {9, 40, 2}, {17, 17, 0}, {31, 14, 40}, {40, 30, 16}, {64, 37, 6}};
+const SizeCase kSizes[] = {{23, 9, 3}, {21, 15, 5}, {9, 40, 2}, {17, 17, 0}, {31, 14, 40}, {40, 30, 16}, {64, 37, 6}};
 
 std::string Describe(const SizeCase& c) {
   return std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(c.radius);

@@ -14,6 +14,7 @@
 namespace {
 
 using fpalgo_testing::Record;
+using matcher_test::Minutiae;
 
 std::set<float> MappedSimilarities() {
   std::set<float> values;
@@ -78,6 +79,15 @@ TEST(MatcherFuzz, RandomAndMutatedPairsGiveMappedSimilarities) {
 
 using TightGroups = matcher_test::MatcherFixture;
 
+// The raw score of two records of the minutiae under the per-call parameters, with its trace.
+int32_t MatchWithTrace(const Minutiae& a, const Minutiae& b, fpalgo::MatchTrace& trace) {
+  auto call = matcher_test::CallParams(false);
+  EXPECT_TRUE(call);
+  if (!call) return -1;
+  return fpalgo::MatchRecords(*call, fpalgo_testing::MakeRecord(a).data(), fpalgo_testing::MakeRecord(b).data(),
+                              &trace);
+}
+
 TEST_F(TightGroups, InEveryPlaceFollowTheReferenceUpToTheClusters) {
   // Crowded records of one direction: the largest match lists and clusters a record can cause.
   // Each direction that runs agrees with the plain reading up to its aligned matches (whose
@@ -90,11 +100,8 @@ TEST_F(TightGroups, InEveryPlaceFollowTheReferenceUpToTheClusters) {
     const int gap = 30 + Below(gen, 100), direction = Below(gen, 240);
     const auto a = fpalgo_testing::TwoTightClusters(60, gap, direction);
     const auto b = fpalgo_testing::TwoTightClusters(60, gap + Below(gen, 9) - 4, (direction + 236 + Below(gen, 9)) % 240);
-    auto call = matcher_test::CallParams(false);
-    ASSERT_TRUE(call);
     fpalgo::MatchTrace trace{};
-    const int32_t raw = fpalgo::MatchRecords(*call, fpalgo_testing::MakeRecord(a).data(),
-                                             fpalgo_testing::MakeRecord(b).data(), &trace);
+    const int32_t raw = MatchWithTrace(a, b, trace);
     PrepareForward(a, b);
     const auto forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params(), false);
     PrepareForward(b, a);
@@ -107,6 +114,67 @@ TEST_F(TightGroups, InEveryPlaceFollowTheReferenceUpToTheClusters) {
     EXPECT_EQ(trace.reverseRun, f.score >= params().twoWayLow && f.score <= params().twoWayHigh);
     EXPECT_EQ(raw, matcher_reference::RawScore(params(), f, v));
   }
+}
+
+using SeededPairs = matcher_test::MatcherFixture;
+
+TEST_F(SeededPairs, OfEveryKindScoreAsThePlainReadingDoes) {
+  // Random, turned, shifted, thinned and crowded pairs, each kind from its own seeds: both
+  // directions stage by stage and the raw score as the plain reading gives them.
+  using fpalgo_testing::GenuineLike;
+  using fpalgo_testing::RandomMinutiae;
+  std::mt19937 gen(2106);
+  int pairs = 0, reverse = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const int kind = round % 6;
+    const int n = 8 + Below(gen, kind == 5 ? 53 : 25);   // small pairs, many of them
+    const uint32_t seed = gen();
+    Minutiae a, b;
+    switch (kind) {
+      case 0:   // unrelated
+        a = RandomMinutiae(seed, n);
+        b = RandomMinutiae(seed + 1, n);
+        break;
+      case 1:   // turned
+        a = RandomMinutiae(seed, n, 60, 60, 196, 300);
+        b = GenuineLike(a, seed, Below(gen, 61) - 30, 0, 0, 0, 0);
+        break;
+      case 2:   // shifted
+        a = RandomMinutiae(seed, n, 40, 40, 210, 310);
+        b = GenuineLike(a, seed, 0, Below(gen, 41) - 20, Below(gen, 41) - 20, 0, 0);
+        break;
+      case 3:   // thinned and nudged, a second impression
+        a = RandomMinutiae(seed, n, 40, 40, 210, 310);
+        b = GenuineLike(a, seed, Below(gen, 21) - 10, Below(gen, 21) - 10, Below(gen, 21) - 10, n / 3, n / 3);
+        break;
+      case 4:   // crowded into a small square
+        a = RandomMinutiae(seed, n, 100, 150, 160, 210);
+        b = RandomMinutiae(seed + 1, n, 100, 150, 160, 210);
+        break;
+      default:  // up to 120 minutiae, a second impression
+        a = RandomMinutiae(seed, n);
+        b = GenuineLike(a, seed, Below(gen, 31) - 15, Below(gen, 15) - 7, Below(gen, 15) - 7, n / 8, n / 8);
+        break;
+    }
+    if (b.empty()) continue;
+    SCOPED_TRACE(testing::Message() << "round " << round << ", kind " << kind << ", " << n << " minutiae");
+    fpalgo::MatchTrace trace{};
+    const int32_t raw = MatchWithTrace(a, b, trace);
+    PrepareForward(a, b);
+    const auto forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+    matcher_test::ExpectDirection(trace.forward, forward, true);
+    matcher_reference::Direction back{};
+    if (trace.reverseRun) {
+      PrepareForward(b, a);
+      back = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+      matcher_test::ExpectDirection(trace.reverse, back, true);
+      ++reverse;
+    }
+    ASSERT_EQ(raw, matcher_reference::RawScore(params(), forward, back));
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 1400);
+  EXPECT_GT(reverse, 50);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fpalgo/skeleton.h"
 #include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
+#include "../src/minutiae_patch.h"
 #include "fpalgo_testing/thick_ridges.h"
 #include "skeleton_fixture.h"
 #include "testing/images.h"
@@ -345,7 +346,8 @@ int ReferenceHalves(const Patch& p, int n, int measures[4]) {
 }
 
 TEST(SmoothPatch, EqualsThePlainMean) {
-  const int sizes[][2] = {{30, 30}, {3, 3}, {5, 7}, {30, 4}};
+  // Widths of sixteen and more take eight means at a time.
+  const int sizes[][2] = {{30, 30}, {3, 3}, {5, 7}, {30, 4}, {16, 5}, {17, 30}, {23, 9}, {15, 12}};
   uint32_t seed = 11;
   for (const auto& s : sizes) {
     const int w = s[0], h = s[1];
@@ -382,8 +384,9 @@ TEST(TextureHalvesTest, TellingPatchesAndThePlainReference) {
   EXPECT_EQ(measures[0], 10000);
   EXPECT_EQ(measures[1], 0);
 
-  for (uint32_t seed = 1; seed <= 30; ++seed) {
-    const int size = seed % 3 == 0 ? 7 : n;
+  const int sizes[] = {n, n, 7, 16, 17, 23};  // sixteen and more are summed sixteen bytes at a time
+  for (uint32_t seed = 1; seed <= 36; ++seed) {
+    const int size = sizes[seed % 6];
     Patch p = testing_support::RandomImage(size, size, seed, 0, static_cast<int>(seed * 8));
     int expected[4];
     const int want = ReferenceHalves(p, size, expected);
@@ -393,8 +396,8 @@ TEST(TextureHalvesTest, TellingPatchesAndThePlainReference) {
   EXPECT_EQ(fpalgo::TextureHalvesTest(uniform.data(), scratch.data(), 31, measures), -1);
 }
 
-// The texture rule straight from its description: each sample's products worked out on their own.
-bool ReferencePoorTexture(const ImageRows& img, int w, int h, const M& m) {
+// The texture patch straight from its description: each sample's products worked out on their own.
+Patch ReferencePatch(const ImageRows& img, int w, int h, const M& m) {
   const int a = (240 - m.direction) % 240;
   const int s = fpalgo::SinTable[a], c = fpalgo::CosTable[a];
   Patch patch(900);
@@ -404,8 +407,26 @@ bool ReferencePoorTexture(const ImageRows& img, int w, int h, const M& m) {
       const int px = m.x + (c * u + s * v) / 10000, py = m.y + (c * v - s * u) / 10000;
       patch[r * 30 + col] = px >= 0 && py >= 0 && px < w && py < h ? img[py][px] : 255;
     }
+  return patch;
+}
+
+bool ReferencePoorTexture(const ImageRows& img, int w, int h, const M& m) {
   int measures[4];
-  return ReferenceHalves(ReferenceSmooth(patch, 30, 30), 30, measures) == 1;
+  return ReferenceHalves(ReferenceSmooth(ReferencePatch(img, w, h, m), 30, 30), 30, measures) == 1;
+}
+
+// Every direction, at points well inside, near each side and corner, and outside the image.
+TEST(TexturePatch, EqualsThePlainSamplesInEveryDirection) {
+  constexpr int w = 61, h = 53;
+  const ImageRows img = fpalgo::RowsFromBuffer(w, h, testing_support::RandomImage(w, h, 17).data());
+  const int points[][2] = {{30, 26}, {15, 15}, {45, 37}, {3, 26}, {57, 26}, {30, 2}, {30, 50}, {0, 0}, {60, 52}, {-4, 60}};
+  Patch patch(900);
+  for (const auto& pt : points)
+    for (int d = 0; d < 240; ++d) {
+      const M m{pt[0], pt[1], d, 0};
+      fpalgo::detail::SampleTexturePatch(w, h, img, m.x, m.y, d, patch.data());
+      ASSERT_EQ(patch, ReferencePatch(img, w, h, m)) << pt[0] << ", " << pt[1] << " direction " << d;
+    }
 }
 
 TEST(FilterMinutiae, TextureRuleEqualsThePlainReference) {

@@ -17,6 +17,7 @@
 #include "fpalgo/skeleton.h"
 #include "fpalgo/template.h"
 #include "rows_fixture.h"
+#include "skeleton_fixture.h"
 
 namespace fpalgo_test {
 namespace plain {
@@ -421,12 +422,7 @@ struct ReferenceClean {
   int w, h;
   std::vector<uint8_t>& p;
   uint8_t& At(int x, int y) { return p[static_cast<size_t>(y) * w + x]; }
-  int Ring(int x, int y) {
-    const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-    int n = 0;
-    for (int i = 0; i < 8; ++i) n += At(x + dx[i], y + dy[i]) == 255 && At(x + dx[(i + 1) % 8], y + dy[(i + 1) % 8]) == 0;
-    return n;
-  }
+  int Ring(int x, int y) const { return skeleton_testing::PlainCrossings(p, w, x, y); }
   // Traces from (x, y) for at most 10 steps; the recorded pixels stay 255.
   std::vector<std::pair<int, int>> Trace(int& x, int& y) {
     std::vector<std::pair<int, int>> list;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -179,6 +181,40 @@ TEST(RefineSingularPoints, StoresTheFirst64ClustersOnly) {
     EXPECT_EQ(got[i].x, candidates[i].x * 16);
     EXPECT_EQ(got[i].y, candidates[i].y * 16);
     EXPECT_EQ(got[i].type, candidates[i].type);
+  }
+}
+
+// One candidate on random maps of every byte: the point is the first largest deviation of its
+// block, then of the 33 × 33 square around that, both clipped to the image, as the plain scan finds.
+TEST(RefineSingularPoints, PlacesThePointAsThePlainScanDoes) {
+  const int w = 70, h = 53;
+  std::mt19937 gen(2110);
+  const auto scan = [&](const ImageRows& map, int x0, int y0, int x1, int y1, int& best, int& bx, int& by) {
+    for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
+      for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) {
+        const int dev = fpalgo::OrientationDeviation5x5(w, h, map, y, x);
+        if (dev > best) best = dev, bx = x, by = y;
+      }
+  };
+  for (int round = 0; round < 40; ++round) {
+    Pixels m(static_cast<size_t>(w) * h);
+    for (auto& b : m) {
+      const uint32_t r = gen();
+      b = static_cast<uint8_t>(r % 5 == 0 ? kNoDirection : round % 2 ? (r >> 8) % 256 : (r >> 8) % 120);
+    }
+    // Low deviations but for a few peaks, so the largest one can sit anywhere, edges included.
+    if (round % 3 == 0)
+      for (auto& b : m) b = static_cast<uint8_t>(b % 4);
+    const ImageRows map = Rows(w, h, m);
+    const int bx0 = static_cast<int>(gen() % ((w + 15) / 16)), by0 = static_cast<int>(gen() % ((h + 15) / 16));
+    int best = -1, bx = 0, by = 0;
+    scan(map, bx0 * 16, by0 * 16, bx0 * 16 + 15, by0 * 16 + 15, best, bx, by);
+    const int cx = bx, cy = by;
+    scan(map, cx - 16, cy - 16, cx + 16, cy + 16, best, bx, by);
+    const std::vector<Point> got = Refine(w, h, map, {{bx0, by0, -1, 1}});
+    ASSERT_EQ(got.size(), 1u) << round;
+    EXPECT_EQ(got[0].x, bx) << round;
+    EXPECT_EQ(got[0].y, by) << round;
   }
 }
 

@@ -37,6 +37,16 @@ inline std::vector<uint8_t> Pixels(const fpalgo::ImageRows& img) {
   return p;
 }
 
+// The crossing number of (x, y) in a plain w-wide pixel array, walked around its ring: the
+// places where a 255 is followed by a 0.
+inline int PlainCrossings(const std::vector<uint8_t>& p, int w, int x, int y) {
+  const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  const auto at = [&](int i) { return p[static_cast<size_t>(y + dy[i % 8]) * static_cast<size_t>(w) + static_cast<size_t>(x + dx[i % 8])]; };
+  int n = 0;
+  for (int i = 0; i < 8; ++i) n += at(i) == 255 && at(i + 1) == 0;
+  return n;
+}
+
 // A map of w × h bytes, all orientation 0 and foreground.
 inline fpalgo::ImageRows FlatMap(int w, int h) { return fpalgo::Alloc2D(w, h); }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fpalgo/geometry.h"
 #include "fpalgo/image.h"
 #include "fpalgo/skeleton.h"
 #include "skeleton_fixture.h"
@@ -150,6 +153,146 @@ TEST(RepairSkeleton, EqualsRepairSkeletonAtPixelByPixel) {
     EXPECT_EQ(Pixels(img), Pixels(expected)) << "seed " << seed;
     EXPECT_GT(changed, 0) << "seed " << seed;
   }
+}
+
+// TraceBranches straight from its description, on a plain pixel array: its own crossing
+// numbers, steps and list of earlier points.
+struct ReferenceTrace {
+  int w, h;
+  std::vector<uint8_t>& p;
+  uint8_t& At(int x, int y) { return p[static_cast<size_t>(y) * w + x]; }
+  int Ring(int x, int y) const { return skeleton_testing::PlainCrossings(p, w, x, y); }
+  static int Angle(int a, int b) { return std::abs(a - b) >= 120 ? 240 - std::abs(a - b) : std::abs(a - b); }
+  BranchTrace Run(int x, int y, int restore) {
+    BranchTrace t{};
+    t.x0 = x;
+    t.y0 = y;
+    t.angle01 = t.angle12 = t.angle02 = 255;
+    const int dx[8] = {0, 1, 0, -1, 1, 1, -1, -1}, dy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
+    std::vector<std::pair<int, int>> earlier;
+    t.branchCount = 3;
+    for (int k = 0; k < t.branchCount; ++k) {
+      bool stopped = false;
+      int cx = x, cy = y;
+      std::vector<std::pair<std::pair<int, int>, uint8_t>> closed;
+      for (int j = 0; j < 30; ++j) {
+        stopped = true;
+        if (cx < 2 || cy < 2 || cx > w - 3 || cy > h - 3) {
+          t.status[k] = fpalgo::kBranchAtMargin;
+          break;
+        }
+        const int cn = Ring(cx, cy);
+        if (cn == 0 && j == 0) {
+          t.branchCount = k;
+          break;
+        }
+        t.X[k][j] = cx;
+        t.Y[k][j] = cy;
+        t.count[k] = j + 1;
+        if (k >= 1 && std::find(earlier.begin(), earlier.end(), std::make_pair(cx, cy)) != earlier.end()) {
+          At(cx, cy) = 255;
+          t.status[k] = fpalgo::kBranchJoins;
+          break;
+        }
+        if (cn != 1 && j >= 2) {
+          t.status[k] = cn == 0 ? fpalgo::kBranchEnded : cn == 2 ? fpalgo::kBranchJoins : fpalgo::kBranchBranches;
+          break;
+        }
+        stopped = false;
+        At(cx, cy) = 255;
+        const int fx = cx, fy = cy;
+        for (int q = 0; q < 8; ++q)
+          if (At(cx + dx[q], cy + dy[q]) == 0) {
+            cx += dx[q];
+            cy += dy[q];
+            break;
+          }
+        if (j == 0) {
+          const bool vertical = At(x, y - 1) == 0 || At(x, y + 1) == 0;
+          const bool horizontal = At(x - 1, y) == 0 || At(x + 1, y) == 0;
+          std::vector<std::pair<int, int>> sides;
+          if (vertical && horizontal && cx == fx && cy != fy) sides = {{x - 1, y}, {x + 1, y}};
+          if (vertical && horizontal && cy == fy && cx != fx) sides = {{x, y - 1}, {x, y + 1}};
+          for (const auto& q : sides) closed.push_back({q, At(q.first, q.second)});
+          for (const auto& q : sides) At(q.first, q.second) = 255;
+        } else if (j == 1) {
+          for (const auto& q : closed) At(q.first.first, q.first.second) = q.second;
+          closed.clear();
+        }
+      }
+      for (const auto& q : closed) At(q.first.first, q.first.second) = q.second;
+      if (k < t.branchCount && !stopped) t.status[k] = fpalgo::kBranchFull;
+      if (k < t.branchCount)
+        for (int i = 2; i < t.count[k]; ++i) earlier.push_back({t.X[k][i], t.Y[k][i]});
+    }
+    for (int k = t.branchCount; k < 3; ++k) {
+      t.count[k] = t.status[k] = 0;
+      for (int i = 0; i < 30; ++i) t.X[k][i] = t.Y[k][i] = 0;
+    }
+    for (int k = 0; k < t.branchCount; ++k) {
+      for (int i = 0; i < t.count[k]; ++i) At(t.X[k][i], t.Y[k][i]) = restore ? 0 : 255;
+      for (int i = t.count[k]; i < 30; ++i) t.X[k][i] = t.Y[k][i] = 0;
+      t.direction[k] = fpalgo::IntAtan2(x, y, t.X[k][t.count[k] - 1], t.Y[k][t.count[k] - 1]);
+    }
+    if (t.branchCount == 3) {
+      t.angle01 = Angle(t.direction[0], t.direction[1]);
+      t.angle12 = Angle(t.direction[1], t.direction[2]);
+      t.angle02 = Angle(t.direction[0], t.direction[2]);
+    }
+    return t;
+  }
+};
+
+std::vector<int32_t> TraceFields(const BranchTrace& t) {
+  std::vector<int32_t> f = {t.x0, t.y0, t.angle01, t.angle12, t.angle02, t.branchCount};
+  for (int k = 0; k < 3; ++k) {
+    f.insert(f.end(), {t.count[k], t.status[k], t.direction[k]});
+    f.insert(f.end(), t.X[k], t.X[k] + fpalgo::kBranchPoints);
+    f.insert(f.end(), t.Y[k], t.Y[k] + fpalgo::kBranchPoints);
+  }
+  return f;
+}
+
+// At every ridge pixel of seeded skeletons, some with neighbours that are neither 0 nor 255, with
+// both restore choices: the same trace and the same image afterwards.
+TEST(TraceBranches, EqualsThePlainReferenceOnSeededSkeletons) {
+  int branching = 0, mixed = 0;
+  for (uint32_t seed = 21; seed <= 26; ++seed) {
+    // The last two are large enough for points whose traces cannot reach the margin.
+    const int w = 57 + static_cast<int>(seed), h = seed >= 25 ? 80 : 45;
+    ImageRows img = skeleton_testing::BlobSkeleton(w, h, seed, 30 + 10 * static_cast<int>(seed % 4));
+    if (seed % 3 == 0) {  // straight ridges from side to side, whose traces run into the margin
+      fpalgo::DrawRidgeLine(0, h / 2, w - 1, h / 2, img);
+      fpalgo::DrawRidgeLine(w / 3, 0, w / 3, h - 1, img);
+    }
+    if (seed % 2)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (img[y][x] != fpalgo::kRidge && (x * 5 + y * 3 + static_cast<int>(seed)) % 11 == 0) img[y][x] = 7;
+    const std::vector<uint8_t> skeleton = Pixels(img);
+    for (int y = 2; y < h - 2; ++y)
+      for (int x = 2; x < w - 2; ++x) {
+        if (skeleton[static_cast<size_t>(y) * w + x] != fpalgo::kRidge) continue;
+        branching += fpalgo::CrossingNumber(img, y, x) >= 3;
+        for (int restore = 0; restore <= 1; ++restore) {
+          std::vector<uint8_t> expected = skeleton;
+          const BranchTrace want = ReferenceTrace{w, h, expected}.Run(x, y, restore);
+          ImageRows work = fpalgo::Alloc2D(w, h);
+          fpalgo::CopyImage(w, h, img, work);
+          BranchTrace got;
+          ASSERT_TRUE(fpalgo::TraceBranches(work, w, h, x, y, got, restore));
+          ASSERT_EQ(TraceFields(got), TraceFields(want)) << "seed " << seed << " at " << x << ", " << y;
+          ASSERT_EQ(Pixels(work), expected) << "seed " << seed << " at " << x << ", " << y;
+          if (restore == 0 && seed % 2)
+            for (int k = 0; k < want.branchCount; ++k)
+              for (int i = 0; i < want.count[k]; ++i)
+                for (int dy = -1; dy <= 1; ++dy)
+                  for (int dx = -1; dx <= 1; ++dx) mixed += img[want.Y[k][i] + dy][want.X[k][i] + dx] == 7;
+        }
+      }
+  }
+  EXPECT_GT(branching, 0);
+  EXPECT_GT(mixed, 0);
 }
 
 TEST(TraceBranches, RefusesPointsNearTheBorder) {

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/thread.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
+#include "ui/gdi.h"
 #include "ui/ui_thread.h"
 
 // After the library's headers, whose names <windows.h> would rename; the library's own are meant.
@@ -112,6 +114,12 @@ class TestDialog : public Dialog {
   }
   void OnPaint() { ++paints; }
   void OnDestroy() { events.push_back("destroy"); }
+  intptr_t OnCtlColor(int id) {
+    if (id != kCheck) return 0;
+    if (!brush) brush = std::make_unique<SolidBrush>(RGB(1, 2, 3));
+    return reinterpret_cast<intptr_t>(brush->Handle());
+  }
+  std::unique_ptr<SolidBrush> brush;
 
   ComboBox list;
   SliderCtrl slider;
@@ -151,6 +159,7 @@ const MapEntry<TestDialog> TestDialog::kMap[] = {
     OnMessageKind(MessageKind::kClose, &TestDialog::OnClose),
     OnMessageKind(MessageKind::kPaint, &TestDialog::OnPaint),
     OnMessageKind(MessageKind::kDestroy, &TestDialog::OnDestroy),
+    OnCtlColorMessage(&TestDialog::OnCtlColor),
 };
 
 bool TestDialog::OnMessage(Message& m) { return DispatchMap(this, kMap, m) || Dialog::OnMessage(m); }
@@ -734,6 +743,41 @@ TEST_F(Win32DialogTest, WindowMessagesReachTheirHandlersAndTheDefaultsStayThePla
   });
   EXPECT_EQ(d.Result(), kIdCancel);
   EXPECT_EQ(d.events, (std::vector<std::string>{"check", "about", "close", "destroy"}));
+}
+
+// Measuring runs in the font asked for on the dialog's device context; the headless metric (an em
+// per character) is never narrower than what the platform measures for digits and Latin letters.
+TEST_F(Win32DialogTest, TextIsMeasuredInTheGivenFontAndControlsAskForTheirBrush) {
+  TestDialog d;
+  Script script;
+  script.Run(d, {
+      Do([&] {
+        LogFont small;
+        small.lfHeight = -12;
+        wcscpy(small.lfFaceName, L"Tahoma");
+        LogFont big = small;
+        big.lfHeight = -48;
+        const std::wstring sample = L"2019/02/23 10:46:58";
+        const Rect a = MeasureText(d, small, sample);
+        const Rect b = MeasureText(d, big, sample);
+        EXPECT_EQ(a.left, 0);
+        EXPECT_EQ(a.top, 0);
+        EXPECT_GE(a.Height(), 12);
+        EXPECT_GE(b.Height(), 48);
+        EXPECT_GT(b.Width(), 3 * a.Width());
+        EXPECT_LE(b.Width(), 48 * static_cast<int>(sample.size()));
+        EXPECT_GT(MeasureText(d, small, L"WW").Width(), MeasureText(d, small, L"W").Width());
+        EXPECT_GT(LogPixelsY(d), 0);
+
+        HDC dc = GetDC(d.item(kCheck));
+        const LRESULT brush = SendMessageW(d.hwnd(), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(d.item(kCheck)));
+        ReleaseDC(d.item(kCheck), dc);
+        ASSERT_TRUE(d.brush);
+        EXPECT_EQ(brush, reinterpret_cast<LRESULT>(d.brush->Handle()));
+        PostMessageW(d.hwnd(), WM_CLOSE, 0, 0);
+      }),
+  });
 }
 
 // As the settings dialog of the application does: a dialog opened by another is modal to it and

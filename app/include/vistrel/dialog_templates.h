@@ -7,5 +7,6 @@ namespace vistrel {
 
 extern const ui::DialogTemplate kMainDialogTemplate;   // 102
 extern const ui::DialogTemplate kAboutDialogTemplate;  // 100
+extern const ui::DialogTemplate kWatermarkDialogTemplate;  // 130
 
 }  // namespace vistrel

@@ -8,26 +8,12 @@
 #include "QuivoDll.h"
 #include "platform/local_time.h"
 #include "ui/dialog.h"
+#include "ui/gdi.h"
 
 namespace vistrel {
 
-// A font description with the fields the watermark keeps (the platform's LOGFONTW layout).
-struct LogFont {
-  int32_t lfHeight = 0;
-  int32_t lfWidth = 0;
-  int32_t lfEscapement = 0;
-  int32_t lfOrientation = 0;
-  int32_t lfWeight = 0;
-  uint8_t lfItalic = 0;
-  uint8_t lfUnderline = 0;
-  uint8_t lfStrikeOut = 0;
-  uint8_t lfCharSet = 0;
-  uint8_t lfOutPrecision = 0;
-  uint8_t lfClipPrecision = 0;
-  uint8_t lfQuality = 0;
-  uint8_t lfPitchAndFamily = 0;
-  wchar_t lfFaceName[32] = {};
-};
+// The watermark font, in the platform's LOGFONTW layout.
+using LogFont = ui::LogFont;
 
 struct WaterRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -106,9 +92,18 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void ApplyDpi(QuivoImage image);
   void ApplyScale(QuivoImage image);
   void ShrinkForSave32(QuivoImage image);
-  // Watermark.
+  // Watermark.  OnBnClickedWatermark is also the one entry that applies the watermark's state to
+  // the video.
   void OnBnClickedWatermark();
   void OnBnClickedSetWatermark();
+  // The size of the next capture: the video's, or a trial still's when box select or deskew can
+  // make it smaller.
+  void GetCaptureSize(int& width, int& height);
+  void MeasureWatermark();
+  // flag 1 snaps the block to m_nWaterPos; 0 clamps it inside the capture.
+  void PlaceWatermark(int flag);
+  void SetWaterText(const std::wstring& text) { m_strWaterText = text; }
+  std::wstring GetWaterText() const { return m_strWaterText; }
   // Camera controls.
   void OnBnClickedExposure();
   void OnBnClickedFocus();

@@ -118,6 +118,26 @@ enum MainControl : int {
   IDC_SCALE_GROUP = 1113,
 };
 
+// Controls of the watermark settings dialog (130).
+enum : int {
+  IDC_MARK_TEXT_ON = 1068,
+  IDC_MARK_TEXT = 1069,
+  IDC_MARK_TIME_ON = 1070,
+  IDC_MARK_FONT = 1071,
+  IDC_MARK_FONT_TEXT = 1072,
+  IDC_MARK_COLOR = 1073,
+  IDC_MARK_TOP_LEFT = 1074,
+  IDC_MARK_TOP_RIGHT = 1075,
+  IDC_MARK_BOTTOM_LEFT = 1076,
+  IDC_MARK_BOTTOM_RIGHT = 1077,
+  IDC_MARK_SWATCH = 1078,
+  IDC_MARK_X = 1090,
+  IDC_MARK_Y = 1091,
+  IDC_MARK_CORNER_GROUP = 1099,
+  IDC_MARK_X_LABEL = 1100,
+  IDC_MARK_Y_LABEL = 1101,
+};
+
 // The About box's second label.
 constexpr int IDC_ABOUT_COPYRIGHT = 1200;
 

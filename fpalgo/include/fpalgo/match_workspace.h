@@ -171,6 +171,13 @@ struct MatchWorkspace {
   int32_t* translationSmooth;
 
   ClusterScratch clusters;
+
+  // The second template's bin references field by field (lengths, angles at first and at second),
+  // with room for a last group of eight read past the end, for the pair matching's wide scan.
+  int16_t* binLengths;
+  int16_t* binAnglesAtFirst;
+  int16_t* binAnglesAtSecond;
+  int32_t binFieldRoom;   // references they hold, the eight past the end not counted
 };
 
 // A workspace for the parameters' pair limits and lengths, or null when memory runs out.

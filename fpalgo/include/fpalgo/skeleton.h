@@ -166,12 +166,25 @@ constexpr std::array<uint8_t, 512> MakeBlockCrossings() {
 }
 inline constexpr std::array<uint8_t, 512> kBlockCrossings = MakeBlockCrossings();
 
-// Bits 0..2 set where bytes 0..2 of v are 0.
-inline unsigned ZeroBytes3(uint32_t v) {
-  constexpr uint32_t kLow7 = 0x7F7F7F7FU;
-  const uint32_t high = ~(((v & kLow7) + kLow7) | v | kLow7) & 0x808080U;
-  return ((high >> 7) & 1) | ((high >> 14) & 2) | ((high >> 21) & 4);
+// The first ridge neighbour in the order ridge following tries them (an index into kFollowDx and
+// kFollowDy), or 8 for none, by the ridge bits of the 3 × 3 block.
+constexpr std::array<uint8_t, 512> MakeBlockFirstSteps() {
+  std::array<uint8_t, 512> steps{};
+  for (int block = 0; block < 512; ++block) {
+    int first = 8;
+    for (int k = 7; k >= 0; --k)
+      if (block >> (3 * (1 + kFollowDy[k]) + 1 + kFollowDx[k]) & 1) first = k;
+    steps[static_cast<size_t>(block)] = static_cast<uint8_t>(first);
+  }
+  return steps;
 }
+inline constexpr std::array<uint8_t, 512> kBlockFirstSteps = MakeBlockFirstSteps();
+
+// Bytes 0..2 of v with each byte's top bit moved to the byte's bit 0: for bytes that are all 0
+// or 255 this is where they are 255, and times 255 it gives v back.
+inline uint32_t TopBits3(uint32_t v) { return v >> 7 & 0x010101U; }
+// Bits 0..2 set where TopBits3's bytes 0..2 are 1 (the products of the multiplication never meet).
+inline unsigned PackTopBits3(uint32_t t) { return t * 0x4081U >> 14 & 7U; }
 inline uint32_t Three(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
 }
@@ -179,17 +192,25 @@ inline uint32_t Three(const uint8_t* p) {
 // RingCrossings of a ring with some neighbour neither 0 nor 255, which takes neither role.
 int MixedRingCrossings(const ImageRows& img, int y, int x);
 
-}  // namespace detail
-
-inline int RingCrossings(const ImageRows& img, int y, int x) {
+// When every neighbour of (x, y) is 0 or 255: true, with the ridge bits of the 3 × 3 block (bit
+// 3r + c for row r and column c, the centre clear) in *ridge.  False otherwise.
+inline bool PureRingBlock(const ImageRows& img, int y, int x, unsigned* ridge) {
   const uint8_t* up = img[y - 1];
   const uint8_t* mid = img[y];
   const uint8_t* down = img[y + 1];
-  const uint32_t u = detail::Three(up + x - 1), m = detail::Three(mid + x - 1), d = detail::Three(down + x - 1);
-  const unsigned ridge = detail::ZeroBytes3(u) | detail::ZeroBytes3(m) << 3 | detail::ZeroBytes3(d) << 6;
-  const unsigned valley = detail::ZeroBytes3(~u) | detail::ZeroBytes3(~m) << 3 | detail::ZeroBytes3(~d) << 6;
-  if ((ridge | valley | 0x10U) == 0x1FFU) return detail::kBlockCrossings[ridge];
-  return detail::MixedRingCrossings(img, y, x);
+  // The centre counts as 255, so that only the ring decides whether every byte is 0 or 255.
+  const uint32_t u = Three(up + x - 1), m = Three(mid + x - 1) | 0xFF00U, d = Three(down + x - 1);
+  const uint32_t tu = TopBits3(u), tm = TopBits3(m), td = TopBits3(d);
+  if (((u ^ tu * 0xFFU) | (m ^ tm * 0xFFU) | (d ^ td * 0xFFU)) != 0) return false;
+  *ridge = ~(PackTopBits3(tu) | PackTopBits3(tm) << 3 | PackTopBits3(td) << 6) & 0x1FFU;
+  return true;
+}
+
+}  // namespace detail
+
+inline int RingCrossings(const ImageRows& img, int y, int x) {
+  unsigned ridge;
+  return detail::PureRingBlock(img, y, x, &ridge) ? detail::kBlockCrossings[ridge] : detail::MixedRingCrossings(img, y, x);
 }
 
 namespace detail {
@@ -200,11 +221,16 @@ inline unsigned CrossingBits(const ImageRows& img, int y, const uint8_t* mapRow,
   const uint8_t* mid = img[y];
   const uint8_t* down = img[y + 1];
 #if defined(__SSE2__)
-  if (n == 16 && x + 16 < img.width()) {
+  // A short run is read as the sixteen pixels that end with it, so that nothing is read past
+  // its last pixel's ring or its last map byte; the pixels before it are masked off.
+  const int shift = 16 - n;
+  if (n >= 1 && n <= 16 && x - shift >= 1 && x + n < img.width()) {
+    x -= shift;
     const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
     const unsigned centre = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(mid + x), zero)));
-    unsigned found = mapRow ? centre & ~static_cast<unsigned>(_mm_movemask_epi8(load(mapRow + x))) : centre;
+    unsigned found = (mapRow ? centre & ~static_cast<unsigned>(_mm_movemask_epi8(load(mapRow + x))) : centre) &
+                     (0xFFFFU << shift);
     if (!found) return 0;
     const __m128i ring[8] = {load(up + x),       load(up + x + 1),   load(mid + x + 1), load(down + x + 1),
                              load(down + x),     load(down + x - 1), load(mid + x - 1), load(up + x - 1)};
@@ -215,7 +241,7 @@ inline unsigned CrossingBits(const ImageRows& img, int y, const uint8_t* mapRow,
     for (int c = 0; c <= 4; ++c)
       if (wanted >> c & 1)
         accepted |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(crossings, _mm_set1_epi8(static_cast<char>(c)))));
-    return found & accepted;
+    return (found & accepted) >> shift;
   }
 #endif
   unsigned bits = 0;
@@ -232,16 +258,25 @@ inline unsigned CrossingBits(const ImageRows& img, int y, const uint8_t* mapRow,
 template <typename Visit>
 void ForEachCrossingPixel(const ImageRows& img, int y, const uint8_t* mapRow, int x0, int x1, unsigned wanted,
                           Visit&& visit) {
-  for (int base = x0; base <= x1; base += 16) {
-    const int n = x1 - base + 1 < 16 ? x1 - base + 1 : 16;
-    unsigned found = detail::CrossingBits(img, y, mapRow, base, n, wanted);
+  // Visits the pixels of found among the n from base; false when a visit says stop.
+  const auto visitRun = [&](int base, int n, unsigned found) {
     while (found) {
       const int i = __builtin_ctz(found);
       const ScanStep step = visit(base + i, RingCrossings(img, y, base + i));
-      if (step == ScanStep::kStop) return;
+      if (step == ScanStep::kStop) return false;
       found &= found - 1;
       if (step == ScanStep::kRescan) found = detail::CrossingBits(img, y, mapRow, base, n, wanted) & (~0U << i << 1);
     }
+    return true;
+  };
+  int base = x0;
+  for (; base + 15 <= x1; base += 16) {  // whole runs of sixteen first, the short rest after
+    const unsigned found = detail::CrossingBits(img, y, mapRow, base, 16, wanted);
+    if (found && !visitRun(base, 16, found)) return;
+  }
+  if (base <= x1) {
+    const unsigned found = detail::CrossingBits(img, y, mapRow, base, x1 - base + 1, wanted);
+    if (found) visitRun(base, x1 - base + 1, found);
   }
 }
 

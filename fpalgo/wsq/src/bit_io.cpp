@@ -93,9 +93,15 @@ int putc_uint(uint32_t value, OutputBuffer& out) {
 }
 
 void put_bits(BitWriter& w, uint16_t code, int size) {
-  for (int i = size - 1; i >= 0; --i) {
-    w.partial = static_cast<uint8_t>((w.partial << 1) | ((code >> i) & 1));
-    if (--w.nextBit < 0) CompleteByte(w);
+  // As many bits at a time as the partial byte has room for, most significant first.
+  while (size > 0) {
+    const int room = w.nextBit + 1;
+    const int take = size < room ? size : room;
+    size -= take;
+    const unsigned bits = (static_cast<unsigned>(code) >> size) & ((1u << take) - 1);
+    w.partial = static_cast<uint8_t>((static_cast<unsigned>(w.partial) << take) | bits);
+    w.nextBit -= take;
+    if (w.nextBit < 0) CompleteByte(w);
   }
 }
 

@@ -66,6 +66,7 @@ int wsq_analyse(WsqAnalysis& a, const uint8_t* pixels, int width, int height) {
   std::memset(&qv, 0, sizeof qv);
   subband_variance(qv, a.bands, f, width, height);
   std::memcpy(a.var, qv.var, sizeof a.var);
+  subband_largest(a.largest, a.bands, f, width);
   a.fdata = f;
   a.width = width;
   a.height = height;
@@ -98,7 +99,7 @@ int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAna
   std::memcpy(qv.var, a.var, sizeof qv.var);
   int16_t* sipRaw = nullptr;
   int qcount = 0;
-  if (int ret = quantize_wsq(&sipRaw, &qcount, qv, bands, a.fdata, width, height)) return ret;
+  if (int ret = quantize_wsq(&sipRaw, &qcount, qv, bands, a.fdata, width, height, a.largest)) return ret;
   Owned sip(sipRaw);
   const float m_shift = a.m_shift, r_scale = a.r_scale;
 
@@ -108,7 +109,7 @@ int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAna
     Report("ERROR : wsq_encode_1 : problem w/quantization block sizes\n");
     return -11;
   }
-  Owned wsq(AllocateZeroed(n));
+  Owned wsq(AllocateUninitialized(n));   // written from the start, never read past its length
   if (!wsq.p) {
     Report("ERROR : wsq_encode_1 : malloc : wsq_data\n");
     return -12;
@@ -120,7 +121,7 @@ int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAna
   if (int ret = putc_quantization_table(qv.q, qv.z, out)) return ret;
   if (int ret = putc_frame_header(width, height, m_shift, r_scale, out)) return ret;
 
-  Owned scratch(AllocateZeroed(n));
+  Owned scratch(AllocateUninitialized(n));
   if (!scratch.p) {
     Report("ERROR : wsq_encode_1 : malloc : huff_buf\n");
     return -13;

@@ -89,18 +89,31 @@ void find_huff_sizes(int* codesize, const int* counts, int n) {
     others[i] = -1;
     codesize[i] = 0;
   }
+  // The symbols whose count is not 0, in ascending order: the only ones the searches below meet.
+  int live[kMaxHuffCounts];
+  int liveCount = 0;
+  for (int i = 0; i < n; ++i)
+    if (freq[i] > 0) live[liveCount++] = i;
   for (;;) {
     // Least and next-least non-zero counts; on equal counts the larger symbol is the lesser.
     int v1 = -1, v2 = -1;
-    for (int i = 0; i < n; ++i) {
-      if (freq[i] > 0 && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
+    for (int j = 0; j < liveCount; ++j) {
+      const int i = live[j];
+      if (v1 < 0 || freq[i] <= freq[v1]) v1 = i;
     }
-    for (int i = 0; i < n; ++i) {
-      if (i != v1 && freq[i] > 0 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
+    int at2 = -1;
+    for (int j = 0; j < liveCount; ++j) {
+      const int i = live[j];
+      if (i != v1 && (v2 < 0 || freq[i] <= freq[v2])) {
+        v2 = i;
+        at2 = j;
+      }
     }
     if (v2 < 0) break;
     freq[v1] += freq[v2];
     freq[v2] = 0;
+    for (int j = at2; j + 1 < liveCount; ++j) live[j] = live[j + 1];
+    --liveCount;
     ++codesize[v1];
     while (others[v1] >= 0) {
       v1 = others[v1];
@@ -144,13 +157,16 @@ void sort_huffbits(int* bits, int maxLength) {
 }
 
 int sort_code_sizes(uint8_t* values, const int* codesize, int maxLength) {
-  int k = 0;
-  for (int size = 1; size <= maxLength; ++size) {
-    for (int s = 0; s < kReservedCodePoint; ++s) {
-      if (codesize[s] == size) values[k++] = static_cast<uint8_t>(s);
-    }
-  }
-  return k;
+  // By size, and by symbol within a size: each symbol goes after the shorter sizes' symbols and
+  // the smaller symbols of its own size.
+  if (maxLength > kMaxCodeSize) maxLength = kMaxCodeSize;   // no tree of 257 leaves is deeper
+  int start[kMaxCodeSize + 2] = {};
+  for (int s = 0; s < kReservedCodePoint; ++s)
+    if (codesize[s] >= 1 && codesize[s] <= maxLength) ++start[codesize[s] + 1];
+  for (int size = 2; size <= maxLength + 1; ++size) start[size] += start[size - 1];
+  for (int s = 0; s < kReservedCodePoint; ++s)
+    if (codesize[s] >= 1 && codesize[s] <= maxLength) values[start[codesize[s]]++] = static_cast<uint8_t>(s);
+  return start[maxLength];
 }
 
 int build_huffsizes(HuffCode* table, const uint8_t* bits) {
@@ -223,28 +239,75 @@ int make_hufftable(EncoderHuffTable& table, const int16_t* const* blocks, const 
   return table_from_counts(table, counts);
 }
 
+namespace {
+
+// The bytes put_bits and flush_bits write, from whole codes gathered in a word: complete bytes
+// leave it as they fill, each 0xFF followed by a stuffed 0x00; past the capacity they are counted.
+class BlockWriter {
+ public:
+  BlockWriter(uint8_t* out, int capacity) : out_(out), capacity_(capacity) {}
+  // The low `size` bits of the 16-bit code, most significant first.
+  void Put(uint16_t code, int size) {
+    const uint64_t bits = size >= 16 ? code : code & ((1u << size) - 1u);
+    word_ = word_ << size | bits;
+    held_ += size;
+    while (held_ >= 8) {
+      held_ -= 8;
+      Emit(static_cast<uint8_t>(word_ >> held_));
+    }
+  }
+  // The partial byte padded with 1-bits.
+  void Flush() {
+    if (held_ == 0) return;
+    const int pad = 8 - held_;
+    Emit(static_cast<uint8_t>(word_ << pad | ((1u << pad) - 1u)));
+    held_ = 0;
+  }
+  int count() const { return count_; }
+  bool overflow() const { return overflow_; }
+
+ private:
+  void Emit(uint8_t byte) {
+    Store(byte);
+    if (byte == 0xFF) Store(0x00);
+  }
+  void Store(uint8_t byte) {
+    if (count_ < capacity_) out_[count_] = byte;
+    else overflow_ = true;
+    ++count_;
+  }
+  uint8_t* out_;
+  int capacity_;
+  int count_ = 0;
+  bool overflow_ = false;
+  uint64_t word_ = 0;
+  int held_ = 0;
+};
+
+}  // namespace
+
 int compress_block(uint8_t* out, int capacity, const int16_t* coeffs, int n, int maxCoeff,
                    int maxZeroRun, const HuffCode* codes) {
-  BitWriter w(out, capacity);
+  BlockWriter w(out, capacity);
   int uncoded = -1;
   WalkBlock(coeffs, n, maxCoeff, maxZeroRun, [&](int symbol, int extra, int extraBits) {
     if (codes[symbol].size == 0) {
       if (uncoded < 0) uncoded = symbol;
       return;
     }
-    put_bits(w, static_cast<uint16_t>(codes[symbol].code), codes[symbol].size);
-    if (extraBits) put_bits(w, static_cast<uint16_t>(extra), extraBits);
+    w.Put(static_cast<uint16_t>(codes[symbol].code), codes[symbol].size);
+    if (extraBits) w.Put(static_cast<uint16_t>(extra), extraBits);
   });
-  flush_bits(w);
+  w.Flush();
   if (uncoded >= 0) {
     Report("ERROR : compress_block : no code for symbol %d\n", uncoded);
     return -1;
   }
-  if (w.overflow) {
-    Report("ERROR : compress_block : buffer overlow : alloc = %d, request = %d\n", capacity, w.count);
+  if (w.overflow()) {
+    Report("ERROR : compress_block : buffer overlow : alloc = %d, request = %d\n", capacity, w.count());
     return -33;
   }
-  return w.count;
+  return w.count();
 }
 
 void build_decode_tables(DecodeTables& dt, const HuffCode* table) {
@@ -261,6 +324,22 @@ void build_decode_tables(DecodeTables& dt, const HuffCode* table) {
   }
   dt.valptr[0] = dt.mincode[0] = 0;
   dt.maxcode[0] = -1;
+  std::memset(dt.lookup, 0, sizeof dt.lookup);
+}
+
+void build_decode_lookup(DecodeTables& dt, const HuffmanTable& table) {
+  for (int prefix = 0; prefix < (1 << kLookupBits); ++prefix) {
+    dt.lookup[prefix] = 0;
+    // The bit walk's own rule: the first length whose largest code is not below the bits so far.
+    for (int l = 1; l <= kLookupBits; ++l) {
+      const int code = prefix >> (kLookupBits - l);
+      if (code > dt.maxcode[l]) continue;
+      const int index = dt.valptr[l] + code - dt.mincode[l];
+      if (code >= dt.mincode[l] && index >= 0 && index < table.valueCount)
+        dt.lookup[prefix] = static_cast<uint16_t>(l << 8 | table.values[index]);
+      break;
+    }
+  }
 }
 
 int prepare_decode_table(DecodeTables& dt, const HuffmanTable* slots, int tableId) {
@@ -273,11 +352,56 @@ int prepare_decode_table(DecodeTables& dt, const HuffmanTable* slots, int tableI
   assign_huffcodes(ordered);
   if (check_hufftable(ordered, n) != 0) Report("         hufftable_id = %d\n", tableId);
   build_decode_tables(dt, ordered);
+  build_decode_lookup(dt, slots[tableId]);
   return 0;
 }
 
+namespace {
+
+// A symbol by look-up when its code lies wholly in the bits held and the next data byte, with no
+// marker or end of data inside it: the reader is left as the bit walk would leave it.  False, and
+// nothing read, otherwise.
+bool LookUpSymbol(int* symbol, const DecodeTables& dt, BitReader& r, InputCursor& in) {
+  static_assert(kLookupBits <= 8, "one data byte past the bits held must complete a look-up");
+  uint32_t window = r.current;
+  int bits = r.bitsLeft;
+  uint8_t next = 0;
+  const uint8_t* after = in.cur;
+  if (bits < kLookupBits && in.cur < in.end) {
+    next = in.cur[0];
+    after = in.cur + 1;
+    if (next == 0xFF) after = in.end - in.cur >= 2 && in.cur[1] == 0x00 ? in.cur + 2 : nullptr;
+    if (after) {
+      window = window << 8 | next;
+      bits += 8;
+    }
+  }
+  if (bits == 0) return false;
+  const uint32_t prefix =
+      (bits >= kLookupBits ? window >> (bits - kLookupBits) : window << (kLookupBits - bits)) &
+      ((1u << kLookupBits) - 1);
+  const int entry = dt.lookup[prefix];
+  const int length = entry >> 8;
+  if (length == 0 || length > bits) return false;
+  *symbol = entry & 0xFF;
+  if (length <= r.bitsLeft) {
+    r.bitsLeft -= length;
+  } else {
+    const int used = length - r.bitsLeft;   // bits of the next byte, 1..8
+    in.cur = after;
+    if (next == 0xFF) r.second = 0x00;
+    r.current = next;
+    r.bitsLeft = 8 - used;
+  }
+  r.current = static_cast<uint8_t>(r.current & ((1u << r.bitsLeft) - 1));
+  return true;
+}
+
+}  // namespace
+
 int decode_huffman_code(int* symbol, uint16_t* marker, const DecodeTables& dt,
                         const HuffmanTable& table, BitReader& reader, InputCursor& in) {
+  if (LookUpSymbol(symbol, dt, reader, in)) return 0;
   uint16_t bit = 0, m = 0;
   if (int ret = getc_nextbits_wsq(&bit, &m, reader, in, 1)) return ret;
   if (m) {

@@ -1,6 +1,9 @@
 #include "wsq/wavelet.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "fpalgo/alloc.h"
@@ -92,18 +95,174 @@ inline float Tap(const float* in, int stride, int n, int centre, const float* f,
   return sum;
 }
 
-// Sample at position m of the upsampled half (even positions lowpass, odd ones highpass).
-inline float Upsampled(const float* in, int inStride, int n, int m, bool hi, bool hiFirst) {
+// Index into a split line of position m of the upsampled half (even positions lowpass, odd ones
+// highpass), or -1 where the upsampled line holds 0.
+inline int UpsampledIndex(int n, int m, bool hi, bool hiFirst) {
   // Reflection keeps the parity of a position; a line of one sample has no highpass sample.
-  if (((m % 2) != 0) != hi || (hi && n == 1)) return 0.0f;
+  if (((m % 2) != 0) != hi || (hi && n == 1)) return -1;
   m = Reflect(m, n);
   const int nl = n - n / 2;
   const int nh = n / 2;
   int index = m / 2;
   if (hi) index += hiFirst ? 0 : nl;
   else index += hiFirst ? nh : 0;
-  return in[static_cast<ptrdiff_t>(index) * inStride];
+  return index;
 }
+
+// Where the synthesis of a line of n samples reads: the filters' centres, the samples needed
+// before and after an output for all its taps to fall inside, and where each half starts.
+struct JoinGeometry {
+  JoinGeometry(int n, int lolen, int hilen, bool hiFirst)
+      : cl((lolen - 1) / 2),
+        ch((hilen - 1) / 2),
+        before(cl > ch ? cl : ch),
+        after(lolen - 1 - cl > hilen - 1 - ch ? lolen - 1 - cl : hilen - 1 - ch),
+        lowAt(hiFirst ? n / 2 : 0),
+        highAt(hiFirst ? 0 : n - n / 2) {}
+  int cl, ch, before, after, lowAt, highAt;
+};
+
+inline float Upsampled(const float* in, int inStride, int n, int m, bool hi, bool hiFirst) {
+  const int index = UpsampledIndex(n, m, hi, hiFirst);
+  return index < 0 ? 0.0f : in[static_cast<ptrdiff_t>(index) * inStride];
+}
+
+// The two-dimensional transform filters many lines at once: each column of a block is one lane,
+// summed from 0 in the order of the taps exactly as the line filters above sum one sample, so
+// every float comes out as theirs.  Rows are filtered as columns of a transposed copy.
+constexpr int kMaxLineTaps = 2 * kMaxFilterTaps;
+
+// out[c] = the sum over t of f[t] * rows[t][c], for every c below cols.
+void FilterAcross(float* out, const float* const* rows, const float* f, int taps, int cols) {
+  int c = 0;
+  for (; c + 8 <= cols; c += 8) {
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    for (int t = 0; t < taps; ++t) {
+      const __m128 ft = _mm_set1_ps(f[t]);
+      a = _mm_add_ps(a, _mm_mul_ps(ft, _mm_loadu_ps(rows[t] + c)));
+      b = _mm_add_ps(b, _mm_mul_ps(ft, _mm_loadu_ps(rows[t] + c + 4)));
+    }
+    _mm_storeu_ps(out + c, a);
+    _mm_storeu_ps(out + c + 4, b);
+  }
+  for (; c + 4 <= cols; c += 4) {
+    __m128 a = _mm_setzero_ps();
+    for (int t = 0; t < taps; ++t) a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f[t]), _mm_loadu_ps(rows[t] + c)));
+    _mm_storeu_ps(out + c, a);
+  }
+  for (; c < cols; ++c) {
+    float sum = 0.0f;
+    for (int t = 0; t < taps; ++t) sum += f[t] * rows[t][c];
+    out[c] = sum;
+  }
+}
+
+// filter_split of `cols` lines side by side: line c holds the samples in[i * stride + c].
+void SplitAcross(float* out, ptrdiff_t outStride, const float* in, ptrdiff_t inStride, int n, int cols,
+                 const float* lo, int lolen, const float* hi, int hilen, bool hiFirst) {
+  const int nl = n - n / 2;
+  const int nh = n / 2;
+  float* lowOut = out + (hiFirst ? nh : 0) * outStride;
+  float* highOut = out + (hiFirst ? 0 : nl) * outStride;
+  const float* rows[kMaxFilterTaps];
+  for (int i = 0; i < nl; ++i) {
+    const int first = 2 * i - (lolen - 1) / 2;
+    for (int k = 0; k < lolen; ++k) rows[k] = in + Reflect(first + k, n) * inStride;
+    FilterAcross(lowOut + i * outStride, rows, lo, lolen, cols);
+  }
+  for (int i = 0; i < nh; ++i) {
+    const int first = 2 * i + 1 - (hilen - 1) / 2;
+    for (int k = 0; k < hilen; ++k) rows[k] = in + Reflect(first + k, n) * inStride;
+    FilterAcross(highOut + i * outStride, rows, hi, hilen, cols);
+  }
+}
+
+// The line of the upsampled half at position m, as Upsampled reads it; zeros where it gives 0.
+const float* UpsampledLine(const float* in, ptrdiff_t inStride, int n, int m, bool hi, bool hiFirst,
+                           const float* zeros) {
+  const int index = UpsampledIndex(n, m, hi, hiFirst);
+  return index < 0 ? zeros : in + index * inStride;
+}
+
+// filter_join of `cols` lines side by side; zeros holds cols zeros for the taps that meet none.
+void JoinAcross(float* out, ptrdiff_t outStride, const float* in, ptrdiff_t inStride, int n, int cols,
+                const float* lo, int lolen, const float* hi, int hilen, bool hiFirst, const float* zeros) {
+  const JoinGeometry g(n, lolen, hilen, hiFirst);
+  const int cl = g.cl, ch = g.ch, before = g.before, after = g.after;
+  const float* low = in + g.lowAt * inStride;
+  const float* high = in + g.highAt * inStride;
+  const float* rows[kMaxLineTaps];
+  float f[kMaxLineTaps];
+  for (int m = 0; m < n; ++m) {
+    int taps = 0;
+    if (m >= before && m + after < n) {
+      for (int k = (m - cl) % 2; k < lolen; k += 2) {
+        rows[taps] = low + ((m + k - cl) / 2) * inStride;
+        f[taps++] = lo[k];
+      }
+      for (int k = 1 - (m - ch) % 2; k < hilen; k += 2) {
+        rows[taps] = high + ((m + k - ch) / 2) * inStride;
+        f[taps++] = hi[k];
+      }
+    } else {
+      for (int k = 0; k < lolen; ++k) {
+        rows[taps] = UpsampledLine(in, inStride, n, m + k - cl, false, hiFirst, zeros);
+        f[taps++] = lo[k];
+      }
+      for (int k = 0; k < hilen; ++k) {
+        rows[taps] = UpsampledLine(in, inStride, n, m + k - ch, true, hiFirst, zeros);
+        f[taps++] = hi[k];
+      }
+    }
+    FilterAcross(out + m * outStride, rows, f, taps, cols);
+  }
+}
+
+// dst[c][r] = src[r][c] for a block of `rows` × `cols`, four by four where it can.
+void Transpose(float* dst, ptrdiff_t dstStride, const float* src, ptrdiff_t srcStride, int rows, int cols) {
+  const int rows4 = rows & ~3, cols4 = cols & ~3;
+  for (int r = 0; r < rows4; r += 4) {
+    const float* s = src + r * srcStride;
+    for (int c = 0; c < cols4; c += 4) {
+      __m128 a = _mm_loadu_ps(s + c), b = _mm_loadu_ps(s + srcStride + c);
+      __m128 e = _mm_loadu_ps(s + 2 * srcStride + c), f = _mm_loadu_ps(s + 3 * srcStride + c);
+      _MM_TRANSPOSE4_PS(a, b, e, f);
+      float* d = dst + c * dstStride + r;
+      _mm_storeu_ps(d, a);
+      _mm_storeu_ps(d + dstStride, b);
+      _mm_storeu_ps(d + 2 * dstStride, e);
+      _mm_storeu_ps(d + 3 * dstStride, f);
+    }
+    for (int c = cols4; c < cols; ++c)
+      for (int i = 0; i < 4; ++i) dst[c * dstStride + r + i] = s[i * srcStride + c];
+  }
+  for (int r = rows4; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) dst[c * dstStride + r] = src[r * srcStride + c];
+}
+
+// The buffers of one transform: the scratch image, two transposed blocks and a line of zeros.
+struct TransformBuffers {
+  float* block = nullptr;
+  float* scratch = nullptr;
+  float* lines = nullptr;
+  float* transposed = nullptr;
+  float* zeros = nullptr;
+  bool Allocate(int width, int height) {
+    const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t side = static_cast<uint64_t>(width > height ? width : height);
+    const uint64_t count = 3 * n + side;
+    if (count > SIZE_MAX / sizeof(float)) return false;
+    block = static_cast<float*>(AllocateUninitialized(static_cast<size_t>(count) * sizeof(float)));
+    if (!block) return false;
+    scratch = block;
+    lines = block + n;
+    transposed = block + 2 * n;
+    zeros = block + 3 * n;
+    for (uint64_t i = 0; i < side; ++i) zeros[i] = 0.0f;
+    return true;
+  }
+  ~TransformBuffers() { Release(block); }
+};
 
 bool Defined(const TransformTable& dtt, bool low) {
   return low ? dtt.loDefined && dtt.lolen > 0 : dtt.hiDefined && dtt.hilen > 0;
@@ -177,14 +336,10 @@ void filter_split(float* out, int outStride, const float* in, int inStride, int 
 
 void filter_join(float* out, int outStride, const float* in, int inStride, int n, const float* lo,
                  int lolen, const float* hi, int hilen, bool hiFirst) {
-  const int cl = (lolen - 1) / 2;
-  const int ch = (hilen - 1) / 2;
-  const int before = cl > ch ? cl : ch;
-  const int after = lolen - 1 - cl > hilen - 1 - ch ? lolen - 1 - cl : hilen - 1 - ch;
-  const int nl = n - n / 2;
-  const int nh = n / 2;
-  const float* low = in + static_cast<ptrdiff_t>(hiFirst ? nh : 0) * inStride;
-  const float* high = in + static_cast<ptrdiff_t>(hiFirst ? 0 : nl) * inStride;
+  const JoinGeometry g(n, lolen, hilen, hiFirst);
+  const int cl = g.cl, ch = g.ch, before = g.before, after = g.after;
+  const float* low = in + static_cast<ptrdiff_t>(g.lowAt) * inStride;
+  const float* high = in + static_cast<ptrdiff_t>(g.highAt) * inStride;
   for (int m = 0; m < n; ++m) {
     float sum = 0.0f;
     if (m >= before && m + after < n) {
@@ -204,23 +359,22 @@ void filter_join(float* out, int outStride, const float* in, int inStride, int n
 
 int wsq_decompose(float* fdata, int width, int height, const WaveletTree& tree, const float* hifilt,
                   int hilen, const float* lofilt, int lolen) {
-  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  float* scratch = static_cast<float*>(AllocateZeroed(n * sizeof(float)));
-  if (!scratch) {
+  TransformBuffers buf;
+  if (!buf.Allocate(width, height)) {
     Report("ERROR : wsq_decompose : malloc : fdata1\n");
     return -94;
   }
   for (const WaveletNode& node : tree.node) {
     if (node.dx <= 0 || node.dy <= 0) continue;
     const size_t base = static_cast<size_t>(node.y) * width + node.x;
-    for (int r = 0; r < node.dy; ++r)
-      filter_split(scratch + base + static_cast<size_t>(r) * width, 1, fdata + base + static_cast<size_t>(r) * width, 1,
-                   node.dx, lofilt, lolen, hifilt, hilen, node.ir != 0);
-    for (int c = 0; c < node.dx; ++c)
-      filter_split(fdata + base + c, width, scratch + base + c, width, node.dy, lofilt, lolen, hifilt, hilen,
-                   node.ic != 0);
+    // Rows: the node's rows become the columns of a transposed block, are split there and go back.
+    Transpose(buf.lines, node.dy, fdata + base, width, node.dy, node.dx);
+    SplitAcross(buf.transposed, node.dy, buf.lines, node.dy, node.dx, node.dy, lofilt, lolen, hifilt, hilen,
+                node.ir != 0);
+    Transpose(buf.scratch + base, width, buf.transposed, node.dy, node.dx, node.dy);
+    SplitAcross(fdata + base, width, buf.scratch + base, width, node.dy, node.dx, lofilt, lolen, hifilt, hilen,
+                node.ic != 0);
   }
-  Release(scratch);
   return 0;
 }
 
@@ -234,9 +388,8 @@ int wsq_reconstruct(float* fdata, int width, int height, const WaveletTree& tree
     Report("ERROR: wsq_reconstruct : Hipass filter coefficients not defined\n");
     return -96;
   }
-  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  float* scratch = static_cast<float*>(AllocateZeroed(n * sizeof(float)));
-  if (!scratch) {
+  TransformBuffers buf;
+  if (!buf.Allocate(width, height)) {
     Report("ERROR : wsq_reconstruct : malloc : fdata1\n");
     return -97;
   }
@@ -244,14 +397,13 @@ int wsq_reconstruct(float* fdata, int width, int height, const WaveletTree& tree
     const WaveletNode& node = tree.node[i];
     if (node.dx <= 0 || node.dy <= 0) continue;
     const size_t base = static_cast<size_t>(node.y) * width + node.x;
-    for (int c = 0; c < node.dx; ++c)
-      filter_join(scratch + base + c, width, fdata + base + c, width, node.dy, dtt.lofilt, dtt.lolen, dtt.hifilt,
-                  dtt.hilen, node.ic != 0);
-    for (int r = 0; r < node.dy; ++r)
-      filter_join(fdata + base + static_cast<size_t>(r) * width, 1, scratch + base + static_cast<size_t>(r) * width, 1,
-                  node.dx, dtt.lofilt, dtt.lolen, dtt.hifilt, dtt.hilen, node.ir != 0);
+    JoinAcross(buf.scratch + base, width, fdata + base, width, node.dy, node.dx, dtt.lofilt, dtt.lolen, dtt.hifilt,
+               dtt.hilen, node.ic != 0, buf.zeros);
+    Transpose(buf.lines, node.dy, buf.scratch + base, width, node.dy, node.dx);
+    JoinAcross(buf.transposed, node.dy, buf.lines, node.dy, node.dx, node.dy, dtt.lofilt, dtt.lolen, dtt.hifilt,
+               dtt.hilen, node.ir != 0, buf.zeros);
+    Transpose(fdata + base, width, buf.transposed, node.dy, node.dx, node.dy);
   }
-  Release(scratch);
   return 0;
 }
 
@@ -306,6 +458,37 @@ int16_t QuantizeOne(float c, float q, float z) {
   return static_cast<int16_t>(v);
 }
 
+// QuantizeOne of four coefficients at a time, for the first n & ~3 of a row: each lane does the
+// same single-precision quotient and double-precision step, and the clamp before truncation gives
+// what truncation before the clamp gives.  Returns the number done.
+int QuantizeFours(int16_t* out, const float* in, int n, float q, float z) {
+  const float h = z / 2.0f;
+  const __m128 vh = _mm_set1_ps(h), vmh = _mm_set1_ps(-h), vq = _mm_set1_ps(q);
+  const __m128d one = _mm_set1_pd(1.0), minusOne = _mm_set1_pd(-1.0);
+  const __m128d top = _mm_set1_pd(kMaxCoeffMagnitude), bottom = _mm_set1_pd(-kMaxCoeffMagnitude);
+  const int fours = n & ~3;
+  for (int c = 0; c < fours; c += 4) {
+    const __m128 v = _mm_loadu_ps(in + c);
+    const __m128 above = _mm_cmpgt_ps(v, vh);
+    const __m128 coded = _mm_or_ps(above, _mm_cmplt_ps(v, vmh));
+    const __m128 t = _mm_or_ps(_mm_and_ps(above, _mm_div_ps(_mm_sub_ps(v, vh), vq)),
+                               _mm_andnot_ps(above, _mm_div_ps(_mm_add_ps(v, vh), vq)));
+    const __m128 aboveLow = _mm_unpacklo_ps(above, above), aboveHigh = _mm_unpackhi_ps(above, above);
+    const __m128d stepLow = _mm_or_pd(_mm_and_pd(_mm_castps_pd(aboveLow), one),
+                                      _mm_andnot_pd(_mm_castps_pd(aboveLow), minusOne));
+    const __m128d stepHigh = _mm_or_pd(_mm_and_pd(_mm_castps_pd(aboveHigh), one),
+                                       _mm_andnot_pd(_mm_castps_pd(aboveHigh), minusOne));
+    __m128d low = _mm_add_pd(_mm_cvtps_pd(t), stepLow);
+    __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), stepHigh);
+    low = _mm_max_pd(_mm_min_pd(low, top), bottom);
+    high = _mm_max_pd(_mm_min_pd(high, top), bottom);
+    const __m128i ints = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+    const __m128i kept = _mm_and_si128(ints, _mm_castps_si128(coded));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + c), _mm_packs_epi32(kept, kept));
+  }
+  return fours;
+}
+
 // Whether a bin width q keeps every coefficient of magnitude up to maxAbs inside the 16-bit range
 // that the quantiser below gives out, with the quantiser's own arithmetic: the largest value it
 // produces is (maxAbs − Z / 2) / q + 1 truncated, and that stays at most 32,767 exactly when the
@@ -335,15 +518,22 @@ float LargestMagnitude(const float* fdata, int width, const Subband& b) {
   float largest = 0.0f;
   for (int r = 0; r < b.ly; ++r) {
     const float* row = fdata + static_cast<size_t>(b.y + r) * width + b.x;
-    for (int c = 0; c < b.lx; ++c) largest = std::fmax(largest, std::fabs(row[c]));
+    for (int c = 0; c < b.lx; ++c) {
+      const float m = std::fabs(row[c]);
+      if (m > largest) largest = m;   // a NaN never wins, as with fmax
+    }
   }
   return largest;
 }
 
 }  // namespace
 
+void subband_largest(float* largest, const SubbandTree& bands, const float* fdata, int width) {
+  for (int k = 0; k < kCodedSubbands; ++k) largest[k] = LargestMagnitude(fdata, width, bands.band[k]);
+}
+
 int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const SubbandTree& bands,
-                 const float* fdata, int width, int height) {
+                 const float* fdata, int width, int height, const float* largest) {
   static const double kWeights[8] = {1.32, 1.08, 1.42, 1.08, 1.32, 1.42, 1.08, 1.08};
   for (int k = 0; k < kMaxSubbands; ++k) qv.q[k] = qv.z[k] = 0.0f;
   double width0[kCodedSubbands], sigma[kCodedSubbands], m[kCodedSubbands];
@@ -378,7 +568,8 @@ int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const Subban
     qv.q[k] = inK0[k] ? static_cast<float>(width0[k] / q) : 0.0f;
     // A subband that carries signal is never clipped or dropped (Q of 0 in single precision):
     // its width is raised to the smallest one that holds its coefficients.
-    if (inK0[k]) qv.q[k] = HoldingWidth(qv.q[k], LargestMagnitude(fdata, width, bands.band[k]));
+    if (inK0[k])
+      qv.q[k] = HoldingWidth(qv.q[k], largest ? largest[k] : LargestMagnitude(fdata, width, bands.band[k]));
     qv.z[k] = static_cast<float>(1.2 * static_cast<double>(qv.q[k]));
   }
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -393,7 +584,9 @@ int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const Subban
     const Subband& b = bands.band[k];
     for (int r = 0; r < b.ly; ++r) {
       const float* row = fdata + static_cast<size_t>(b.y + r) * width + b.x;
-      for (int c = 0; c < b.lx; ++c) out[used++] = QuantizeOne(row[c], qv.q[k], qv.z[k]);
+      const int fours = QuantizeFours(out + used, row, b.lx, qv.q[k], qv.z[k]);
+      for (int c = fours; c < b.lx; ++c) out[used + c] = QuantizeOne(row[c], qv.q[k], qv.z[k]);
+      used += b.lx;
     }
   }
   *sip = out;

@@ -264,6 +264,58 @@ TEST(HuffmanCoding, BlockLargerThanTheScratchBufferFails) {
             need);
 }
 
+// The values of a table in order of code size, and of symbol within a size, as a plain double
+// loop over sizes and symbols gives them, on seeded code sizes of every spread (the reserved code
+// point, sizes of 0 and sizes past the limit are left out).
+TEST(HuffmanTables, ValuesSortedBySizeThenSymbol) {
+  std::mt19937 rng(105);
+  for (int round = 0; round < 200; ++round) {
+    int codesize[kMaxHuffCounts];
+    const int spread = 1 + static_cast<int>(rng() % 40);
+    for (int& c : codesize) c = rng() % 3 == 0 ? 0 : static_cast<int>(rng() % static_cast<uint32_t>(spread));
+    const int maxLength = round % 5 == 0 ? 16 : kMaxHuffCounts;
+    std::vector<uint8_t> expected;
+    for (int size = 1; size <= maxLength; ++size)
+      for (int s = 0; s < 256; ++s)
+        if (codesize[s] == size) expected.push_back(static_cast<uint8_t>(s));
+    uint8_t values[kMaxHuffCounts] = {};
+    const int n = sort_code_sizes(values, codesize, maxLength);
+    ASSERT_EQ(std::vector<uint8_t>(values, values + n), expected) << round;
+  }
+}
+
+// Code sizes as the plain search finds them: every merge looks at all 257 counts for the least
+// and the next-least non-zero ones, the larger symbol winning ties.
+std::vector<int> PlainCodeSizes(const int* counts) {
+  std::vector<int> freq(counts, counts + kMaxHuffCounts), others(kMaxHuffCounts, -1), size(kMaxHuffCounts, 0);
+  for (;;) {
+    int v1 = -1, v2 = -1;
+    for (int i = 0; i < kMaxHuffCounts; ++i)
+      if (freq[i] > 0 && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
+    for (int i = 0; i < kMaxHuffCounts; ++i)
+      if (i != v1 && freq[i] > 0 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
+    if (v2 < 0) return size;
+    freq[v1] += freq[v2];
+    freq[v2] = 0;
+    for (++size[v1]; others[v1] >= 0; ++size[v1]) v1 = others[v1];
+    others[v1] = v2;
+    for (++size[v2]; others[v2] >= 0; ++size[v2]) v2 = others[v2];
+  }
+}
+
+TEST(HuffmanTables, CodeSizesAsThePlainSearchFindsThem) {
+  std::mt19937 rng(106);
+  for (int round = 0; round < 300; ++round) {
+    int counts[kMaxHuffCounts] = {};
+    const int symbols = static_cast<int>(rng() % 258);
+    const uint32_t spread = 1u + rng() % 3000;   // small spreads give many equal counts
+    for (int i = 0; i < symbols; ++i) counts[rng() % kMaxHuffCounts] = 1 + static_cast<int>(rng() % spread);
+    int codesize[kMaxHuffCounts];
+    find_huff_sizes(codesize, counts, kMaxHuffCounts);
+    ASSERT_EQ(std::vector<int>(codesize, codesize + kMaxHuffCounts), PlainCodeSizes(counts)) << round;
+  }
+}
+
 TEST(HuffmanDecoding, TableNumbersOutsideTheDefinedSlotsFail) {
   HuffmanTable slots[kMaxHuffTables] = {};
   slots[0].defined = true;
@@ -334,6 +386,74 @@ TEST(HuffmanDecoding, OversubscribedCountsStayInsideTheTables) {
     const DecodedData d = DecodeData(CodedData(1, bits, values, coded), 1 << 12);
     EXPECT_TRUE(d.ret == 0 || d.ret == -41 || d.ret == -51 || d.ret == -52) << round << ": " << d.ret;
   }
+}
+
+// The look-up gives what the bit walk gives (the same tables with the look-up emptied): every
+// symbol, code, marker and byte read, and the reader's state after each code, on seeded tables of
+// every shape (complete, sparse, oversubscribed, codes up to 16 bits and past them) and seeded data
+// with stuffed bytes, markers at any bit and data that ends inside a code.
+TEST(HuffmanDecoding, LookUpEqualsTheBitWalk) {
+  std::mt19937 rng(3106);
+  int decoded = 0;
+  for (int round = 0; round < 3000; ++round) {
+    HuffmanTable slots[kMaxHuffTables] = {};
+    HuffmanTable& table = slots[0];
+    table.defined = true;
+    int total = 0;
+    if (round % 2 == 0) {
+      // A table the encoder builds from seeded symbol counts: a complete code up to 16 bits.
+      SymbolCounts counts;
+      std::memset(&counts, 0, sizeof counts);
+      const int symbols = 2 + static_cast<int>(rng() % 200);
+      for (int i = 0; i < symbols; ++i) counts.count[rng() % 256] += 1 + static_cast<int>(rng() % (1u << (rng() % 14)));
+      counts.count[kReservedCodePoint] = 1;
+      EncoderHuffTable built;
+      if (table_from_counts(built, counts) != 0) continue;
+      std::memcpy(table.bits, built.bits, sizeof table.bits);
+      for (int l = 0; l < kMaxHuffBits; ++l) total += table.bits[l];
+      std::memcpy(table.values, built.values, static_cast<size_t>(total));
+    } else {
+      // Sparse tables (a few codes of some lengths) and oversubscribed ones.
+      const int maxPerLength = round % 4 == 1 ? 2 : 1 + static_cast<int>(rng() % 12);
+      for (int l = 0; l < kMaxHuffBits && total < kMaxHuffCounts - 1; ++l) {
+        const int n = std::min(static_cast<int>(rng() % (maxPerLength + 1)), kMaxHuffCounts - 1 - total);
+        table.bits[l] = static_cast<uint8_t>(n);
+        total += n;
+      }
+      for (int i = 0; i < total; ++i) table.values[i] = static_cast<uint8_t>(rng());
+    }
+    table.valueCount = round % 7 == 0 && total > 0 ? total - 1 : total;   // a table one value short
+    DecodeTables fast;
+    CapturedMessages messages;
+    ASSERT_EQ(prepare_decode_table(fast, slots, 0), 0);
+    DecodeTables walk = fast;
+    std::memset(walk.lookup, 0, sizeof walk.lookup);
+
+    Bytes data(1 + rng() % 24);
+    for (uint8_t& b : data) {
+      const uint32_t pick = rng() % 16;
+      b = pick == 0 ? 0xFF : pick == 1 ? 0x00 : static_cast<uint8_t>(rng());
+    }
+    InputCursor inFast = MakeCursor(data.data(), data.size()), inWalk = inFast;
+    BitReader readerFast, readerWalk;
+    for (int call = 0; call < 40; ++call) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", call " << call);
+      int symbolFast = -7, symbolWalk = -7;
+      uint16_t markerFast = 0, markerWalk = 0;
+      const int retFast = decode_huffman_code(&symbolFast, &markerFast, fast, table, readerFast, inFast);
+      const int retWalk = decode_huffman_code(&symbolWalk, &markerWalk, walk, table, readerWalk, inWalk);
+      ASSERT_EQ(retFast, retWalk);
+      ASSERT_EQ(inFast.cur, inWalk.cur);
+      if (retFast != 0) break;
+      ASSERT_EQ(symbolFast, symbolWalk);
+      ASSERT_EQ(markerFast, markerWalk);
+      ASSERT_EQ(readerFast.bitsLeft, readerWalk.bitsLeft);
+      ASSERT_EQ(readerFast.current, readerWalk.current);
+      if (symbolFast < 0) break;
+      ++decoded;
+    }
+  }
+  EXPECT_GT(decoded, 10000);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "fpalgo/alloc.h"
 #include "fpalgo/crc8.h"
 #include "fpalgo/library.h"
+#include "digest.h"
 #include "messages.h"
 #include "smooth_images.h"
 #include "testing/images.h"
@@ -36,15 +37,7 @@ const char kCompressFailed[] = "\xD1\xB9\xCB\xF5\xCD\xBC\xCF\xF1\xCA\xA7\xB0\xDC
 const char kBadParameter[] = "\xB2\xCE\xCA\xFD\xB4\xED\xCE\xF3!";                    // 参数错误!
 const char kDecompressFailed[] = "\xBD\xE2\xD1\xB9\xB4\xED\xCE\xF3!";                // 解压错误!
 
-// CRC-32 (the IEEE polynomial, reflected) of the bytes, continuing from crc.
-uint32_t Crc32(uint32_t crc, const uint8_t* p, size_t n) {
-  crc = ~crc;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
+using wsq_test::Crc32;
 
 int StreamLength(const Record& r) { return r[20] * 256 + r[21]; }
 

@@ -110,19 +110,8 @@ TEST(WaveletTrees, SubbandsTileOddSizes) {
 }
 
 // The synthesis filters the decoder derives from the written transform table.
-TransformTable TableFromStream() {
-  wsq_test::Writer writer;
-  EXPECT_EQ(putc_transform_table(kAnalysisLowpass, 9, kAnalysisHighpass, 7, writer.out), 0);
-  std::vector<uint8_t> bytes = writer.bytes();
-  InputCursor in = MakeCursor(bytes.data() + 2, bytes.size() - 2);
-  TransformTable dtt;
-  std::memset(&dtt, 0, sizeof dtt);
-  EXPECT_EQ(getc_transform_table(dtt, in), 0);
-  return dtt;
-}
-
 TEST(WaveletTransform, AnalysisThenSynthesisRestoresImages) {
-  const TransformTable dtt = TableFromStream();
+  const TransformTable dtt = wsq_test::TableFromStream();
   const int sizes[][2] = {{256, 360}, {1, 1}, {2, 3}, {7, 5}, {33, 17}, {101, 67}, {64, 1}};
   uint32_t seed = 11;
   for (const auto& s : sizes) {
@@ -145,7 +134,7 @@ TEST(WaveletTransform, AnalysisThenSynthesisRestoresImages) {
 
 TEST(WaveletTransform, LinesOfAnyLengthStayInside) {
   // Filters longer than the line reflect repeatedly; the sanitizer sees any read outside.
-  const TransformTable dtt = TableFromStream();
+  const TransformTable dtt = wsq_test::TableFromStream();
   for (int n = 1; n <= 12; ++n) {
     std::vector<float> in(static_cast<size_t>(n), 1.0f), out(static_cast<size_t>(n), 0.0f);
     filter_split(out.data(), 1, in.data(), 1, n, kAnalysisLowpass, 9, kAnalysisHighpass, 7, n % 2 == 0);
@@ -174,16 +163,16 @@ TEST(WaveletTransform, MissingOrEmptyFiltersFail) {
   SubbandTree bands;
   build_trees(tree, bands, 8, 8);
   std::vector<float> f(64, 0.0f);
-  TransformTable dtt = TableFromStream();
+  TransformTable dtt = wsq_test::TableFromStream();
   dtt.loDefined = false;
   EXPECT_EQ(wsq_reconstruct(f.data(), 8, 8, tree, dtt), -95);
-  dtt = TableFromStream();
+  dtt = wsq_test::TableFromStream();
   dtt.hiDefined = false;
   EXPECT_EQ(wsq_reconstruct(f.data(), 8, 8, tree, dtt), -96);
-  dtt = TableFromStream();
+  dtt = wsq_test::TableFromStream();
   dtt.lolen = 0;
   EXPECT_EQ(wsq_reconstruct(f.data(), 8, 8, tree, dtt), -95);
-  dtt = TableFromStream();
+  dtt = wsq_test::TableFromStream();
   dtt.hilen = 0;
   EXPECT_EQ(wsq_reconstruct(f.data(), 8, 8, tree, dtt), -96);
 }

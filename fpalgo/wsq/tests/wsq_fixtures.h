@@ -1,8 +1,12 @@
 // Values shared by the codec's tests: the analysis filter pair the encoder stores, a roomy output
-// buffer, and the decoder's data loop over coded blocks.
+// buffer, the synthesis pair a stream gives the decoder, and the decoder's data loop over coded
+// blocks.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "wsq/bit_io.h"
 #include "wsq/codec.h"
 #include "wsq/segments.h"
+#include "wsq/wavelet.h"
 
 namespace wsq_test {
 
@@ -23,6 +28,19 @@ constexpr float kLowpass[9] = {0.037828457f, -0.023849465f, -0.1106244f, 0.37740
                                0.37740284f, -0.1106244f, -0.023849465f, 0.037828457f};
 constexpr float kHighpass[7] = {0.06453888f, -0.040689416f, -0.41809228f, 0.7884856f,
                                 -0.41809228f, -0.040689416f, 0.06453888f};
+
+// The synthesis pair the decoder derives from the encoder's stored analysis pair.
+inline fpalgo::wsq::TransformTable TableFromStream() {
+  using namespace fpalgo::wsq;
+  Writer writer;
+  EXPECT_EQ(putc_transform_table(kAnalysisLowpass, 9, kAnalysisHighpass, 7, writer.out), 0);
+  std::vector<uint8_t> bytes = writer.bytes();
+  InputCursor in = MakeCursor(bytes.data() + 2, bytes.size() - 2);
+  TransformTable dtt;
+  std::memset(&dtt, 0, sizeof dtt);
+  EXPECT_EQ(getc_transform_table(dtt, in), 0);
+  return dtt;
+}
 
 struct DecodedData {
   int ret;

@@ -195,6 +195,26 @@ int PLATFORM_STDCALL QuivoVideo_EnableGray(QuivoVideo video);
 int PLATFORM_STDCALL QuivoVideo_DisableGray(QuivoVideo video);
 int PLATFORM_STDCALL QuivoVideo_EnableAdaptiveThreshold(QuivoVideo video, int mode);
 int PLATFORM_STDCALL QuivoVideo_DisableAdaptiveThreshold(QuivoVideo video);
+/* The watermark lines.  A typeface holds the nine values of a font description (height in
+ * logical units, negative for the character height; width, escapement, orientation, weight 1 for
+ * the regular weight, italic, underline, strike-out and the face name, cut to 31 characters); 0 for
+ * a height of 0 or one taller than 4096 pixels, which no picture of the library shows.  The overlay
+ * calls copy what they need of it, so it may be released right after them.  The text line and the
+ * date line (the local time as "2019/02/23 10:46:58") are drawn in colour (0x00BBGGRR) with their
+ * top-left corner at (x, y) into every frame a view paints and every still image, in that picture's
+ * coordinates, after the cut, turns and filters of the switches and before their grey or
+ * black-and-white step; what lies outside the picture is left out.  Each enable call replaces its
+ * line; with a typeface that is no live typeface (0 included) the line is gone and the call gives 0.
+ * The last argument is not used.  1, or 0 for a bad video. */
+QuivoFont PLATFORM_STDCALL QuivoGlobal_CreateTypeface(int height, int width, int escapement, int orientation,
+                                                      int weight, int italic, int underline, int strikeOut,
+                                                      const wchar_t* faceName);
+int PLATFORM_STDCALL QuivoVideo_EnableAddText(QuivoVideo video, QuivoFont font, int x, int y, const wchar_t* text,
+                                              uint32_t color, int reserved);
+int PLATFORM_STDCALL QuivoVideo_DisableAddText(QuivoVideo video);
+int PLATFORM_STDCALL QuivoVideo_EnableDate(QuivoVideo video, QuivoFont font, int x, int y, uint32_t color,
+                                           int reserved);
+int PLATFORM_STDCALL QuivoVideo_DisableDate(QuivoVideo video);
 void PLATFORM_STDCALL QuivoVideo_Release(QuivoVideo video);
 
 /* ---- QuivoView_ --------------------------------------------------------------------------- */
@@ -274,6 +294,7 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoGlobal_CreateThumbnail)         \
   X(QuivoGlobal_CreateImage)             \
   X(QuivoGlobal_CreateRect)              \
+  X(QuivoGlobal_CreateTypeface)          \
   X(QuivoGlobal_DiscernBarcode)          \
   X(QuivoGlobal_GetBarcodeCount)         \
   X(QuivoGlobal_GetBarcodeData)          \
@@ -314,6 +335,10 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoVideo_DisableGray)              \
   X(QuivoVideo_EnableAdaptiveThreshold)  \
   X(QuivoVideo_DisableAdaptiveThreshold) \
+  X(QuivoVideo_EnableAddText)            \
+  X(QuivoVideo_DisableAddText)           \
+  X(QuivoVideo_EnableDate)               \
+  X(QuivoVideo_DisableDate)              \
   X(QuivoVideo_Release)                  \
   X(QuivoView_SelectVideo)               \
   X(QuivoView_SetText)                   \

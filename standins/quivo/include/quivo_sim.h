@@ -181,6 +181,20 @@ typedef struct QuivoSimProcessing {
   int smooth;
 } QuivoSimProcessing;
 int PLATFORM_STDCALL QuivoSim_VideoProcessing(QuivoVideo video, QuivoSimProcessing* processing);
+
+/* A watermark line of a video: the text line (line 0) or the date line (line 1), with the typeface
+ * values it copied.  1 when that line is on, 0 when it is off or the video is bad. */
+typedef struct QuivoSimOverlay {
+  int x;
+  int y;
+  uint32_t color;
+  int height, width, escapement, orientation, weight, italic, underline, strikeOut;
+  wchar_t face[32];
+  wchar_t text[256]; /* the text line's text, cut to 255 characters; empty for the date line */
+  int drawnWidth;    /* the box the line is drawn in from (x, y), before the picture's edges cut it */
+  int drawnHeight;
+} QuivoSimOverlay;
+int PLATFORM_STDCALL QuivoSim_VideoOverlay(QuivoVideo video, int line, QuivoSimOverlay* overlay);
 /* Marks a frame on a view in state 2 showing a video, as a user's drag would, in the coordinates
  * of the frames it shows; a frame reaching outside them is cut to them.  1, or 0 when none could
  * be marked (a frame with nothing inside drops the mark).  QuivoSim_ViewMark gives the marked frame:
@@ -253,6 +267,7 @@ void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
   X(QuivoSim_VideoSmooth)              \
   X(QuivoSim_VideoSubtype)             \
   X(QuivoSim_VideoProcessing)          \
+  X(QuivoSim_VideoOverlay)             \
   X(QuivoSim_MarkView)                 \
   X(QuivoSim_ViewMark)                 \
   X(QuivoSim_ThumbnailMenuItem)        \

@@ -188,9 +188,29 @@ bool ApplyProcessing(const Processing& p, Picture& picture) {
     }
   }
   if (p.smooth && !Blur(picture, 1)) return false;
+  for (const TextStamp& stamp : p.stamps) DrawStamp(stamp, picture);
   if (p.threshold) return AdaptiveThreshold(picture);
   if (p.gray) return ToGrey(picture);
   return true;
+}
+
+void DrawStamp(const TextStamp& stamp, Picture& picture) {
+  const platform::TextMask& m = stamp.mask;
+  if (picture.channels != 3 || m.width < 1 || m.height < 1) return;
+  const int64_t x0 = std::max<int64_t>(stamp.x, 0), y0 = std::max<int64_t>(stamp.y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{stamp.x} + m.width, picture.width);
+  const int64_t y1 = std::min<int64_t>(int64_t{stamp.y} + m.height, picture.height);
+  const uint8_t colour[3] = {stamp.r, stamp.g, stamp.b};
+  for (int64_t y = y0; y < y1; ++y) {
+    uint8_t* row = picture.Row(static_cast<int>(y));
+    const uint8_t* cover = m.coverage.data() + static_cast<size_t>(y - stamp.y) * static_cast<size_t>(m.width);
+    for (int64_t x = x0; x < x1; ++x) {
+      const int a = cover[x - stamp.x];
+      if (a == 0) continue;
+      uint8_t* px = row + x * 3;
+      for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>((colour[c] * a + px[c] * (255 - a) + 127) / 255);
+    }
+  }
 }
 
 platform::RgbFrame FrameOfPicture(const Picture& picture) {

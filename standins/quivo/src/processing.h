@@ -5,11 +5,20 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "image.h"
 #include "platform/pixel_window.h"
+#include "platform/text_raster.h"
 
 namespace quivo {
+
+// A watermark line: its drawn text, its top-left corner in the picture and its colour.
+struct TextStamp {
+  platform::TextMask mask;
+  int x = 0, y = 0;
+  uint8_t r = 0, g = 0, b = 0;
+};
 
 struct Processing {
   // The camera's part.
@@ -24,7 +33,12 @@ struct Processing {
   bool smooth = false;
   bool gray = false;
   bool threshold = false;  // black and white; it wins over grey
+  // The watermark, drawn after the filters and before grey or black and white, clipped to the picture.
+  std::vector<TextStamp> stamps;
 };
+
+// Blends a line into the picture by its coverage; what lies outside the picture is left out.
+void DrawStamp(const TextStamp& stamp, Picture& picture);
 
 // The picture width a defocus radius is given for; larger pictures blur in proportion.
 constexpr int kDefocusWidth = 640;

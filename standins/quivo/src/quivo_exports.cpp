@@ -355,6 +355,40 @@ int PLATFORM_STDCALL QuivoImage_Save(QuivoImage image, const wchar_t* path, int 
   return Logged("QuivoImage_Save", 0, [&] { return S().SaveImage(image, path); }, image, TextOf(path), reserved);
 }
 
+// ---- watermark lines ----------------------------------------------------------------------------
+
+QuivoFont PLATFORM_STDCALL QuivoGlobal_CreateTypeface(int height, int width, int escapement, int orientation,
+                                                      int weight, int italic, int underline, int strikeOut,
+                                                      const wchar_t* faceName) {
+  return Logged("QuivoGlobal_CreateTypeface", 0u,
+                [&] {
+                  quivo::TypefaceValues v{height, width, escapement, orientation, weight, italic, underline,
+                                          strikeOut, faceName ? std::wstring(faceName) : std::wstring()};
+                  return S().CreateTypeface(v);
+                },
+                height, width, escapement, orientation, weight, italic, underline, strikeOut, TextOf(faceName));
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableAddText(QuivoVideo video, QuivoFont font, int x, int y, const wchar_t* text,
+                                              uint32_t color, int reserved) {
+  return Logged("QuivoVideo_EnableAddText", 0, [&] { return S().SetOverlay(video, 0, font, x, y, text, color); },
+                video, font, x, y, TextOf(text), color, reserved);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableAddText(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableAddText", 0, [&] { return S().RemoveOverlay(video, 0); }, video);
+}
+
+int PLATFORM_STDCALL QuivoVideo_EnableDate(QuivoVideo video, QuivoFont font, int x, int y, uint32_t color,
+                                           int reserved) {
+  return Logged("QuivoVideo_EnableDate", 0, [&] { return S().SetOverlay(video, 1, font, x, y, nullptr, color); },
+                video, font, x, y, color, reserved);
+}
+
+int PLATFORM_STDCALL QuivoVideo_DisableDate(QuivoVideo video) {
+  return Logged("QuivoVideo_DisableDate", 0, [&] { return S().RemoveOverlay(video, 1); }, video);
+}
+
 // ---- release calls of the other families ------------------------------------------------------
 
 void PLATFORM_STDCALL QuivoImage_Release(QuivoImage image) {

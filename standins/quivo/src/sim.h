@@ -24,6 +24,7 @@
 #include "image_file.h"
 #include "processing.h"
 #include "platform/clock.h"
+#include "platform/local_time.h"
 #include "platform/pixel_window.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
@@ -41,6 +42,26 @@ struct Device : Object {
   std::shared_ptr<Camera> camera;
 };
 
+// The values of a typeface, as a watermark line keeps its own copy.
+struct TypefaceValues {
+  int height = 0, width = 0, escapement = 0, orientation = 0, weight = 0, italic = 0, underline = 0, strikeOut = 0;
+  std::wstring face;  // at most 31 characters
+};
+struct Typeface : Object {
+  TypefaceValues values;
+};
+struct Overlay {
+  TypefaceValues font;
+  int x = 0, y = 0;
+  uint32_t color = 0;
+  std::wstring text;
+};
+
+// The date line's text for a moment, as "2019/02/23 10:46:58".
+std::wstring DateText(const platform::LocalTime& t);
+// A line drawn for the pictures of a video.
+TextStamp StampOf(const Overlay& o, const std::wstring& text);
+
 struct Video : Object {
   std::shared_ptr<Camera> camera;
   uint32_t device = 0;  // the device handle it was made from; it holds one reference
@@ -49,6 +70,7 @@ struct Video : Object {
   int subtype = 0;
   uint64_t startMs = 0;
   int smooth = -1;
+  std::optional<Overlay> textLine, dateLine;  // the watermark
   Processing processing;  // the SDK's part; smoothing follows smooth
   bool closed = false;
   QuivoMotionCallback motionCallback = nullptr;  // null: motion detection off
@@ -158,6 +180,10 @@ class Sim {
   uint32_t VideoDevice(uint32_t video);
   int VideoSide(uint32_t video, bool height);
   int SetSmooth(uint32_t video, int level);  // level < 0: off
+  uint32_t CreateTypeface(const TypefaceValues& values);
+  // Sets (font nonzero) or removes a watermark line: line 0 the text, 1 the date.
+  int SetOverlay(uint32_t video, int line, uint32_t font, int x, int y, const wchar_t* text, uint32_t color);
+  int RemoveOverlay(uint32_t video, int line);
   // change(processing) for a live video; 1, or 0 for a bad handle.
   int ChangeProcessing(uint32_t video, void (*change)(Processing&));
   int SetViewState(uint32_t view, int state);

@@ -218,6 +218,33 @@ int PLATFORM_STDCALL QuivoSim_VideoSubtype(QuivoVideo video) {
   return S().With<Video>(video, Family::kVideo, 0, [](Video& v) { return v.subtype; });
 }
 
+int PLATFORM_STDCALL QuivoSim_VideoOverlay(QuivoVideo video, int line, QuivoSimOverlay* overlay) {
+  if (!overlay || (line != 0 && line != 1)) return 0;
+  return S().With<Video>(video, Family::kVideo, 0, [&](Video& v) {
+    const std::optional<quivo::Overlay>& o = line == 0 ? v.textLine : v.dateLine;
+    if (!o) return 0;
+    *overlay = QuivoSimOverlay{};
+    overlay->x = o->x;
+    overlay->y = o->y;
+    overlay->color = o->color;
+    const quivo::TypefaceValues& f = o->font;
+    overlay->height = f.height;
+    overlay->width = f.width;
+    overlay->escapement = f.escapement;
+    overlay->orientation = f.orientation;
+    overlay->weight = f.weight;
+    overlay->italic = f.italic;
+    overlay->underline = f.underline;
+    overlay->strikeOut = f.strikeOut;
+    f.face.copy(overlay->face, 31);
+    o->text.copy(overlay->text, 255);
+    const quivo::TextStamp drawn = quivo::StampOf(*o, line == 0 ? o->text : quivo::DateText(platform::LocalTimeNow()));
+    overlay->drawnWidth = drawn.mask.width;
+    overlay->drawnHeight = drawn.mask.height;
+    return 1;
+  });
+}
+
 int PLATFORM_STDCALL QuivoSim_VideoProcessing(QuivoVideo video, QuivoSimProcessing* processing) {
   if (!processing) return 0;
   return S().With<Video>(video, Family::kVideo, 0, [&](Video& v) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwchar>
 #include <utility>
 
 #include "frames.h"
@@ -90,6 +91,8 @@ Processing Sim::PicturesOf(const Video& video) {
     const int64_t off = std::abs(static_cast<int64_t>(focus.current) - focus.autoValue);
     p.defocus = static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, off - kDepthOfField) / kDefocusStep, 32));
   }
+  if (video.textLine) p.stamps.push_back(StampOf(*video.textLine, video.textLine->text));
+  if (video.dateLine) p.stamps.push_back(StampOf(*video.dateLine, DateText(platform::LocalTimeNow())));
   return p;
 }
 
@@ -294,5 +297,71 @@ bool Sim::IsWorkerThread() const {
   return id != std::thread::id() && id == std::this_thread::get_id();
 }
 
+
+}  // namespace quivo
+
+// ---- watermark lines --------------------------------------------------------------------------
+
+namespace quivo {
+
+std::wstring DateText(const platform::LocalTime& t) {
+  wchar_t buffer[32];
+  std::swprintf(buffer, 32, L"%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return buffer;
+}
+
+TextStamp StampOf(const Overlay& o, const std::wstring& text) {
+  TextStamp s;
+  s.mask = platform::RasterizeText({o.font.height, o.font.italic != 0, o.font.underline != 0, o.font.strikeOut != 0,
+                                    o.font.face},
+                                   text);
+  s.x = o.x;
+  s.y = o.y;
+  s.r = static_cast<uint8_t>(o.color & 0xFF);
+  s.g = static_cast<uint8_t>((o.color >> 8) & 0xFF);
+  s.b = static_cast<uint8_t>((o.color >> 16) & 0xFF);
+  return s;
+}
+
+// The tallest typeface drawn: no picture of the library is taller.
+constexpr int kMaxTypefaceHeight = 4096;
+
+uint32_t Sim::CreateTypeface(const TypefaceValues& values) {
+  const int64_t h = values.height < 0 ? -int64_t{values.height} : values.height;
+  if (h == 0 || h > kMaxTypefaceHeight) return 0;
+  auto t = std::make_shared<Typeface>();
+  t->values = values;
+  if (t->values.face.size() > 31) t->values.face.resize(31);
+  MutexLock lock(m_);
+  return table_.Add(Family::kTypeface, std::move(t));
+}
+
+int Sim::SetOverlay(uint32_t video, int line, uint32_t font, int x, int y, const wchar_t* text, uint32_t color) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v) return 0;
+  std::optional<Overlay>& target = line == 0 ? v->textLine : v->dateLine;
+  auto t = table_.Get<Typeface>(font, Family::kTypeface);
+  if (!t) {
+    target.reset();
+    return 0;
+  }
+  Overlay o;
+  o.font = t->values;
+  o.x = x;
+  o.y = y;
+  o.color = color & 0x00FFFFFFu;
+  if (text) o.text = text;
+  target = std::move(o);
+  return 1;
+}
+
+int Sim::RemoveOverlay(uint32_t video, int line) {
+  MutexLock lock(m_);
+  auto v = table_.Get<Video>(video, Family::kVideo);
+  if (!v) return 0;
+  (line == 0 ? v->textLine : v->dateLine).reset();
+  return 1;
+}
 
 }  // namespace quivo

@@ -195,6 +195,19 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   EXPECT_EQ(q().QuivoSim_WaitWorkerIdle(), 1);
   EXPECT_EQ(motions.load(), 2);
   EXPECT_EQ(VIA(QuivoVideo_DisableMoveDetec, v), 1);
+  const QuivoFont face = VIA(QuivoGlobal_CreateTypeface, -20, 0, 0, 0, 1, 1, 0, 1,
+                            static_cast<const wchar_t*>(L"Face"));
+  ASSERT_NE(face, 0u);
+  EXPECT_EQ(VIA(QuivoVideo_EnableAddText, v, face, 30, 40, static_cast<const wchar_t*>(L"Mark"), 0x00112233u, 0), 1);
+  EXPECT_EQ(VIA(QuivoVideo_EnableDate, v, face, 30, 60, 0x00112233u, 0), 1);
+  VIA(QuivoFont_Release, face);
+  QuivoSimOverlay line{};
+  EXPECT_EQ(VIA(QuivoSim_VideoOverlay, v, 0, &line), 1);
+  EXPECT_EQ(line.y, 40);
+  EXPECT_EQ(std::wstring(line.text), L"Mark");
+  EXPECT_EQ(VIA(QuivoVideo_DisableAddText, v), 1);
+  EXPECT_EQ(VIA(QuivoVideo_DisableDate, v), 1);
+  EXPECT_EQ(VIA(QuivoSim_VideoOverlay, v, 1, &line), 0);
   VIA(QuivoImage_Release, merged);
   VIA(QuivoImage_Release, still);
 

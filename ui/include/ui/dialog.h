@@ -63,6 +63,7 @@ enum class MessageKind {
   kClose,
   kToolTipNeedText,  // tooltip; result: handled
   kDestroy,
+  kCtlColor,  // id: the control about to be painted; result: a brush handle, 0 for the default
 };
 
 struct Message {
@@ -286,6 +287,7 @@ struct MapEntry {
   void (D::*sysCommand)(unsigned command, intptr_t param) = nullptr;
   bool (D::*tooltip)(ToolTipRequest& request) = nullptr;
   intptr_t (D::*query)() = nullptr;
+  intptr_t (D::*ctlColor)(int controlId) = nullptr;
 };
 
 template <class D>
@@ -333,6 +335,13 @@ MapEntry<D> OnQueryMessage(MessageKind kind, intptr_t (D::*handler)()) {
   return e;
 }
 
+template <class D>
+MapEntry<D> OnCtlColorMessage(intptr_t (D::*handler)(int controlId)) {
+  MapEntry<D> e{MessageKind::kCtlColor, 0, 0};
+  e.ctlColor = handler;
+  return e;
+}
+
 // Runs the handler the map has for m; false when it has none.
 template <class D, size_t N>
 bool DispatchMap(D* self, const MapEntry<D> (&map)[N], Message& m) {
@@ -357,6 +366,9 @@ bool DispatchMap(D* self, const MapEntry<D> (&map)[N], Message& m) {
         return true;
       case MessageKind::kQueryDragIcon:
         m.result = (self->*e.query)();
+        return true;
+      case MessageKind::kCtlColor:
+        m.result = (self->*e.ctlColor)(m.id);
         return true;
       default:
         (self->*e.plain)();

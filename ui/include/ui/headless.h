@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/dialog.h"
+#include "ui/gdi.h"
 
 namespace ui::headless {
 
@@ -78,7 +79,32 @@ void QueueAnswer(int answer);
 // Runs while each box is open, as the modal loop of a real one runs timers and callbacks; its result
 // is the answer (0: the queued or default answer).
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
-void Reset();  // forgets boxes, answers, the modal and message-box handlers and the base units
+// The font and colour dialogs shown, in order, and the answers the next ones give (default:
+// cancelled).
+struct FontDialogRecord {
+  Dialog* owner;
+  unsigned flags;
+  int sizeMin, sizeMax;
+  LogFont initial;
+};
+std::vector<FontDialogRecord>& FontDialogs();
+void QueueFontAnswer(bool ok, const LogFont& font = {}, int pointSizeTenths = 0);
+struct ColorDialogRecord {
+  Dialog* owner;
+  unsigned flags;
+  uint32_t initial;
+};
+std::vector<ColorDialogRecord>& ColorDialogs();
+void QueueColorAnswer(bool ok, uint32_t color = 0);
+// The brush the dialog answers for a control about to be painted (0: the default), as the
+// platform asks before it paints that control.
+intptr_t CtlColor(Dialog& d, int id);
+// Solid brushes alive.
+int LiveBrushes();
+// The colour of a live brush by its handle; -1 for no live brush.
+int64_t BrushColor(const void* handle);
+
+void Reset();  // forgets boxes, the font and colour dialogs' records and answers, answers, the modal and message-box handlers and the base units
 // The dialog base units (average character width and height of the dialog's font, in pixels) by
 // which dialogs opened from now on place their controls; 6 x 12 until Reset.
 void SetBaseUnits(int x, int y);

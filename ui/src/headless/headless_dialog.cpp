@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "../dialog_impl.h"
+#include "../gdi_impl.h"
 #include "ui/headless.h"
 
 namespace ui {
@@ -589,6 +590,7 @@ void Reset() {
   G().answers.clear();
   G().modalHandler = nullptr;
   G().boxHandler = nullptr;
+  ResetGdi();
   g_baseX = kBaseX;
   g_baseY = kBaseY;
 }

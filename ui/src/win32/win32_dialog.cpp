@@ -336,6 +336,17 @@ bool Win32Dialog::Handle(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& answer
       if (!lParam || !OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) return false;
       answer = TRUE;
       return true;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT: {
+      HWND control = reinterpret_cast<HWND>(lParam);
+      if (!control) return false;
+      m.kind = MessageKind::kCtlColor;
+      m.id = GetDlgCtrlID(control);
+      if (!Deliver(m) || !m.result) return false;
+      answer = m.result;  // a brush is returned as it is, not through DWLP_MSGRESULT
+      return true;
+    }
     case WM_SETCURSOR:
       if (waitDepth_ <= 0) return false;
       SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -16,7 +16,8 @@ constexpr int kMaxFrameSide = 32767;   // subband positions and sizes are 16-bit
 int wsq_encode_1(uint8_t** data, int* length, float bitRate, const uint8_t* pixels, int width,
                  int height, int depth, int ppi, const char* comment);
 
-// What an encoding does before the bit rate matters: the transform and the variances.  Encodings
+// What an encoding does before the bit rate matters: the transform, the variances and the
+// subbands' largest magnitudes.  Encodings
 // of one image at several bit rates share it and give the bytes of separate encodings.
 struct WsqAnalysis {
   float* fdata = nullptr;   // the transformed image, width × height
@@ -25,6 +26,7 @@ struct WsqAnalysis {
   WaveletTree tree;
   SubbandTree bands;
   float var[kMaxSubbands];
+  float largest[kCodedSubbands];   // each coded subband's largest coefficient magnitude
 };
 
 int wsq_analyse(WsqAnalysis& analysis, const uint8_t* pixels, int width, int height);  // -10, -94

@@ -33,10 +33,15 @@ struct EncoderHuffTable {
   HuffCode codes[kMaxHuffCounts];
 };
 
+constexpr int kLookupBits = 8;   // codes this short are decoded by one look-up
+
 struct DecodeTables {
   int maxcode[kMaxHuffBits + 1];
   int mincode[kMaxHuffBits + 1];
   int valptr[kMaxHuffBits + 1];
+  // By the next kLookupBits bits: the length of the code they begin with (8 bits up) and its
+  // symbol (low 8 bits); 0 where the code is longer, or matches no value, and is walked bit by bit.
+  uint16_t lookup[1 << kLookupBits];
 };
 
 // Adds the symbols of a block to counts (extra bits are not counted); sets the reserved count to 1.
@@ -61,7 +66,10 @@ int table_from_counts(EncoderHuffTable& table, const SymbolCounts& counts);
 int compress_block(uint8_t* out, int capacity, const int16_t* coeffs, int n, int maxCoeff,
                    int maxZeroRun, const HuffCode* codes);
 
+// The bit-walk tables of a canonical code; the look-up is left empty.
 void build_decode_tables(DecodeTables& dt, const HuffCode* table);
+// Fills the look-up of dt (bit-walk tables built) with the symbols of the table's values.
+void build_decode_lookup(DecodeTables& dt, const HuffmanTable& table);
 // Decoding tables for the table a block header names: -51 when it is out of range or undefined.
 int prepare_decode_table(DecodeTables& dt, const HuffmanTable* slots, int tableId);
 

@@ -70,8 +70,14 @@ void subband_variance(QuantizationValues& qv, const SubbandTree& bands, const fl
 // width × height values (*sip, free with fpalgo::Release) and their number.  Where the bit-rate
 // rule gives a coded subband a width too small for its largest coefficient to stay within 32,767
 // bins (0 in single precision included), the width is raised to the smallest that holds it.
+// largest: each coded subband's largest coefficient magnitude when known (subband_largest), else
+// nullptr and they are found here.
 int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const SubbandTree& bands,
-                 const float* fdata, int width, int height);                        // -90
+                 const float* fdata, int width, int height,
+                 const float* largest = nullptr);                                   // -90
+// The largest coefficient magnitude of each coded subband (kCodedSubbands values), which does not
+// depend on the bit rate.
+void subband_largest(float* largest, const SubbandTree& bands, const float* fdata, int width);
 void quantized_block_sizes(int* sizes, const float* q, const WaveletTree& tree,
                            const SubbandTree& bands);   // sizes[3]
 
