@@ -24,7 +24,6 @@ using fpalgo::ImageRows;
 using fpalgo::kNoDirection;
 using fpalgo_test::Flatten;
 using fpalgo_test::Pixels;
-using fpalgo_test::ReferencePixel;
 using fpalgo_test::Rows;
 using fpalgo_test::plain::Involved;
 using fpalgo_test::plain::ReferenceDirectional;
@@ -91,33 +90,15 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     ImageRows map = Rows(w, h, map0), scratch = Rows(w, h, scratch0);
     const ImageRows plainRows = Rows(w, h, src);
     ASSERT_TRUE(fpalgo::PlanRidgeRepair(w, h, plainRows, map, scratch, *points, c.radius, 30, 20, 0, 4));
-    Pixels planMap(src.size()), planScratch(src.size());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const int i = y * w + x;
-        const fpalgo::FourSum r = ReferencePixel(src, w, h, x, y, c.radius, false, -1);
-        planMap[i] = static_cast<uint8_t>(r.orientation | (map0[i] & 0x80));
-        const int64_t dx = x - points->singularX[0], dy = y - points->singularY[0];
-        const bool near = dx * dx + dy * dy < 256;
-        const int count = (map0[i] & 0x80) || near ? 0 : fpalgo::RepairPasses(r.confidence, 30, 20, 0, 4);
-        planScratch[i] = static_cast<uint8_t>((scratch0[i] & 0xF8) | count);
-      }
+    Pixels planMap = map0, planScratch = scratch0;
+    fpalgo_test::plain::PlanRidgeRepair(src, planMap, planScratch, w, h, *points, c.radius, 30, 20, 0, 4);
     ExpectSame(w, h, map, planMap, "plan map");
     ExpectSame(w, h, scratch, planScratch, "plan counts");
     ExpectSame(w, h, plainRows, src, "plan rows");
 
     // The repair: sweeps from the start-of-sweep values until no count is left.
     Pixels repaired = src, counts = planScratch;
-    for (bool found = true; found;) {
-      found = false;
-      const Pixels before = repaired;
-      for (int i = 0; i < w * h; ++i) {
-        if (!(counts[i] & 7)) continue;
-        found = true;
-        repaired[i] = static_cast<uint8_t>(ReferenceSmooth(before, w, h, i % w, i / w, planMap[i] & 0x7F));
-        --counts[i];
-      }
-    }
+    fpalgo_test::plain::RepairRidges(repaired, planMap, counts, w, h);
     ImageRows repair = Rows(w, h, src);
     ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, map, scratch));
     ExpectSame(w, h, repair, repaired, "repair");
@@ -217,9 +198,13 @@ TEST(RepairPasses, CountsByConfidence) {
       {255, 30, 20, 5, 4, 7},   // more than three bits hold: 7
       {255, 30, 20, -9, 4, 0},  // a negative base: 0
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(fpalgo::RepairPasses(c.confidence, c.high, c.low, c.base, c.extra), c.expected)
-        << c.confidence << " " << int{c.high} << " " << int{c.low} << " " << c.base << " " << c.extra;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.confidence << " " << int{c.high} << " " << int{c.low} << " " << c.base
+                                      << " " << c.extra);
+    EXPECT_EQ(fpalgo::RepairPasses(c.confidence, c.high, c.low, c.base, c.extra), c.expected);
+    // The plain count of the plain extraction holds to the same values.
+    EXPECT_EQ(fpalgo_test::plain::RepairCount(c.confidence, c.high, c.low, c.base, c.extra), c.expected);
+  }
 }
 
 int64_t SquaredError(const ImageRows& a, const Pixels& b, int w, int h, int inside) {

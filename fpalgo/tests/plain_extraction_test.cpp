@@ -111,12 +111,11 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   const int64_t planPasses = int64_t{p.repairBasePasses} + p.repairExtraPasses;
   if (p.directionalPasses + planPasses != 0) {
     if (p.directionalPasses != 0) rows = plain::ReferenceDirectional(rows, w, h, p.directionalRadius, p.directionalPasses);
-    if (planPasses != 0)
-      OnRows(w, h, {&rows, &map, &scratch}, [&](std::vector<ImageRows>& im) {
-        return fpalgo::PlanRidgeRepair(w, h, im[0], im[1], im[2], tpl, p.repairRadius, p.repairLevelHigh,
-                                       p.repairLevelLow, p.repairBasePasses, p.repairExtraPasses) &&
-               fpalgo::RepairRidges(w, h, im[0], im[1], im[2]);
-      });
+    if (planPasses != 0) {
+      plain::PlanRidgeRepair(rows, map, scratch, w, h, tpl, p.repairRadius, p.repairLevelHigh, p.repairLevelLow,
+                             p.repairBasePasses, p.repairExtraPasses);
+      plain::RepairRidges(rows, map, scratch, w, h);
+    }
     binarise();
   }
 

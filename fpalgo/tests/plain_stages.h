@@ -381,6 +381,55 @@ inline Pixels ReferenceDirectional(Pixels s, int w, int h, int radius, int passe
   return s;
 }
 
+// The repair count of a confidence: the base passes, and one more for every share of the step
+// between the levels that the extra passes times the confidence above the low level holds.  Levels
+// that give no step add nothing, and the count is what three bits hold.
+inline int RepairCount(int confidence, int high, int low, int base, int extra) {
+  const int g = std::min(confidence, high);
+  int64_t n = base;
+  if (high > low)
+    for (int64_t e = g > low ? int64_t{extra} * (g - low) : 0; e >= (high - low) / 2; e -= high - low) ++n;
+  return static_cast<int>(std::clamp<int64_t>(n, 0, 7));
+}
+
+// The repair plan by the rule: every pixel's orientation over the rows' window sums without the
+// flat test (bit 7 kept), and a count in the low three bits of scratch for the foreground pixels
+// that lie 16 px or more from every singular point.
+inline void PlanRidgeRepair(const Pixels& rows, Pixels& map, Pixels& scratch, int w, int h,
+                            const fpalgo::MinutiaeTemplate& points, int radius, int high, int low, int base,
+                            int extra) {
+  const DirectionSums sums(rows, w, h, false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      const fpalgo::FourSum r = sums.At(x, y, radius, -1);
+      map[i] = static_cast<uint8_t>((map[i] & 0x80) | r.orientation);
+      bool near = false;
+      for (int k = 0; k < std::min(points.singularCount, fpalgo::kMaxSingularPoints); ++k) {
+        const int64_t dx = int64_t{points.singularX[k]} - x, dy = int64_t{points.singularY[k]} - y;
+        near = near || dx * dx + dy * dy < 256;
+      }
+      const int count = (map[i] & 0x80) || near ? 0 : RepairCount(r.confidence, high, low, base, extra);
+      scratch[i] = static_cast<uint8_t>((scratch[i] & 0xF8) | count);
+    }
+}
+
+// The repair by the rule: sweeps from the start-of-sweep values, each smoothing the pixels whose
+// count is left along their map orientation and taking one off, until a sweep finds no count.
+inline void RepairRidges(Pixels& rows, const Pixels& map, Pixels& scratch, int w, int h) {
+  for (bool found = true; found;) {
+    found = false;
+    const Pixels before = rows;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!(scratch[i] & 7)) continue;
+      found = true;
+      const int x = static_cast<int>(i % w), y = static_cast<int>(i / w);
+      rows[i] = static_cast<uint8_t>(ReferenceSmooth(before, w, h, x, y, map[i] & 0x7F));
+      --scratch[i];
+    }
+  }
+}
+
 // Ring positions U, UR, R, DR, D, DL, L, UL as offsets, with the first-sub-pass weights 1 << i.
 inline constexpr int kRingDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr int kRingDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
