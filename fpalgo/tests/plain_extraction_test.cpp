@@ -50,7 +50,8 @@ void OnRows(int w, int h, std::vector<Pixels*> images, Stage&& stage) {
 }
 
 // The extraction in the order of its steps, every image a whole array of its own.
-Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
+// foreground, when given, receives the share fg that the score was worked out from.
+Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int* foreground = nullptr) {
   Result r;
   MinutiaeTemplate& tpl = *r.tpl;
   Pixels map(rows.size(), 0);
@@ -125,6 +126,7 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p) {
   for (size_t i = 0; i < rows.size(); ++i)
     if (map[i] & 0x80) rows[i] = 255;
   const int fg = plain::ForegroundPercent(map, w, h);
+  if (foreground) *foreground = fg;
   plain::ReferenceThin(w, h, skeleton, p.thinningPasses);
   plain::ReferenceClean{w, h, skeleton}.Run(map);
   OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::RepairSkeleton(w, h, im[0], Rows(w, h, map)); });
@@ -221,6 +223,31 @@ TEST(PlainExtraction, FaintFingersAroundTheTextureLimit) {
 TEST(PlainExtraction, PresetThousandOnAFullSizeFinger) {
   const testing_support::RidgeImage finger = testing_support::Finger(4);
   ExpectSame(finger.width, finger.height, finger.pixels, {"preset 1000", Preset(1000)});
+}
+
+// Full-frame stripes whose columns left of 128 are uniform: about half the frame is foreground,
+// and no minutia lies on the uniform side.  The foreground share comes from the plain extraction,
+// which gives the same template, score and rows as ExtractMinutiae.
+TEST(PlainExtraction, StripesWithAUniformLeftHalfAreHalfForegroundWithNoMinutiaThere) {
+  for (double orientation : {0.0, 30.0, 90.0}) {
+    SCOPED_TRACE(orientation);
+    testing_support::RidgeOptions options;
+    options.margin = 0;
+    testing_support::RidgeImage image = testing_support::Stripes(orientation, options);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < 128; ++x) image.pixels[y * image.width + x] = 128;
+    const AlgorithmParams p = Preset(1000);
+    int fg = -1;
+    const Result want = PlainExtraction(image.width, image.height, image.pixels, p, &fg);
+    EXPECT_GE(fg, 45);
+    EXPECT_LE(fg, 52);
+    const Result got = Extract(image.width, image.height, image.pixels, p);
+    EXPECT_EQ(got.score, want.score);
+    EXPECT_GT(got.score, 0);
+    EXPECT_EQ(std::memcmp(got.tpl.get(), want.tpl.get(), sizeof(MinutiaeTemplate)), 0);
+    EXPECT_EQ(got.rows == want.rows, true);
+    for (int i = 0; i < got.tpl->count; ++i) EXPECT_GE(got.tpl->x[i], 128) << i;
+  }
 }
 
 }  // namespace
