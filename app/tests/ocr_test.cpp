@@ -262,4 +262,17 @@ TEST_F(OcrTest, ACloseMidRecognitionStopsItAndDropsItsLateReport) {
   EXPECT_EQ(Count(vistrel_test::CallNames(), "QuivoGlobal_SaveOcr"), 0);
 }
 
+TEST_F(OcrTest, AFinalReportQueuedBeforeTheCloseIsDropped) {
+  WriteInputs();
+  OcrList();
+  ASSERT_EQ(QuivoSim_WaitOcrIdle(), 1);  // all three reports made, none run yet
+  ASSERT_TRUE(hl::WaitForPendingUiCall(10000));
+  EXPECT_EQ(QuivoSim_OcrRunning(), 0);
+  hl::CloseBox(dlg_);
+  QuivoSim_ClearCalls();
+  hl::PumpUiCalls();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(vistrel_test::CallNames().empty());
+}
+
 }  // namespace
