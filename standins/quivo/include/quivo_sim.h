@@ -225,7 +225,13 @@ int PLATFORM_STDCALL QuivoSim_SavedFile(const wchar_t* path, QuivoSimSavedFile* 
 int PLATFORM_STDCALL QuivoSim_ScriptBarcode(const wchar_t* text);
 
 /* OCR.  A still of a camera reads as the words its page shows; every other image reads as the next
- * text scripted here (in the order of recognition; none left: no text).  1, or 0 without memory. */
+ * text scripted here (in the order of recognition; none left: no text).  1, or 0 without memory.
+ * QuivoSim_Reset also stops a list recognition and forgets the scripted texts, the pace, a failure
+ * to come and the last result.  Fault points of QuivoSim_FailNext here: QuivoGlobal_DiscernOcr,
+ * QuivoGlobal_WaitOcrDiscern (the recognition fails), QuivoGlobal_SaveOcr (writes nothing),
+ * QuivoGlobal_CreateImageList, QuivoGlobal_CreateImageFromFile, QuivoImageList_Add,
+ * QuivoGlobal_DiscernOcrList (not started), and of the reader QuivoGlobal_ReadIdCard,
+ * QuivoGlobal_GetIdCardData, QuivoGlobal_GetIdCardImage and QuivoGlobal_GetIdCardFingerprint. */
 int PLATFORM_STDCALL QuivoSim_ScriptOcrText(const wchar_t* text);
 /* Manual pace (1): each image of a list recognition waits until QuivoSim_StepOcr lets it be
  * recognised; 0 (the default) recognises them straight on. */
