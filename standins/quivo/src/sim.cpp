@@ -2,6 +2,9 @@
 // control that spans every part (reset, faults, the clock, live counts).
 #include "sim.h"
 
+#include "idcard.h"
+#include "ocr.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -17,6 +20,11 @@ constexpr const char* kFaultPoints[] = {
     "QuivoGlobal_CreatVideoCap",   "QuivoGlobal_CreateImage",     "QuivoGlobal_CreateRect",
     "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",     "QuivoVideo_CreateImage",
     "QuivoView_SelectVideo",       "QuivoImage_Save",             "QuivoImage_Resize",
+    // OCR and the ID-card reader
+    "QuivoGlobal_DiscernOcr",      "QuivoGlobal_WaitOcrDiscern",  "QuivoGlobal_SaveOcr",
+    "QuivoGlobal_CreateImageList", "QuivoGlobal_CreateImageFromFile", "QuivoImageList_Add",
+    "QuivoGlobal_DiscernOcrList",  "QuivoGlobal_ReadIdCard",      "QuivoGlobal_GetIdCardData",
+    "QuivoGlobal_GetIdCardImage",  "QuivoGlobal_GetIdCardFingerprint",
 };
 
 }  // namespace
@@ -95,6 +103,8 @@ void Sim::Release(uint32_t handle, Family family) {
 // ---- test control -----------------------------------------------------------------------------
 
 void Sim::Reset() {
+  Ocr::Instance().Reset();  // its thread first: it reports to the host and reads images
+  IdCardReader::Instance().Reset();
   StopWorker();
   std::vector<std::shared_ptr<Object>> dead;
   {
