@@ -4,9 +4,7 @@
 
 namespace vistrel {
 
-// Recording and OCR.
-void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
-void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
+// OCR.
 void CquivoDllDemoDlg::OnBnClickedOcr() {}
 void CquivoDllDemoDlg::OnBnClickedOcrList() {}
 
