@@ -297,8 +297,8 @@ TEST_F(RecordingFilesTest, EachContainerRecordedForThreeSeconds) {
   testing_support::OutputFolder out(L"VISTREL_RECORDINGS_DIR");
   ASSERT_TRUE(out.Ready());
   std::ofstream manifest(platform::ToNativePath(out.AppPath() + L"\\manifest.txt"));
-  Resolution(k640);
   for (const wchar_t* format : {L"avi", L"wmv", L"flv", L"mp4"}) {
+    Resolution(k640);  // a video opened afresh: each file begins with the first block lit
     Format(format);
     StartRecord();
     // 2990 ms: frames at 0 to 2933 ms, all of them in the lit block's third second.
