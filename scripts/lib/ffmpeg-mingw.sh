@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the FFmpeg libraries the win32 camera stand-in records with: Debian's ffmpeg source package
 # of exactly the version of the installed libavcodec-dev, cross-compiled with mingw-w64 for i686,
-# static, with only the four encoders, the four muxers, the file protocol and swscale.
+# static, with only the four encoders, the four muxers, the file protocol and swscale.  Plain C
+# throughout: the inline MMX of swscale garbles the chroma rows when called on threads whose stack
+# mingw-w64 keeps only 4-byte aligned.
 #
 #   ffmpeg-mingw.sh <folder>   prints the install prefix (include/, lib/) on its last line
 #
@@ -17,7 +19,7 @@ version=$(dpkg-query -W -f='${Version}' libavcodec-dev 2>/dev/null) || {
 
 configure=(--target-os=mingw32 --arch=x86 --cross-prefix=i686-w64-mingw32- --enable-cross-compile
            --enable-static --disable-shared --disable-autodetect --disable-network --disable-programs
-           --disable-doc --disable-debug --disable-x86asm --enable-w32threads
+           --disable-doc --disable-debug --disable-x86asm --disable-inline-asm --enable-w32threads
            --disable-everything --disable-avdevice --disable-avfilter --disable-swresample
            --enable-encoder=mjpeg,mpeg4,wmv2,flv --enable-muxer=avi,asf,flv,mp4
            --enable-demuxer=asf --enable-protocol=file --enable-swscale)

@@ -140,6 +140,8 @@ void Sim::CatchUpRecorder(Recorder& r, bool finish) {
         processing = PicturesOf(v);
       }
     }
+    // A video already gone ends the recording here too, whoever comes first.
+    if (r.source && r.source->closed) finish = true;
     if (finish) {
       r.recording = false;
       r.source.reset();
