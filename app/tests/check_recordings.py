@@ -4,7 +4,8 @@
 mediainfo names each container and gives the picture's size, rate and frame count (for WMV it may
 give neither rate nor count); GStreamer decodes every frame through its own demuxer (avidemux,
 asfdemux, flvdemux, qtdemux) into RGB, so the frames are counted and the last one is looked at: the
-camera's light page on its darker desk with one lit block.  Usage: check_recordings.py <folder>.
+camera's light page on its darker desk with one lit block, or, for the grey recording, no colour
+at all.  Usage: check_recordings.py <folder>.
 """
 import json
 import os
@@ -50,7 +51,13 @@ def lit_block_x(frame, width):
     return lit_x / lit
 
 
-def check(folder, name, width, height, fps, frames):
+def colourless(frame):
+    """True when no pixel strays from grey by more than a codec's rounding."""
+    return all(max(frame[i], frame[i + 1], frame[i + 2]) - min(frame[i], frame[i + 1], frame[i + 2]) <= 12
+               for i in range(0, len(frame), 3 * 5))
+
+
+def check(folder, name, width, height, fps, frames, colour):
     path = os.path.join(folder, name)
     ext = name.rsplit(".", 1)[1]
     general_format, video_format, demuxer, decoder = CONTAINERS[ext]
@@ -75,6 +82,9 @@ def check(folder, name, width, height, fps, frames):
     size = width * height * 3
     if len(data) % size or len(data) // size != frames:
         errors.append("GStreamer decoded %d bytes: %s frames of %d" % (len(data), len(data) / size, size))
+    elif colour == "grey":
+        if not colourless(data[-size:]) or lit_block_x(data[-size:], width) is not None:
+            errors.append("the last frame of a grey video has colour")
     else:
         # The lit block moves on by one each second: the first frame shows the first, the last
         # (after 2.9 s) the third.
@@ -90,12 +100,12 @@ def main():
     folder = sys.argv[1]
     with open(os.path.join(folder, "manifest.txt")) as f:
         rows = [line.split() for line in f if line.strip()]
-    if len(rows) != len(CONTAINERS):
-        print("manifest lists %d recordings, not %d" % (len(rows), len(CONTAINERS)))
+    if len(rows) != len(CONTAINERS) + 1:
+        print("manifest lists %d recordings, not %d" % (len(rows), len(CONTAINERS) + 1))
         return 1
     failed = 0
-    for name, width, height, fps, frames in rows:
-        errors = check(folder, name, int(width), int(height), int(fps), int(frames))
+    for name, width, height, fps, frames, colour in rows:
+        errors = check(folder, name, int(width), int(height), int(fps), int(frames), colour)
         print("%s: %s" % (name, "; ".join(errors) if errors else "ok"))
         failed += bool(errors)
     return 1 if failed else 0

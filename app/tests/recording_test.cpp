@@ -297,8 +297,17 @@ TEST_F(RecordingFilesTest, EachContainerRecordedForThreeSeconds) {
   testing_support::OutputFolder out(L"VISTREL_RECORDINGS_DIR");
   ASSERT_TRUE(out.Ready());
   std::ofstream manifest(platform::ToNativePath(out.AppPath() + L"\\manifest.txt"));
-  for (const wchar_t* format : {L"avi", L"wmv", L"flv", L"mp4"}) {
+  // Each container in colour, and once more in grey: the file shows the video's processed frames.
+  const struct {
+    const wchar_t* format;
+    bool grey;
+  } rows[] = {{L"avi", false}, {L"wmv", false}, {L"flv", false}, {L"mp4", false}, {L"avi", true}};
+  for (const auto& row : rows) {
+    const wchar_t* format = row.format;
     Resolution(k640);  // a video opened afresh: each file begins with the first block lit
+    if (row.grey) {
+      ASSERT_EQ(QuivoVideo_EnableGray(d().m_hVideo), 1);
+    }
     Format(format);
     StartRecord();
     // 2990 ms: frames at 0 to 2933 ms, all of them in the lit block's third second.
@@ -309,10 +318,10 @@ TEST_F(RecordingFilesTest, EachContainerRecordedForThreeSeconds) {
     const QuivoSimRecordedFile f = Recorded(path.c_str());
     EXPECT_EQ(f.frames, 45);
     EXPECT_EQ(f.complete, 1);
-    const std::wstring name = std::wstring(L"recording.") + format;
+    const std::wstring name = std::wstring(row.grey ? L"grey." : L"recording.") + format;
     std::filesystem::copy_file(platform::ToNativePath(path), platform::ToNativePath(out.AppPath() + L"\\" + name),
                                std::filesystem::copy_options::overwrite_existing);
-    manifest << "recording." << platform::ToNativePath(format).string() << " 640 480 15 45\n";
+    manifest << platform::ToNativePath(name).string() << " 640 480 15 45 " << (row.grey ? "grey" : "colour") << "\n";
   }
 }
 
