@@ -4,9 +4,6 @@
 
 namespace vistrel {
 
-// Recording and OCR.
-void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
-void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
 
 // Fingerprint and ID card.
 void CquivoDllDemoDlg::OnBnClickedGetFeature() {}

@@ -116,7 +116,25 @@ wchar_t* PLATFORM_STDCALL QuivoGlobal_GetBarcodeData(int index);
 int PLATFORM_STDCALL QuivoGlobal_StopOcrDiscern(void);
 /* A new video recorder, or 0; it ends with QuivoGlobal_DestroyVideoCap. */
 QuivoRecorder PLATFORM_STDCALL QuivoGlobal_CreatVideoCap(void);
-/* Ends a recording; nonzero when the recorder exists (cdecl). */
+/* Number of audio input devices a recording can take its sound from. */
+int PLATFORM_STDCALL QuivoGlobal_VideoCapGetAudioDevNum(void);
+/* Prepares the recorder once: creates the file at path in the container its extension names ("avi"
+ * Motion JPEG, "wmv" WMV 8 in ASF, "flv" Sorenson H.263, "mp4" MPEG-4 Part 2; any case) for frames
+ * of width x height at framesPerSecond (1 to 60) of the library's clock; audio is a device index
+ * below the device count, or -1 for none.  No sound is recorded.  The two reserved values pass
+ * unchanged.  Nonzero when prepared; 0 for another extension, a missing folder, a size the
+ * container's encoder cannot code or a recorder already prepared (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapPreCap(QuivoRecorder recorder, const wchar_t* path, int audio,
+                                              int framesPerSecond, int reserved1, int width, int height,
+                                              int reserved2);
+/* The video the recorder records; nonzero when attached, 0 for a bad handle or while recording (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapAddVideoSrc(QuivoRecorder recorder, QuivoVideo video);
+/* Starts recording: from now on each frame time of the library's clock appends the video's
+ * processed frame, resampled to the recorder's size.  Releasing the video finishes the file as a
+ * stop does.  Nonzero when recording runs; 0 when not prepared, without a video or already started (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapStart(QuivoRecorder recorder);
+/* Ends a recording: the frames due by now are written and the file is complete.  Nonzero when the
+ * recorder exists (cdecl). */
 int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder);
 /* Frees the recorder, stopping it first; 0 allowed (cdecl). */
 void PLATFORM_CDECL QuivoGlobal_DestroyVideoCap(QuivoRecorder recorder);
@@ -339,6 +357,10 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoGlobal_GetBarcodeData)          \
   X(QuivoGlobal_StopOcrDiscern)          \
   X(QuivoGlobal_CreatVideoCap)           \
+  X(QuivoGlobal_VideoCapGetAudioDevNum)  \
+  X(QuivoGlobal_VideoCapPreCap)          \
+  X(QuivoGlobal_VideoCapAddVideoSrc)     \
+  X(QuivoGlobal_VideoCapStart)           \
   X(QuivoGlobal_VideoCapStop)            \
   X(QuivoGlobal_DestroyVideoCap)         \
   X(QuivoGlobal_DiscernOcr)              \

@@ -116,7 +116,8 @@ int PLATFORM_STDCALL QuivoSim_CameraAt(int index);
  * QuivoGlobal_CreatVideoCap, QuivoGlobal_CreateImage, QuivoGlobal_CreateRect,
  * QuivoDevice_GetFriendlyName, QuivoDevice_CreateVideo, QuivoVideo_CreateImage,
  * QuivoView_SelectVideo, QuivoImage_Save (writes nothing), QuivoImage_Resize (the image stays
- * as it was).  1, or 0 for a name that is no fault point. */
+ * as it was), QuivoGlobal_VideoCapPreCap (makes no file), QuivoGlobal_VideoCapAddVideoSrc,
+ * QuivoGlobal_VideoCapStart.  1, or 0 for a name that is no fault point. */
 int PLATFORM_STDCALL QuivoSim_FailNext(const char* function, int count);
 
 /* Where QuivoView_SelectVideo raises its view event (QUIVOSIM_ON_WORKER by default). */
@@ -259,6 +260,25 @@ int PLATFORM_STDCALL QuivoSim_SetIdCardFingerprint(const uint8_t* bytes, int siz
 int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void);
 void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
 
+/* Recording: the audio devices QuivoGlobal_VideoCapGetAudioDevNum counts (0 after a reset), and
+ * what the last recorder prepared at exactly this path recorded: 1 and its description, or 0 when
+ * none was.  container is the QUIVOSIM_CONTAINER_ of the extension; complete is 1 once the file's
+ * trailer is written (stop, destruction or the release of the recorded video). */
+#define QUIVOSIM_CONTAINER_AVI 1
+#define QUIVOSIM_CONTAINER_WMV 2
+#define QUIVOSIM_CONTAINER_FLV 3
+#define QUIVOSIM_CONTAINER_MP4 4
+typedef struct QuivoSimRecordedFile {
+  int container;
+  int width;
+  int height;
+  int framesPerSecond;
+  int frames;
+  int complete;
+} QuivoSimRecordedFile;
+void PLATFORM_STDCALL QuivoSim_SetAudioDevices(int count);
+int PLATFORM_STDCALL QuivoSim_RecordedFile(const wchar_t* path, QuivoSimRecordedFile* file);
+
 /* Every test hook, once: X(name). */
 #define QUIVO_SIM_FUNCTIONS(X)         \
   X(QuivoSim_Reset)                    \
@@ -322,7 +342,9 @@ void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
   X(QuivoSim_SetIdCardPhoto)           \
   X(QuivoSim_SetIdCardFingerprint)     \
   X(QuivoSim_PropertyPagesShown)       \
-  X(QuivoSim_LastPropertyPageOwner)
+  X(QuivoSim_LastPropertyPageOwner)   \
+  X(QuivoSim_SetAudioDevices)          \
+  X(QuivoSim_RecordedFile)
 
 #ifdef __cplusplus
 }

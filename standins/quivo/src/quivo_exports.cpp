@@ -85,6 +85,27 @@ QuivoRecorder PLATFORM_STDCALL QuivoGlobal_CreatVideoCap(void) {
   return Logged("QuivoGlobal_CreatVideoCap", 0u, [&] { return S().CreateRecorder(); });
 }
 
+int PLATFORM_STDCALL QuivoGlobal_VideoCapGetAudioDevNum(void) {
+  return Logged("QuivoGlobal_VideoCapGetAudioDevNum", 0, [&] { return S().AudioDeviceCount(); });
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapPreCap(QuivoRecorder recorder, const wchar_t* path, int audio,
+                                              int framesPerSecond, int reserved1, int width, int height,
+                                              int reserved2) {
+  return Logged("QuivoGlobal_VideoCapPreCap", 0,
+                [&] { return S().PrepareRecorder(recorder, path, audio, framesPerSecond, width, height); }, recorder,
+                TextOf(path), audio, framesPerSecond, reserved1, width, height, reserved2);
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapAddVideoSrc(QuivoRecorder recorder, QuivoVideo video) {
+  return Logged("QuivoGlobal_VideoCapAddVideoSrc", 0, [&] { return S().AddRecorderSource(recorder, video); },
+                recorder, video);
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapStart(QuivoRecorder recorder) {
+  return Logged("QuivoGlobal_VideoCapStart", 0, [&] { return S().StartRecorder(recorder); }, recorder);
+}
+
 int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder) {
   return Logged("QuivoGlobal_VideoCapStop", 0, [&] { return S().StopRecorder(recorder); }, recorder);
 }

@@ -373,4 +373,23 @@ int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void) { return S().PropertyPage
 
 void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void) { return S().LastPropertyPageOwner(); }
 
+void PLATFORM_STDCALL QuivoSim_SetAudioDevices(int count) { ShieldedVoid([&] { S().SetAudioDevices(count); }); }
+
+int PLATFORM_STDCALL QuivoSim_RecordedFile(const wchar_t* path, QuivoSimRecordedFile* file) {
+  return Shielded(0, [&] {
+    if (!path) return 0;
+    const auto recorded = S().Recorded(path);
+    if (!recorded) return 0;
+    if (file) {
+      file->container = static_cast<int>(recorded->container);
+      file->width = recorded->width;
+      file->height = recorded->height;
+      file->framesPerSecond = recorded->framesPerSecond;
+      file->frames = recorded->frames;
+      file->complete = recorded->complete ? 1 : 0;
+    }
+    return 1;
+  });
+}
+
 }  // extern "C"

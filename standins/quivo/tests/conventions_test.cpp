@@ -252,7 +252,19 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
 
   const QuivoRecorder r = VIA(QuivoGlobal_CreatVideoCap);
   ASSERT_NE(r, 0u);
+  VIA(QuivoSim_SetAudioDevices, 1);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapGetAudioDevNum), 1);
+  testing_support::TempFolder recordings;
+  const std::wstring recording = recordings.AppPath(L"r.avi");
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapPreCap, r, recording.c_str(), 0, 15, 1, 64, 48, 1), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapAddVideoSrc, r, v), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapStart, r), 1);
+  VIA(QuivoSim_AdvanceClock, 200u);
   EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 1);
+  QuivoSimRecordedFile recorded{};
+  EXPECT_EQ(VIA(QuivoSim_RecordedFile, recording.c_str(), &recorded), 1);
+  EXPECT_EQ(recorded.frames, 3);  // 200 ms at 15 a second: frames at 0, 66 and 133 ms
+  EXPECT_EQ(recorded.complete, 1);
   VIA(QuivoGlobal_DestroyVideoCap, r);
   EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 0);
 
