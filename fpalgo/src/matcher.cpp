@@ -156,46 +156,54 @@ class PairMatching {
   }
 
   // The same, eight at a time: in 16-bit lanes with saturating differences, a lane passes exactly
-  // when the three tests of Consider pass, and the lanes that pass are taken in order.
+  // when the three tests of Consider pass.  The scan only notes the lanes that pass, a chunk at a
+  // time, and those are then weighed in order, so the scan's loop keeps everything in registers.
   bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
-    const __m128i length = _mm_set1_epi16(static_cast<int16_t>(fs.length));
-    const __m128i atFirst = _mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst));
-    const __m128i atSecond = _mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond));
-    const __m128i tolA = _mm_set1_epi16(static_cast<int16_t>(tolA_));
-    const __m128i tolD = _mm_set1_epi16(static_cast<int16_t>(tolD_));
-    for (int32_t k = k0; k < k1; k += 8) {
-      const auto load = [k](const int16_t* field) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
-      };
-      const auto magnitude = [zero](__m128i a, __m128i b) {
-        const __m128i d = _mm_subs_epi16(a, b);
-        return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
-      };
-      const __m128i dd = magnitude(load(ws_.binLengths), length);
-      __m128i da1 = magnitude(load(ws_.binAnglesAtFirst), atFirst);
-      da1 = _mm_min_epi16(da1, _mm_sub_epi16(turn, da1));
-      __m128i da2 = magnitude(load(ws_.binAnglesAtSecond), atSecond);
-      da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
-      const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
-                                         _mm_cmplt_epi16(da2, tolA));
-      uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass));
-      if (k1 - k < 8) {
-        bits &= (1u << (2 * (k1 - k))) - 1u;
-      } else if (bits == 0xFFFFu) {   // crowded bins: every lane passes, taken one after another
-        for (int32_t lane = 0; lane < 8; ++lane)
-          if (!Consider(s, fs, k + lane, best)) return false;
-        continue;
-      }
-      while (bits) {
-        const int32_t lane = __builtin_ctz(bits) / 2;
-        bits &= ~(3u << (2 * lane));
-        if (!Consider(s, fs, k + lane, best)) return false;
-      }
+    const LaneProbe probe(fs, tolA_, tolD_);
+    uint16_t passing[kChunk + 8];
+    for (int32_t c0 = k0; c0 < k1; c0 += kChunk) {
+      const int32_t n = probe.Scan(ws_.binLengths, ws_.binAnglesAtFirst, ws_.binAnglesAtSecond, c0,
+                                   std::min(c0 + kChunk, k1), passing);
+      for (int32_t i = 0; i < n; ++i)
+        if (!Consider(s, fs, passing[i], best)) return false;
     }
     return true;
   }
+
+  // One first-template entry's fields and the tolerances, in 16-bit lanes.
+  struct LaneProbe {
+    __m128i length, atFirst, atSecond, tolA, tolD;
+    LaneProbe(const MinutiaPair& fs, int32_t a, int32_t d)
+        : length(_mm_set1_epi16(static_cast<int16_t>(fs.length))),
+          atFirst(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst))),
+          atSecond(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond))),
+          tolA(_mm_set1_epi16(static_cast<int16_t>(a))), tolD(_mm_set1_epi16(static_cast<int16_t>(d))) {}
+
+    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their number.
+    int32_t Scan(const int16_t* lengths, const int16_t* atFirsts, const int16_t* atSeconds, int32_t k0, int32_t k1,
+                 uint16_t* out) const {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
+      const auto magnitude = [zero](__m128i v, __m128i w) {
+        const __m128i d = _mm_subs_epi16(v, w);
+        return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+      };
+      int32_t n = 0;
+      for (int32_t k = k0; k < k1; k += 8) {
+        const __m128i dd = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths + k)), length);
+        __m128i da1 = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(atFirsts + k)), atFirst);
+        da1 = _mm_min_epi16(da1, _mm_sub_epi16(turn, da1));
+        __m128i da2 = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(atSeconds + k)), atSecond);
+        da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
+        const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
+                                           _mm_cmplt_epi16(da2, tolA));
+        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & 0x5555u;  // one bit per lane
+        if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
+        for (; bits; bits &= bits - 1) out[n++] = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+      }
+      return n;
+    }
+  };
 
   // Reference k of the second template against fs: weighed and recorded when it passes.
 #if defined(__GNUC__)
@@ -273,6 +281,7 @@ class PairMatching {
   // Tolerances above 120 steps wrap the window over more than one turn; 32 runs cover any up to
   // 15 turns, far beyond any preset's.
   static constexpr int32_t kMaxRuns = 32;
+  static constexpr int32_t kChunk = 256;  // references scanned before the ones that pass are weighed
   int32_t runStart_[kMaxRuns];
   int32_t runEnd_[kMaxRuns];
 };
@@ -366,21 +375,45 @@ int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, 
   return sum.Sum();
 }
 
+namespace {
+
+// The first and the last bin that is not 0 (−1 for both when every bin is 0), four bins at a time.
+void NonZeroSpan(const int32_t* h, int32_t n, int32_t& first, int32_t& last) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto anyVote = [&](int32_t i) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), zero)) != 0xFFFF;
+  };
+  first = last = -1;
+  int32_t i = 0;
+  while (i < n && !anyVote(i)) i += 4;
+  if (i == n) return;
+  for (first = i; h[first] == 0;) ++first;
+  for (i = n - 4; !anyVote(i);) i -= 4;
+  for (last = i + 3; h[last] == 0;) --last;
+}
+
+}  // namespace
+
 int32_t FindTranslationPeak(int32_t* histogram, int32_t* smooth) {
   constexpr int32_t n = kTranslationBins;
-  // Ten bins from 5 before to 4 after; the five bins at either end have no full window.
-  std::fill_n(smooth, 5, 0);
-  std::fill_n(smooth + n - 5, 5, 0);
-  int32_t window = 0;
-  for (int32_t i = 0; i < 10; ++i) window += histogram[i];
-  for (int32_t i = 5; i <= n - 6; ++i) {
-    smooth[i] = window;
-    if (i + 5 < n) window += histogram[i + 5] - histogram[i - 5];
+  static_assert(n % 4 == 0, "the span is found four bins at a time");
+  // Ten bins from 5 before to 4 after; the five bins at either end have no full window.  Votes
+  // gather in a few bins, so only the bins whose window reaches a vote are summed: every other
+  // smoothed bin is 0, which can neither be the peak nor pass the centroid's threshold.
+  int32_t lo, hi;
+  NonZeroSpan(histogram, n, lo, hi);
+  if (hi < 0) return 0;  // no votes: peak 0 with nothing above the threshold of 0
+  const int32_t s0 = std::max(lo - 4, 5), s1 = std::min(hi + 5, n - 6);
+  for (int32_t i = s0; i <= s1; ++i) {
+    int32_t v = 0;
+    for (int32_t k = i - 5; k <= i + 4; ++k) v += histogram[k];
+    smooth[i] = v;
   }
-  std::copy_n(smooth, n, histogram);
+  std::fill(histogram + lo, histogram + hi + 1, 0);
+  if (s0 <= s1) std::copy(smooth + s0, smooth + s1 + 1, histogram + s0);
 
   int32_t peak = 0, max = 0;
-  for (int32_t i = 0; i < n; ++i)
+  for (int32_t i = s0; i <= s1; ++i)
     if (histogram[i] > max) {
       max = histogram[i];
       peak = i;
