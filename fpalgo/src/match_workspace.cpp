@@ -98,6 +98,8 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   w.binLengths = carver.Take<int16_t>(fields);
   w.binAnglesAtFirst = carver.Take<int16_t>(fields);
   w.binAnglesAtSecond = carver.Take<int16_t>(fields);
+  w.binDirectionsFirst = carver.Take<int16_t>(fields);
+  w.binDirectionsSecond = carver.Take<int16_t>(fields);
 
   CarveMatchStore(carver, w.store, kInitialMatchRoom);
 }

@@ -41,7 +41,7 @@ int32_t ClampToInt32(int64_t v) {
 
 // Appends a match, growing the store by doubling while it may hold more; matches beyond the
 // store's last possible place are counted but not kept.  False when the store cannot grow.
-bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
+inline bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
   ++ws.matchesFound;
   if (ws.matchCount == ws.store.room) {
     if (ws.store.room >= kMaxStoredMatches) return true;
@@ -105,7 +105,9 @@ class PairMatching {
       : first_(first), second_(second), params_(params), ws_(*params.workspace),
         tolA_(params.angleTolerance), tolD_(params.distanceTolerance),
         top_(static_cast<int32_t>((int64_t{tolA_} + tolD_) * 600 / 1000)),
-        coreTerm_(first.hasCore && second.hasCore) {}
+        coreTerm_(first.hasCore && second.hasCore),
+        tableWeights_(!coreTerm_ && !params.reliabilityWeighting && tolA_ <= match_lengths::kWeightSide &&
+                      tolD_ <= match_lengths::kWeightSide) {}
 
   std::optional<int64_t> Run() {
     std::fill_n(ws_.rotationHistogram, kAngleBins, int64_t{0});
@@ -139,11 +141,15 @@ class PairMatching {
   bool SpreadFields() {
     const int32_t n = second_.binStart[kAngleBins];
     if (n > ws_.binFieldRoom) return false;
+    const int32_t* direction = second_.tmpl.direction;
     for (int32_t k = 0; k < n; ++k) {
       const BinnedEntry& e = second_.binEntries[k];
+      const MinutiaPair& sr = second_.entries[e.entry];
       ws_.binLengths[k] = e.length;
       ws_.binAnglesAtFirst[k] = e.angleAtFirst;
       ws_.binAnglesAtSecond[k] = e.angleAtSecond;
+      ws_.binDirectionsFirst[k] = static_cast<int16_t>(direction[sr.first]);
+      ws_.binDirectionsSecond[k] = static_cast<int16_t>(direction[sr.second]);
     }
     return true;
   }
@@ -159,47 +165,106 @@ class PairMatching {
   // when the three tests of Consider pass.  The scan only notes the lanes that pass, a chunk at a
   // time, and those are then weighed in order, so the scan's loop keeps everything in registers.
   bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
-    const LaneProbe probe(fs, tolA_, tolD_);
-    uint16_t passing[kChunk + 8];
+    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
+    Passed passing[kChunk + 8];
     for (int32_t c0 = k0; c0 < k1; c0 += kChunk) {
-      const int32_t n = probe.Scan(ws_.binLengths, ws_.binAnglesAtFirst, ws_.binAnglesAtSecond, c0,
-                                   std::min(c0 + kChunk, k1), passing);
+      const int32_t c1 = std::min(c0 + kChunk, k1);
+      if (tableWeights_) {
+        const int32_t n = probe.Scan<true>(ws_, c0, c1, passing);
+        if (!TakeAll(s, passing, n, best)) return false;
+        continue;
+      }
+      const int32_t n = probe.Scan<false>(ws_, c0, c1, passing);
       for (int32_t i = 0; i < n; ++i)
-        if (!Consider(s, fs, passing[i], best)) return false;
+        if (!Consider(s, fs, passing[i].reference, best)) return false;
     }
     return true;
   }
 
-  // One first-template entry's fields and the tolerances, in 16-bit lanes.
+  // A reference that passed the wide scan: its place in the bins and, when the scan worked them
+  // out, where its distance lies in the weight table and the two rotations it votes for.
+  struct Passed {
+    uint16_t reference;
+    uint16_t weightIndex;
+    int16_t rotationFirst;
+    int16_t rotationSecond;
+  };
+
+  // Weighs and records the references that passed, in order.
+  bool TakeAll(int32_t s, const Passed* passing, int32_t n, int32_t& best) {
+    const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
+    int64_t* rotation = ws_.rotationHistogram;
+    for (int32_t i = 0; i < n; ++i) {
+      const Passed& p = passing[i];
+      const int32_t f = top_ - distance[p.weightIndex];
+      if (f <= 0) continue;
+      const int32_t r = second_.binEntries[p.reference].entry;
+      if (!AppendMatch(ws_, {static_cast<uint16_t>(r), static_cast<uint16_t>(s), static_cast<uint8_t>(std::min(f, 255))}))
+        return false;
+      rotation[p.rotationFirst] += f;
+      rotation[p.rotationSecond] += f;
+      best = std::max(best, f);
+    }
+    return true;
+  }
+
+  // One first-template entry's fields, its minutiae's directions and the tolerances, in 16-bit lanes.
   struct LaneProbe {
-    __m128i length, atFirst, atSecond, tolA, tolD;
-    LaneProbe(const MinutiaPair& fs, int32_t a, int32_t d)
+    __m128i length, atFirst, atSecond, directionFirst, directionSecond, tolA, tolD;
+    LaneProbe(const MinutiaPair& fs, const int32_t* direction, int32_t a, int32_t d)
         : length(_mm_set1_epi16(static_cast<int16_t>(fs.length))),
           atFirst(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst))),
           atSecond(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond))),
+          directionFirst(_mm_set1_epi16(static_cast<int16_t>(direction[fs.first]))),
+          directionSecond(_mm_set1_epi16(static_cast<int16_t>(direction[fs.second]))),
           tolA(_mm_set1_epi16(static_cast<int16_t>(a))), tolD(_mm_set1_epi16(static_cast<int16_t>(d))) {}
 
-    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their number.
-    int32_t Scan(const int16_t* lengths, const int16_t* atFirsts, const int16_t* atSeconds, int32_t k0, int32_t k1,
-                 uint16_t* out) const {
+    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their
+    // number.  With weighed, each also gets its weight-table index (its three differences are
+    // below the table's side) and its two rotation bins.
+    template <bool weighed>
+    int32_t Scan(const MatchWorkspace& ws, int32_t k0, int32_t k1, Passed* out) const {
       const __m128i zero = _mm_setzero_si128();
       const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
       const auto magnitude = [zero](__m128i v, __m128i w) {
         const __m128i d = _mm_subs_epi16(v, w);
         return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
       };
+      const auto load = [](const int16_t* field, int32_t k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+      };
+      // Direction differences of two directions 0..239, brought into 0..239.
+      const auto rotation = [zero, turn](__m128i a, __m128i b) {
+        const __m128i d = _mm_sub_epi16(a, b);
+        return _mm_add_epi16(d, _mm_and_si128(_mm_cmplt_epi16(d, zero), turn));
+      };
       int32_t n = 0;
       for (int32_t k = k0; k < k1; k += 8) {
-        const __m128i dd = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths + k)), length);
-        __m128i da1 = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(atFirsts + k)), atFirst);
+        const __m128i dd = magnitude(load(ws.binLengths, k), length);
+        __m128i da1 = magnitude(load(ws.binAnglesAtFirst, k), atFirst);
         da1 = _mm_min_epi16(da1, _mm_sub_epi16(turn, da1));
-        __m128i da2 = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(atSeconds + k)), atSecond);
+        __m128i da2 = magnitude(load(ws.binAnglesAtSecond, k), atSecond);
         da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
         const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
                                            _mm_cmplt_epi16(da2, tolA));
         uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & 0x5555u;  // one bit per lane
         if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
-        for (; bits; bits &= bits - 1) out[n++] = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+        if (!bits) continue;
+        if (!weighed) {
+          for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+          continue;
+        }
+        constexpr int side = match_lengths::kWeightSide;
+        alignas(16) int16_t index[8], first[8], second[8];
+        const __m128i at = _mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(_mm_slli_epi16(dd, 4), da1), 4), da2);
+        static_assert(side == 16, "the weight index is built by shifts of four");
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), rotation(directionFirst, load(ws.binDirectionsFirst, k)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(second), rotation(directionSecond, load(ws.binDirectionsSecond, k)));
+        for (; bits; bits &= bits - 1) {
+          const int32_t lane = __builtin_ctz(bits) / 2;
+          out[n++] = {static_cast<uint16_t>(k + lane), static_cast<uint16_t>(index[lane]), first[lane], second[lane]};
+        }
       }
       return n;
     }
@@ -278,6 +343,9 @@ class PairMatching {
   const int32_t tolD_;
   const int32_t top_;  // the weight of a perfect match plus one
   const bool coreTerm_;
+  // Neither the core nor the reliability term can change a weight, and the differences of every
+  // pair that passes lie inside the weight table.
+  const bool tableWeights_;
   // Tolerances above 120 steps wrap the window over more than one turn; 32 runs cover any up to
   // 15 turns, far beyond any preset's.
   static constexpr int32_t kMaxRuns = 32;

@@ -177,6 +177,10 @@ struct MatchWorkspace {
   int16_t* binLengths;
   int16_t* binAnglesAtFirst;
   int16_t* binAnglesAtSecond;
+  // With them, the directions of each reference's first and second minutiae, which the rotation
+  // votes of a match read.
+  int16_t* binDirectionsFirst;
+  int16_t* binDirectionsSecond;
   int32_t binFieldRoom;   // references they hold, the eight past the end not counted
 };
 
