@@ -35,6 +35,7 @@ void CarveMatchStore(BlockCarver& carver, MatchStore& store, int32_t room) {
   store.kept = carver.Take<uint16_t>(n);
   store.positionState = carver.Take<uint8_t>(n);
   store.entryPositions = carver.Take<uint16_t>(2 * n);
+  store.queued = carver.Take<uint64_t>(n / 64 + 1);
   store.room = room;
 }
 
@@ -88,7 +89,6 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   c.windowEnd = carver.Take<int32_t>(entries);
   c.marked = carver.Take<uint8_t>(entries);
   c.partBest = carver.Take<uint8_t>(entries);
-  c.heap = carver.Take<ClusterHeapItem>(entries);
   c.pending = carver.Take<ClusterWindow>(entries);
   c.members = carver.Take<uint16_t>(kMaxClusterSize);
   c.markedEntries = carver.Take<int32_t>(2 * kMaxClusterSize);

@@ -525,7 +525,7 @@ int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& secon
     return sum.Sum();
   }
   const AlignedMatches list{ws.store.matches, ws.store.kept, aligned, first.entryCount, second.entryCount};
-  return ScoreClusters(list, ws.store.positionState, ws.store.entryPositions, ws.clusters);
+  return ScoreClusters(list, ws.store, ws.clusters);
 }
 
 std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int32_t earlyExitScore,

@@ -121,13 +121,8 @@ struct MatchStore {
   uint16_t* kept;            // KeptMatchList: indices into matches, later the aligned ones
   uint8_t* positionState;    // per aligned match, for the clustering
   uint16_t* entryPositions;  // two per aligned match: grouped by first and by second entry
+  uint64_t* queued;          // one bit per aligned match (room / 64 + 1 words), for the clustering
   int32_t room;
-};
-
-// A match of the clustering's current pass, reached through one of its entries.
-struct ClusterHeapItem {
-  uint16_t position;
-  uint16_t entry;
 };
 
 // The matches of an entry that the next pass still has to visit: its list up to end.
@@ -146,7 +141,6 @@ struct ClusterScratch {
   int32_t* windowEnd;       // entryRoom
   uint8_t* marked;          // entryRoom
   uint8_t* partBest;        // entryRoom
-  ClusterHeapItem* heap;    // entryRoom
   ClusterWindow* pending;   // entryRoom
   uint16_t* members;        // kMaxClusterSize
   int32_t* markedEntries;   // 2 × kMaxClusterSize
