@@ -100,6 +100,7 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   w.binAnglesAtSecond = carver.Take<int16_t>(fields);
   w.binDirectionsFirst = carver.Take<int16_t>(fields);
   w.binDirectionsSecond = carver.Take<int16_t>(fields);
+  w.passingReferences = carver.Take<PassingReference>(fields);
 
   CarveMatchStore(carver, w.store, kInitialMatchRoom);
 }

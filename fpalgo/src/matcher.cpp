@@ -122,6 +122,11 @@ class PairMatching {
         const MinutiaPair& fs = first_.entries[s];
         const bool lanes = wide && FitsLane(fs.length) && FitsLane(fs.angleAtFirst) && FitsLane(fs.angleAtSecond);
         int32_t best = 0;
+        if (lanes && tableWeights_) {
+          if (!ScanWindow(s, fs, runs, best)) return std::nullopt;
+          sum += best;
+          continue;
+        }
         for (int32_t run = 0; run < runs; ++run) {
           const bool ok = lanes ? ScanWide(s, fs, runStart_[run], runEnd_[run], best)
                                 : ScanPlain(s, fs, runStart_[run], runEnd_[run], best);
@@ -181,14 +186,20 @@ class PairMatching {
     return true;
   }
 
+  // The whole window of bins at once, when the weights come from the table: the window is then
+  // narrower than a turn, so it holds each reference at most once and the workspace's list of
+  // passing references has room for all that pass.
+  bool ScanWindow(int32_t s, const MinutiaPair& fs, int32_t runs, int32_t& best) {
+    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
+    Passed* passing = ws_.passingReferences;
+    int32_t n = 0;
+    for (int32_t run = 0; run < runs; ++run) n += probe.Scan<true>(ws_, runStart_[run], runEnd_[run], passing + n);
+    return TakeAll(s, passing, n, best);
+  }
+
   // A reference that passed the wide scan: its place in the bins and, when the scan worked them
   // out, where its distance lies in the weight table and the two rotations it votes for.
-  struct Passed {
-    uint16_t reference;
-    uint16_t weightIndex;
-    int16_t rotationFirst;
-    int16_t rotationSecond;
-  };
+  using Passed = PassingReference;
 
   // Weighs and records the references that passed, in order.
   bool TakeAll(int32_t s, const Passed* passing, int32_t n, int32_t& best) {

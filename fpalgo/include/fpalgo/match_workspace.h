@@ -146,6 +146,15 @@ struct ClusterScratch {
   int32_t* markedEntries;   // 2 × kMaxClusterSize
 };
 
+// A second-template reference that passed the pair matching's wide scan: its place in the bins,
+// where its three differences lie in the weight table, and the two rotation bins it votes for.
+struct PassingReference {
+  uint16_t reference;
+  uint16_t weightIndex;
+  int16_t rotationFirst;
+  int16_t rotationSecond;
+};
+
 struct MatchWorkspace {
   TemplateSlot slotA;  // the first record's template
   TemplateSlot slotB;  // the second record's
@@ -175,6 +184,7 @@ struct MatchWorkspace {
   // votes of a match read.
   int16_t* binDirectionsFirst;
   int16_t* binDirectionsSecond;
+  PassingReference* passingReferences;  // as many as the fields, for one first-template entry
   int32_t binFieldRoom;   // references they hold, the eight past the end not counted
 };
 
