@@ -10,13 +10,14 @@
 namespace fpalgo {
 namespace {
 
-// Calls visit(j, k, dx, dy) for the pairs j < k, in that order, whose coordinate differences
-// (their magnitudes dx, dy) are both below upper, until visit returns false.  A pair with a
-// component of upper or more is at least upper long, so its length is not needed.  The
-// components are tested eight pairs at a time in 16-bit lanes (coordinates stay below 4096).
-template <typename Visit>
-void ForPairsWithin(const SlotTemplate& t, int32_t upper, Visit visit) {
+// Every pair j < k, in that order, whose length d has lowest ≤ d < upper, into out (room for
+// every pair); their number.  A pair with a component of upper or more is at least upper long,
+// so its length is not needed.  The components are tested eight pairs at a time in 16-bit lanes
+// (coordinates stay below 4096), which also give each pair's place in the length table when upper
+// is inside it.
+int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, PairCandidate* out) {
   static_assert(kSlotCoordinateLimit <= INT16_MAX, "coordinates fit 16-bit lanes");
+  static_assert(match_lengths::kPairSide * match_lengths::kPairSide <= INT16_MAX, "table places fit 16-bit lanes");
   alignas(16) int16_t xs[kSlotMaxMinutiae + 8], ys[kSlotMaxMinutiae + 8];
   const int32_t n = t.count;
   for (int32_t i = 0; i < n; ++i) {
@@ -28,6 +29,10 @@ void ForPairsWithin(const SlotTemplate& t, int32_t upper, Visit visit) {
   // Every difference is below 4096, so a limit beyond 16 bits passes them all, as it would.
   const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(std::clamp(upper, 0, int32_t{INT16_MAX})));
   const __m128i zero = _mm_setzero_si128();
+  const __m128i side = _mm_set1_epi16(static_cast<int16_t>(match_lengths::kPairSide));
+  const bool tabled = upper <= match_lengths::kPairSide;
+  const uint16_t* lengths = &match_lengths::TablesOnce().pair[0][0];
+  int32_t count = 0;
   for (int32_t j = 0; j < n; ++j) {
     const __m128i xj = _mm_set1_epi16(xs[j]), yj = _mm_set1_epi16(ys[j]);
     for (int32_t k = j + 1; k < n; k += 8) {
@@ -38,12 +43,27 @@ void ForPairsWithin(const SlotTemplate& t, int32_t upper, Visit visit) {
       const __m128i near = _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
       uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u;  // one bit per lane
       if (n - k < 8) bits &= (1u << (2 * (n - k))) - 1u;
+      if (!bits) continue;
+      if (tabled) {
+        alignas(16) uint16_t place[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(place), _mm_add_epi16(_mm_mullo_epi16(ax, side), ay));
+        for (; bits; bits &= bits - 1) {
+          const int32_t lane = __builtin_ctz(bits) / 2;
+          const int32_t d = lengths[place[lane]];
+          if (d >= lowest && d < upper)
+            out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k + lane)};
+        }
+        continue;
+      }
       for (; bits; bits &= bits - 1) {
         const int32_t m = k + __builtin_ctz(bits) / 2;
-        if (!visit(j, m, std::abs(t.x[j] - t.x[m]), std::abs(t.y[j] - t.y[m]))) return;
+        const int32_t d = PairLength(std::abs(t.x[j] - t.x[m]), std::abs(t.y[j] - t.y[m]));
+        if (d >= lowest && d < upper)
+          out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(m)};
       }
     }
   }
+  return count;
 }
 
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
@@ -120,13 +140,7 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   slot.longest = 0;
 
   const SlotTemplate& t = slot.tmpl;
-  list.count = 0;
-  ForPairsWithin(t, upper, [&](int32_t j, int32_t k, int32_t dx, int32_t dy) {
-    const int32_t d = PairLength(dx, dy);
-    if (d >= lower && d < upper)
-      list.candidates[list.count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k)};
-    return true;
-  });
+  list.count = CollectCandidates(t, lower, upper, list.candidates);
 
   // Fewer candidates than wanted are all used as found; otherwise the shortest, by a counting sort
   // that places each candidate at the top free place of its length's block, so that equal lengths
@@ -161,19 +175,18 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   return n;
 }
 
-int BuildPairBins(TemplateSlot& slot, int pairLimit, int upper, int lower) {
+int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit, int upper, int lower) {
   const int limit = std::clamp(pairLimit, 0, slot.entryRoom);
   const SlotTemplate& t = slot.tmpl;
-  int n = 0;
-  if (limit > 0)
-    ForPairsWithin(t, upper, [&](int32_t j, int32_t k, int32_t dx, int32_t dy) {
-      const int32_t d = PairLength(dx, dy);
-      if (d <= lower || d >= upper) return true;
-      MinutiaPair& e = slot.entries[n++];
-      e = {d, 0, 0, 0, j, k};
-      PairGeometry(e, t.x, t.y, t.direction);
-      return n < limit;
-    });
+  // Lengths strictly above lower: a pair at lower is the first template's alone.
+  const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
+  const int n = std::min(found, limit);
+  for (int i = 0; i < n; ++i) {
+    const PairCandidate& c = scratch.candidates[i];
+    MinutiaPair& e = slot.entries[i];
+    e = {c.length, 0, 0, 0, c.first, c.second};
+    PairGeometry(e, t.x, t.y, t.direction);
+  }
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;
@@ -187,7 +200,8 @@ void PrepareFirstTemplate(const AlgorithmParams& params, TemplateSlot& slot) {
 }
 
 void PrepareSecondTemplate(const AlgorithmParams& params, TemplateSlot& slot, int upper, bool coreWanted) {
-  slot.entryCount = BuildPairBins(slot, params.secondPairLimit, upper, params.minPairDistance);
+  slot.entryCount = BuildPairBins(slot, params.workspace->candidates, params.secondPairLimit, upper,
+                                  params.minPairDistance);
   slot.hasCore = false;
   if (coreWanted) SetCoreDistances(slot);
 

@@ -209,8 +209,8 @@ void PairGeometry(MinutiaPair& entry, const int32_t* x, const int32_t* y, const 
 // otherwise the entryLimit / 2 shortest, shortest first.  Returns the number of entries.
 int BuildPairList(TemplateSlot& slot, PairCandidateList& candidates, int entryLimit, int upper, int lower);
 // Second template: every pair with lower < length < upper in the order found, one way round, at
-// most pairLimit of them.  Returns the number of entries.
-int BuildPairBins(TemplateSlot& slot, int pairLimit, int upper, int lower);
+// most pairLimit of them, found by way of the candidate list.  Returns the number of entries.
+int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit, int upper, int lower);
 
 // Pair tables and core distances of the first template; params.workspace holds the candidates.
 void PrepareFirstTemplate(const AlgorithmParams& params, TemplateSlot& slot);
