@@ -16,8 +16,8 @@ constexpr uint8_t kQueuedSecond = 8;
 class Clusterer {
  public:
   Clusterer(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch)
-      : a_(aligned), state_(store.positionState), positions_(store.entryPositions), queued_(store.queued),
-        s_(scratch) {}
+      : a_(aligned), state_(store.positionState), positions_(store.entryPositions), slots_(store.entrySlots),
+        queued_(store.queued), s_(scratch) {}
 
   int64_t Run() {
     std::fill_n(state_, a_.count, uint8_t{0});
@@ -51,8 +51,10 @@ class Clusterer {
     int32_t* next = s_.cursor;
     std::copy_n(start, entries, next);
     for (int32_t p = 0; p < a_.count; ++p) {
-      positions_[next[FirstEntry(p)]++] = static_cast<uint16_t>(p);
-      positions_[next[SecondEntry(p)]++] = static_cast<uint16_t>(p);
+      slots_[2 * p] = next[FirstEntry(p)]++;
+      slots_[2 * p + 1] = next[SecondEntry(p)]++;
+      positions_[slots_[2 * p]] = static_cast<uint16_t>(p);
+      positions_[slots_[2 * p + 1]] = static_cast<uint16_t>(p);
     }
   }
 
@@ -100,16 +102,14 @@ class Clusterer {
     waiting_ = 0;
   }
 
-  // An entry joins the cluster as the match at position `at` joins it: its matches after `at`
-  // are reached later in this pass, those before it only in the next one.
-  void Mark(int32_t e, int32_t at) {
+  // An entry joins the cluster as the match at position p joins it, p lying at `slot` of the
+  // entry's list: its matches after p are reached later in this pass, those before it only in
+  // the next one.
+  void Mark(int32_t e, int32_t slot) {
     if (s_.marked[e]) return;
     s_.marked[e] = 1;
     s_.markedEntries[markedCount_++] = e;
-    const uint16_t* begin = positions_ + s_.listStart[e];
-    const uint16_t* end = positions_ + s_.listStart[e + 1];
-    const auto after = static_cast<int32_t>(std::upper_bound(begin, end, at) - positions_);
-    const auto before = static_cast<int32_t>(std::lower_bound(begin, end, at) - positions_);
+    const int32_t before = slot, after = slot + 1;
     if (before > s_.listStart[e]) s_.pending[pendingCount_++] = {e, before};
     if (after < s_.listStart[e + 1]) {
       s_.cursor[e] = after;
@@ -148,8 +148,9 @@ class Clusterer {
     waiting_ = pendingCount_ = markedCount_ = memberCount_ = 0;
     word_ = lastWord_ = 0;
     AddMember(seed);
-    Mark(FirstEntry(seed), -1);
-    Mark(SecondEntry(seed), -1);
+    // The seed's own entries from the start of their lists: the seed itself is never free.
+    Mark(FirstEntry(seed), s_.listStart[FirstEntry(seed)] - 1);
+    Mark(SecondEntry(seed), s_.listStart[SecondEntry(seed)] - 1);
     for (bool full = false; !full;) {
       for (int32_t p = NextOfPass(); p >= 0; p = NextOfPass()) {
         AddMember(p);
@@ -158,8 +159,8 @@ class Clusterer {
           break;
         }
         state_[p] |= kConsumed;
-        Mark(FirstEntry(p), p);
-        Mark(SecondEntry(p), p);
+        Mark(FirstEntry(p), slots_[2 * p]);
+        Mark(SecondEntry(p), slots_[2 * p + 1]);
       }
       if (!full && !StartPass()) break;
     }
@@ -210,6 +211,7 @@ class Clusterer {
   const AlignedMatches& a_;
   uint8_t* state_;
   uint16_t* positions_;
+  int32_t* slots_;
   uint64_t* queued_;
   ClusterScratch& s_;
   int32_t waiting_ = 0;   // entries queued, counting a match waiting through both twice

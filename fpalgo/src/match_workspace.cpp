@@ -35,6 +35,7 @@ void CarveMatchStore(BlockCarver& carver, MatchStore& store, int32_t room) {
   store.kept = carver.Take<uint16_t>(n);
   store.positionState = carver.Take<uint8_t>(n);
   store.entryPositions = carver.Take<uint16_t>(2 * n);
+  store.entrySlots = carver.Take<int32_t>(2 * n);
   store.queued = carver.Take<uint64_t>(n / 64 + 1);
   store.room = room;
 }

@@ -121,6 +121,7 @@ struct MatchStore {
   uint16_t* kept;            // KeptMatchList: indices into matches, later the aligned ones
   uint8_t* positionState;    // per aligned match, for the clustering
   uint16_t* entryPositions;  // two per aligned match: grouped by first and by second entry
+  int32_t* entrySlots;       // two per aligned match: its places in entryPositions
   uint64_t* queued;          // one bit per aligned match (room / 64 + 1 words), for the clustering
   int32_t room;
 };
