@@ -177,4 +177,50 @@ TEST_F(SeededPairs, OfEveryKindScoreAsThePlainReadingDoes) {
   EXPECT_GT(reverse, 50);
 }
 
+TEST_F(SeededPairs, AtOtherTolerancesScoreAsThePlainReadingDoes) {
+  // Tolerances whose weight distances leave the small table, and one that widens the angle window
+  // well past the per-call one: the pair matching's other roads, against the same plain reading.
+  using fpalgo_testing::GenuineLike;
+  using fpalgo_testing::RandomMinutiae;
+  const struct {
+    int32_t angle, distance;
+  } tolerances[] = {{17, 12}, {9, 17}, {24, 20}, {60, 8}};
+  std::mt19937 gen(2107);
+  for (const auto& t : tolerances) {
+    SCOPED_TRACE(testing::Message() << "tolerances " << t.angle << " and " << t.distance);
+    params().angleTolerance = t.angle;
+    params().distanceTolerance = t.distance;
+    int reverse = 0;
+    for (int round = 0; round < 120; ++round) {
+      const int n = 8 + Below(gen, 40);
+      const uint32_t seed = gen();
+      const Minutiae a = RandomMinutiae(seed, n, 40, 40, 210, 310);
+      const Minutiae b = round % 2 ? RandomMinutiae(seed + 1, n, 40, 40, 210, 310)
+                                   : GenuineLike(a, seed, Below(gen, 21) - 10, Below(gen, 21) - 10,
+                                                 Below(gen, 21) - 10, n / 4, n / 4);
+      if (b.empty()) continue;
+      SCOPED_TRACE(round);
+      auto call = matcher_test::CallParams(false);
+      ASSERT_TRUE(call);
+      call->angleTolerance = t.angle;
+      call->distanceTolerance = t.distance;
+      fpalgo::MatchTrace trace{};
+      const int32_t raw = fpalgo::MatchRecords(*call, fpalgo_testing::MakeRecord(a).data(),
+                                               fpalgo_testing::MakeRecord(b).data(), &trace);
+      PrepareForward(a, b);
+      const auto forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+      matcher_test::ExpectDirection(trace.forward, forward, true);
+      matcher_reference::Direction back{};
+      if (trace.reverseRun) {
+        PrepareForward(b, a);
+        back = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+        matcher_test::ExpectDirection(trace.reverse, back, true);
+        ++reverse;
+      }
+      ASSERT_EQ(raw, matcher_reference::RawScore(params(), forward, back));
+    }
+    EXPECT_GT(reverse, 10);
+  }
+}
+
 }  // namespace
