@@ -116,7 +116,10 @@ class PairMatching {
     int64_t sum = 0;
     for (int32_t b = 0; b < kAngleBins; ++b) {
       if (first_.binStart[b] == first_.binStart[b + 1]) continue;
-      const int32_t runs = WindowRuns(b);
+      // With the weight table the tolerance is below a half turn, so the window's first bin, at
+      // exactly the tolerance, holds no match: the window starts one bin later, and every
+      // reference in it passes the test of the angles at first.
+      const int32_t runs = WindowRuns(b, tableWeights_ ? b - tolA_ + 1 : b - tolA_);
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         const MinutiaPair& fs = first_.entries[s];
@@ -169,17 +172,12 @@ class PairMatching {
   // The same, eight at a time: in 16-bit lanes with saturating differences, a lane passes exactly
   // when the three tests of Consider pass.  The scan only notes the lanes that pass, a chunk at a
   // time, and those are then weighed in order, so the scan's loop keeps everything in registers.
+  // (With the weight table, ScanWindow takes the whole window instead.)
   bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
     const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
     Passed passing[kChunk + 8];
     for (int32_t c0 = k0; c0 < k1; c0 += kChunk) {
-      const int32_t c1 = std::min(c0 + kChunk, k1);
-      if (tableWeights_) {
-        const int32_t n = probe.Scan<true>(ws_, c0, c1, passing);
-        if (!TakeAll(s, passing, n, best)) return false;
-        continue;
-      }
-      const int32_t n = probe.Scan<false>(ws_, c0, c1, passing);
+      const int32_t n = probe.Scan<false>(ws_, c0, std::min(c0 + kChunk, k1), passing);
       for (int32_t i = 0; i < n; ++i)
         if (!Consider(s, fs, passing[i].reference, best)) return false;
     }
@@ -251,13 +249,16 @@ class PairMatching {
       };
       int32_t n = 0;
       for (int32_t k = k0; k < k1; k += 8) {
+        const auto angleAtFirstDifference = [&] {
+          const __m128i d = magnitude(load(ws.binAnglesAtFirst, k), atFirst);
+          return _mm_min_epi16(d, _mm_sub_epi16(turn, d));
+        };
         const __m128i dd = magnitude(load(ws.binLengths, k), length);
-        __m128i da1 = magnitude(load(ws.binAnglesAtFirst, k), atFirst);
-        da1 = _mm_min_epi16(da1, _mm_sub_epi16(turn, da1));
         __m128i da2 = magnitude(load(ws.binAnglesAtSecond, k), atSecond);
         da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
-        const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
-                                           _mm_cmplt_epi16(da2, tolA));
+        __m128i pass = _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(da2, tolA));
+        // The weighed scan's window holds only references whose angles at first pass.
+        if (!weighed) pass = _mm_and_si128(pass, _mm_cmplt_epi16(angleAtFirstDifference(), tolA));
         uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & 0x5555u;  // one bit per lane
         if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
         if (!bits) continue;
@@ -267,6 +268,7 @@ class PairMatching {
         }
         constexpr int side = match_lengths::kWeightSide;
         alignas(16) int16_t index[8], first[8], second[8];
+        const __m128i da1 = angleAtFirstDifference();
         const __m128i at = _mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(_mm_slli_epi16(dd, 4), da1), 4), da2);
         static_assert(side == 16, "the weight index is built by shifts of four");
         _mm_store_si128(reinterpret_cast<__m128i*>(index), at);
@@ -299,11 +301,11 @@ class PairMatching {
     return true;
   }
 
-  // The second template's bins b − tolA … b + tolA − 1 (modulo 240), in that order, as runs of
+  // The second template's bins from … b + tolA − 1 (modulo 240), in that order, as runs of
   // consecutive bins, each of which is one stretch of the bin references.
-  int32_t WindowRuns(int32_t b) {
+  int32_t WindowRuns(int32_t b, int32_t from) {
     int32_t runs = 0;
-    for (int32_t c = b - tolA_; c < b + tolA_ && runs < kMaxRuns;) {
+    for (int32_t c = from; c < b + tolA_ && runs < kMaxRuns;) {
       const int32_t bin = Mod240(c);
       const int32_t n = std::min(b + tolA_ - c, kAngleBins - bin);
       runStart_[runs] = second_.binStart[bin];
