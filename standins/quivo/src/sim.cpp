@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "fingerprint.h"
+
 namespace quivo {
 namespace {
 
@@ -17,6 +19,9 @@ constexpr const char* kFaultPoints[] = {
     "QuivoGlobal_CreatVideoCap",   "QuivoGlobal_CreateImage",     "QuivoGlobal_CreateRect",
     "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",     "QuivoVideo_CreateImage",
     "QuivoView_SelectVideo",       "QuivoImage_Save",             "QuivoImage_Resize",
+    // fingerprints
+    "QuivoGlobal_GetRidgelTemplate", "QuivoGlobal_GetRidgelFeature", "QuivoGlobal_GetRidgelTemplateData",
+    "QuivoGlobal_GetRidgelFeatureData", "QuivoGlobal_GetRidgelImage", "QuivoGlobal_RidgelVerify",
 };
 
 }  // namespace
@@ -92,9 +97,26 @@ void Sim::Release(uint32_t handle, Family family) {
   if (dead) dead->Close();  // on the releasing thread, the one its window belongs to
 }
 
+// ---- memory handles ---------------------------------------------------------------------------
+
+uint32_t Sim::AddMemory(std::vector<uint8_t> bytes) {
+  auto memory = std::make_shared<Memory>();
+  memory->bytes = std::move(bytes);
+  MutexLock lock(m_);
+  return table_.Add(Family::kMemory, std::move(memory));
+}
+
+std::optional<std::vector<uint8_t>> Sim::MemoryBytes(uint32_t memory) {
+  MutexLock lock(m_);
+  auto m = table_.Get<Memory>(memory, Family::kMemory);
+  if (!m) return std::nullopt;
+  return m->bytes;
+}
+
 // ---- test control -----------------------------------------------------------------------------
 
 void Sim::Reset() {
+  Fingerprints::Instance().Reset();
   StopWorker();
   std::vector<std::shared_ptr<Object>> dead;
   {

@@ -150,6 +150,11 @@ struct Recorder : Object {
   bool recording = false;
 };
 
+// A block of bytes behind a memory handle (a fingerprint record).
+struct Memory : Object {
+  std::vector<uint8_t> bytes;
+};
+
 class Sim {
  public:
   static Sim& Instance();
@@ -246,6 +251,12 @@ class Sim {
   // Marks a frame on a view in state 2, as a user's drag does; 1, or 0 when none can be marked.
   int MarkView(uint32_t view, PixelRect rect);
   std::optional<SavedFile> Saved(const std::wstring& path);
+
+  // ---- fingerprints: records in memory handles, prints in images ----
+  uint32_t AddMemory(std::vector<uint8_t> bytes);
+  // A copy of the bytes of a live memory handle; none for another handle.
+  std::optional<std::vector<uint8_t>> MemoryBytes(uint32_t memory);
+  uint32_t AddPrint(Picture&& picture, Dpi dpi) { return AddImage(std::move(picture), dpi); }
 
   // fn(object) under the lock, for a live handle of that family; missing otherwise.
   template <typename T, typename R, typename Fn>
