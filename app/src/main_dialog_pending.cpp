@@ -10,11 +10,7 @@ void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
 void CquivoDllDemoDlg::OnBnClickedOcr() {}
 void CquivoDllDemoDlg::OnBnClickedOcrList() {}
 
-// Fingerprint and ID card.
-void CquivoDllDemoDlg::OnBnClickedGetFeature() {}
-void CquivoDllDemoDlg::OnBnClickedGetTemplate() {}
-void CquivoDllDemoDlg::OnBnClickedCompare() {}
+// ID card.
 void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
-void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
 
 }  // namespace vistrel
