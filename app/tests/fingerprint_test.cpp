@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "QuivoDll.h"
-#include "dactalgcap_sim.h"
+#include "dactalgcap_controls.h"
 #include "dialog_fixture.h"
 #include "platform/dynlib.h"
 #include "platform/environment.h"
@@ -300,27 +300,14 @@ TEST_F(FingerprintTest, ClosingMidCaptureStopsItAndDropsItsReports) {
 
 // ---- end to end: the adapter, Dactalg and the capture library's fingers -------------------------
 
-// The controls of the DactalgCap file that the adapter loads from the SDK's folder.
-struct Cap {
-  platform::DynamicLibrary lib;
-  DactalgCapSim_Reset_Fn Reset = nullptr;
-  DactalgCapSim_SetFinger_Fn SetFinger = nullptr;
-  DactalgCapSim_QueueFrame_Fn QueueFrame = nullptr;
-  bool Open() {
-    static int anchor;
-    const auto file = platform::ModulePathOf(&anchor).parent_path() / platform::SharedLibraryFileName("DactalgCap");
-    return lib.Open(file) && lib.Bind("DactalgCapSim_Reset", Reset) && lib.Bind("DactalgCapSim_SetFinger", SetFinger) &&
-           lib.Bind("DactalgCapSim_QueueFrame", QueueFrame);
-  }
-};
-
 class AdapterRoadTest : public FingerprintBase {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
     // Without the adapter every result here would be the scripted reader's.
     ASSERT_EQ(QuivoSim_FingerprintSeam(), QUIVOSIM_SEAM_ADAPTER) << "the adapter does not serve the fingerprint calls";
-    ASSERT_TRUE(cap_.Open());
+    static int anchor;
+    ASSERT_TRUE(cap_.OpenBeside(&anchor));  // the one the adapter loads from the SDK's folder
     cap_.Reset();
     OpenDialog();
   }
@@ -345,7 +332,7 @@ class AdapterRoadTest : public FingerprintBase {
     const size_t colon = text.find(L':');
     return colon == std::wstring::npos ? -1000 : std::stoi(text.substr(colon + 1));
   }
-  Cap cap_;
+  DactalgCapControls cap_;
 };
 
 TEST_F(AdapterRoadTest, TwoImpressionsOfOneFingerMatchAndTwoFingersDoNot) {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "dactalgcap_sim.h"
+#include "dactalgcap_controls.h"
 #include "platform/dynlib.h"
 #include "platform/module.h"
 #include "platform/thread.h"
@@ -75,6 +75,17 @@ bool WaitForCall(const QuivoApi& q, const std::string& prefix) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return false;
+}
+
+// A print as the SDK hands it out: a grey 256 x 360 image at 500 DPI.
+void ExpectPrint(const QuivoApi& q, QuivoImage print) {
+  QuivoSimImageInfo info{};
+  ASSERT_EQ(q.QuivoSim_ImageInfo(print, &info), 1);
+  EXPECT_EQ(info.width, 256);
+  EXPECT_EQ(info.height, 360);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.xdpi, 500);
+  EXPECT_EQ(info.ydpi, 500);
 }
 
 class ScriptedFingerprintTest : public QuivoTest {
@@ -186,12 +197,7 @@ TEST_F(ScriptedFingerprintTest, RecordsOfOneFingerMatchAndOfTwoDoNot) {
   EXPECT_EQ(q().QuivoGlobal_RidgelVerify(tpl, same), 90);
 
   const QuivoImage print = q().QuivoGlobal_GetRidgelImage();
-  QuivoSimImageInfo info{};
-  ASSERT_EQ(q().QuivoSim_ImageInfo(print, &info), 1);
-  EXPECT_EQ(info.width, 256);
-  EXPECT_EQ(info.height, 360);
-  EXPECT_EQ(info.channels, 1);
-  EXPECT_EQ(info.xdpi, 500);
+  ExpectPrint(q(), print);
   for (QuivoMemory m : {tpl, same, other, card, shortCard}) q().QuivoMemory_Release(m);
   q().QuivoImage_Release(print);
   q().QuivoSim_SetIdCardFingerprint(nullptr, 0);
@@ -223,23 +229,6 @@ TEST_F(ScriptedFingerprintTest, FaultPointsFailTheirCallOnce) {
 
 // ---- the adapter road -------------------------------------------------------------------------
 
-// The controls of the DactalgCap file the adapter loads, beside this library.
-struct Cap {
-  platform::DynamicLibrary lib;
-  DactalgCapSim_Reset_Fn Reset = nullptr;
-  DactalgCapSim_SetInitResult_Fn SetInitResult = nullptr;
-  DactalgCapSim_SetFinger_Fn SetFinger = nullptr;
-  DactalgCapSim_CallCount_Fn CallCount = nullptr;
-  DactalgCapSim_IsOpen_Fn IsOpen = nullptr;
-  bool Open() {
-    static int anchor;
-    const auto file = platform::ModulePathOf(&anchor).parent_path() / platform::SharedLibraryFileName("DactalgCap");
-    return lib.Open(file) && lib.Bind("DactalgCapSim_Reset", Reset) &&
-           lib.Bind("DactalgCapSim_SetInitResult", SetInitResult) && lib.Bind("DactalgCapSim_SetFinger", SetFinger) &&
-           lib.Bind("DactalgCapSim_CallCount", CallCount) && lib.Bind("DactalgCapSim_IsOpen", IsOpen);
-  }
-};
-
 std::filesystem::path Adapter() {
   static int anchor;
   return platform::ModulePathOf(&anchor).parent_path() / platform::SharedLibraryFileName("ridgel_tirmune2");
@@ -249,7 +238,8 @@ class AdapterFingerprintTest : public QuivoTest {
  protected:
   void SetUp() override {
     QuivoTest::SetUp();
-    ASSERT_TRUE(cap_.Open());
+    static int anchor;
+    ASSERT_TRUE(cap_.OpenBeside(&anchor));
     cap_.Reset();
     cap_.SetFinger(21, 0);
     qvSim_Reset();
@@ -260,7 +250,7 @@ class AdapterFingerprintTest : public QuivoTest {
     EXPECT_EQ(qvSim_LiveImages(), 0);
     QuivoTest::TearDown();
   }
-  Cap cap_;
+  DactalgCapControls cap_;
   Reports reports_;
 };
 
@@ -280,11 +270,7 @@ TEST_F(AdapterFingerprintTest, TheAdapterBesideTheLibraryServesThroughATrampolin
   ASSERT_NE(tpl, 0u);
   EXPECT_EQ(q().QuivoGlobal_GetRidgelFeatureData(), 0u);
   const QuivoImage print = q().QuivoGlobal_GetRidgelImage();
-  QuivoSimImageInfo info{};
-  ASSERT_EQ(q().QuivoSim_ImageInfo(print, &info), 1);
-  EXPECT_EQ(info.width, 256);
-  EXPECT_EQ(info.height, 360);
-  EXPECT_EQ(info.channels, 1);
+  ExpectPrint(q(), print);
   EXPECT_EQ(qvSim_LiveImages(), 0);  // the adapter's image went back to qv
   EXPECT_EQ(q().QuivoGlobal_GetRidgelImage(), 0u);  // handed out once
 
