@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -225,6 +226,39 @@ TEST_F(ScriptedFingerprintTest, FaultPointsFailTheirCallOnce) {
   }
   q().QuivoSim_ClearCalls();
   q().QuivoMemory_Release(tpl);
+}
+
+// A copy of the library alone in a folder of the build, with no adapter beside it: its reader is
+// the scripted one.  Loaded once and never unloaded, as its threads must not outlive its code.
+TEST(FingerprintSeam, WithoutTheAdapterBesideItTheScriptedReaderServes) {
+  static platform::DynamicLibrary* alone = new platform::DynamicLibrary;
+  static int anchor;
+  const auto file = platform::ModulePathOf(&anchor).parent_path() / "quivo_alone" /
+                    platform::SharedLibraryFileName("QuivoDll");
+  ASSERT_FALSE(std::filesystem::exists(file.parent_path() / platform::SharedLibraryFileName("ridgel_tirmune2")));
+  ASSERT_TRUE(alone->IsOpen() || alone->Open(file)) << alone->LastError();
+  decltype(&QuivoSim_FingerprintSeam) seam = nullptr;
+  decltype(&QuivoSim_SetAutoPress) autoPress = nullptr;
+  decltype(&QuivoSim_PressFinger) press = nullptr;
+  decltype(&QuivoGlobal_GetRidgelTemplate) start = nullptr;
+  decltype(&QuivoGlobal_StopGetRidgelTemplate) stop = nullptr;
+  decltype(&QuivoGlobal_GetRidgelTemplateData) data = nullptr;
+  decltype(&QuivoMemory_Release) release = nullptr;
+  ASSERT_TRUE(alone->Bind("QuivoSim_FingerprintSeam", seam) && alone->Bind("QuivoSim_SetAutoPress", autoPress) &&
+              alone->Bind("QuivoSim_PressFinger", press) && alone->Bind("QuivoGlobal_GetRidgelTemplate", start) &&
+              alone->Bind("QuivoGlobal_StopGetRidgelTemplate", stop) &&
+              alone->Bind("QuivoGlobal_GetRidgelTemplateData", data) && alone->Bind("QuivoMemory_Release", release));
+  EXPECT_EQ(seam(), QUIVOSIM_SEAM_SCRIPTED);
+  autoPress(-1);
+  Reports reports;
+  ASSERT_EQ(start(&Reports::Callback, &reports), 1);
+  ASSERT_EQ(press(9), 1);
+  EXPECT_TRUE(reports.WaitFor(1));
+  EXPECT_EQ(stop(), 1);
+  const QuivoMemory record = data();
+  EXPECT_NE(record, 0u);
+  release(record);
+  EXPECT_EQ(seam(), QUIVOSIM_SEAM_SCRIPTED);
 }
 
 // ---- the adapter road -------------------------------------------------------------------------
