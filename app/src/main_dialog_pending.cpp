@@ -7,10 +7,5 @@ namespace vistrel {
 // Recording and OCR.
 void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
 void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
-void CquivoDllDemoDlg::OnBnClickedOcr() {}
-void CquivoDllDemoDlg::OnBnClickedOcrList() {}
-
-// ID card.
-void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
 
 }  // namespace vistrel

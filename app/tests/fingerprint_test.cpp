@@ -251,7 +251,8 @@ TEST_F(FingerprintTest, TheOldTemplateStaysUntilTheNewCapturesReport) {
 TEST_F(FingerprintTest, TheCardCompareSaysWhatIsMissingInBoxesWithoutAnOwner) {
   Click(IDC_ID_FINGER_COMPARE);  // no record on the card
   std::vector<unsigned char> record(512, 0x43);
-  QuivoSim_SetIdCardFingerprint(record.data(), 512);
+  ASSERT_EQ(QuivoSim_SetIdCardFingerprint(record.data(), 512), 1);
+  ASSERT_EQ(QuivoGlobal_ReadIdCard(), 1);  // as a read of the card does
   Click(IDC_ID_FINGER_COMPARE);  // no feature held
   Capture(IDC_GET_FEATURE, 8);
   hl::MessageBoxes().erase(hl::MessageBoxes().begin() + 2, hl::MessageBoxes().end());

@@ -55,7 +55,7 @@ TEST(Paths, PosixDrivesLieInTheFoldersTheEnvironmentNamesAndOthersDoNotExist) {
   GTEST_SKIP() << "Windows has drives of its own";
 #else
   TempFolder temp;
-  ScopedEnvironmentValue d(L"WS_DRIVE_D", temp.AppPath());
+  ScopedEnvironmentValue d(L"WS_DRIVE_D", temp.Path().wstring() + L"/");  // a trailing slash is dropped
   ScopedEnvironmentValue q(L"WS_DRIVE_Q", std::nullopt);
   const std::string base = temp.Path().native();
   const struct {

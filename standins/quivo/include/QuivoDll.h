@@ -143,8 +143,44 @@ QuivoImage PLATFORM_STDCALL QuivoGlobal_GetRidgelImage(void);
 /* The score 0 ... 100 of two records (the similarity x 100; 50 or more: one finger); -1 when the
  * comparison failed, and for a handle that holds no whole 512-byte record. */
 int PLATFORM_STDCALL QuivoGlobal_RidgelVerify(QuivoMemory first, QuivoMemory second);
-/* A new memory handle with the fingerprint record of the ID card on the reader, or 0 when it holds
- * none. */
+
+/* ---- OCR and the ID-card reader ----------------------------------------------------------- */
+
+/* OCR reads a still of a camera as the words its page shows; one recognition runs at a time.
+ * Starts recognising the image (type 1; the last two values are not used): nonzero when started;
+ * 0 for a bad image or while another recognition runs.  The image may be released right after. */
+int PLATFORM_STDCALL QuivoGlobal_DiscernOcr(int type, QuivoImage image, int reserved1, int reserved2);
+/* Waits until the recognition DiscernOcr started has ended; nonzero when it recognised its image,
+ * which becomes the last result; 0 when none was started or it failed. */
+int PLATFORM_STDCALL QuivoGlobal_WaitOcrDiscern(void);
+/* Writes the last result as a PDF file, one page per image, each its picture with the recognised
+ * text laid over it (invisible, so it can be found and extracted).  Nonzero when written; 0
+ * without a result, for a folder that does not exist or a failed write (no partial file). */
+int PLATFORM_STDCALL QuivoGlobal_SaveOcr(const wchar_t* path, int reserved);
+/* A new empty image list, or 0. */
+QuivoImageList PLATFORM_STDCALL QuivoGlobal_CreateImageList(void);
+/* A new image read from a file (JPEG, PNG, BMP, TGA and the other formats the decoder knows), with
+ * no resolution known; 0 for a file that is missing or no image it can read. */
+QuivoImage PLATFORM_STDCALL QuivoGlobal_CreateImageFromFile(const wchar_t* path, int reserved);
+/* The image joins the end of the list, which holds it from now on and releases it with itself.
+ * 1, or 0 (the image stays the host's) for a bad list or image or one a list already holds. */
+int PLATFORM_STDCALL QuivoImageList_Add(QuivoImageList list, QuivoImage image);
+/* Recognises the list's images (type 1) on a thread of the library's: after each image the
+ * callback gets (1, 1), at the end (1, 0), and the pages become the last result; a failure ends
+ * with (1, -1).  The list may be released once the last report came.  Nonzero when started; 0 for
+ * a bad or empty list, a null callback or while another recognition runs. */
+int PLATFORM_STDCALL QuivoGlobal_DiscernOcrList(int type, QuivoImageList list, QuivoOcrListCallback callback,
+                                                void* user);
+/* Reads the card on the reader: 1, or 0 without a card.  What the three calls below give is of the
+ * last card read. */
+int PLATFORM_STDCALL QuivoGlobal_ReadIdCard(void);
+/* Field 1 to 18 (1 name, 2 sex, 3 ethnic group, 4 to 6 birth year, month, day, 7 address, 8 card
+ * number, 9 issuing authority, 10 to 15 validity from and to, year, month, day, 17 pass number,
+ * 18 visa count), a copy for QuivoGlobal_DestroyString; null for an empty field or another number. */
+wchar_t* PLATFORM_STDCALL QuivoGlobal_GetIdCardData(int field);
+/* Kind 1: a new colour image of the card's photo; 0 for a card without one or another kind. */
+QuivoImage PLATFORM_STDCALL QuivoGlobal_GetIdCardImage(int kind);
+/* A new memory handle holding the fingerprint record stored on the card, or 0 when it holds none. */
 QuivoMemory PLATFORM_STDCALL QuivoGlobal_GetIdCardFingerprint(void);
 
 /* ---- QuivoDevice_ ------------------------------------------------------------------------- */
@@ -336,6 +372,16 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoGlobal_GetRidgelFeatureData)    \
   X(QuivoGlobal_GetRidgelImage)          \
   X(QuivoGlobal_RidgelVerify)            \
+  X(QuivoGlobal_DiscernOcr)              \
+  X(QuivoGlobal_WaitOcrDiscern)          \
+  X(QuivoGlobal_SaveOcr)                 \
+  X(QuivoGlobal_CreateImageList)         \
+  X(QuivoGlobal_CreateImageFromFile)     \
+  X(QuivoImageList_Add)                  \
+  X(QuivoGlobal_DiscernOcrList)          \
+  X(QuivoGlobal_ReadIdCard)              \
+  X(QuivoGlobal_GetIdCardData)           \
+  X(QuivoGlobal_GetIdCardImage)          \
   X(QuivoGlobal_GetIdCardFingerprint)    \
   X(QuivoDevice_GetFriendlyName)         \
   X(QuivoDevice_GetQuivoType)            \

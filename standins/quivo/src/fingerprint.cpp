@@ -109,7 +109,6 @@ void Fingerprints::Reset() {
   script_.autoPressMs = 1000;
   script_.scores.clear();
   script_.pendingPresses = 0;
-  cardRecord_.reset();
 }
 
 void Fingerprints::ScriptSeam(bool on) {
@@ -142,26 +141,6 @@ void Fingerprints::SetAutoPress(int delayMs) {
 void Fingerprints::QueueScore(int score) {
   platform::MutexLock lock(script_.m);
   script_.scores.push_back(score);
-}
-
-// ---- the ID card's record ----------------------------------------------------------------------
-
-uint32_t Fingerprints::CardRecord() {
-  std::optional<std::vector<uint8_t>> record;
-  {
-    platform::MutexLock lock(m_);
-    record = cardRecord_;
-  }
-  if (!record) return 0;
-  return Sim::Instance().AddMemory(std::move(*record));
-}
-
-void Fingerprints::SetCardRecord(const uint8_t* record, int size) {
-  platform::MutexLock lock(m_);
-  if (!record || size <= 0)
-    cardRecord_.reset();
-  else
-    cardRecord_.emplace(record, record + size);
 }
 
 }  // namespace quivo

@@ -94,10 +94,6 @@ class Fingerprints {
   void SetAutoPress(int delayMs);
   void QueueScore(int score);
 
-  // The fingerprint record of the ID card on the reader: a new memory handle, or 0 without one.
-  uint32_t CardRecord();
-  void SetCardRecord(const uint8_t* record, int size);
-
  private:
   Fingerprints() = default;
   // The road in use, made at the first call after a reset or a shutdown.  Its calls run outside
@@ -109,7 +105,6 @@ class Fingerprints {
   std::optional<SeamKind> kind_;
   bool scripted_ = false;
   FingerScript script_;
-  std::optional<std::vector<uint8_t>> cardRecord_;
 };
 
 }  // namespace quivo

@@ -68,17 +68,4 @@ void PLATFORM_STDCALL QuivoSim_QueueVerifyScore(int score) {
   }
 }
 
-// ---- the ID card's fingerprint record ---------------------------------------------------------
-
-QuivoMemory PLATFORM_STDCALL QuivoGlobal_GetIdCardFingerprint(void) {
-  return Logged("QuivoGlobal_GetIdCardFingerprint", 0u, [&] { return F().CardRecord(); });
-}
-
-void PLATFORM_STDCALL QuivoSim_SetIdCardFingerprint(const unsigned char* record, int size) {
-  try {
-    F().SetCardRecord(record, size);
-  } catch (...) {
-  }
-}
-
 }  // extern "C"

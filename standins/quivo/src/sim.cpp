@@ -2,6 +2,9 @@
 // control that spans every part (reset, faults, the clock, live counts).
 #include "sim.h"
 
+#include "idcard.h"
+#include "ocr.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -22,6 +25,11 @@ constexpr const char* kFaultPoints[] = {
     // fingerprints
     "QuivoGlobal_GetRidgelTemplate", "QuivoGlobal_GetRidgelFeature", "QuivoGlobal_GetRidgelTemplateData",
     "QuivoGlobal_GetRidgelFeatureData", "QuivoGlobal_GetRidgelImage", "QuivoGlobal_RidgelVerify",
+    // OCR and the ID-card reader
+    "QuivoGlobal_DiscernOcr",      "QuivoGlobal_WaitOcrDiscern",  "QuivoGlobal_SaveOcr",
+    "QuivoGlobal_CreateImageList", "QuivoGlobal_CreateImageFromFile", "QuivoImageList_Add",
+    "QuivoGlobal_DiscernOcrList",  "QuivoGlobal_ReadIdCard",      "QuivoGlobal_GetIdCardData",
+    "QuivoGlobal_GetIdCardImage",  "QuivoGlobal_GetIdCardFingerprint",
 };
 
 }  // namespace
@@ -117,6 +125,8 @@ std::optional<std::vector<uint8_t>> Sim::MemoryBytes(uint32_t memory) {
 
 void Sim::Reset() {
   Fingerprints::Instance().Reset();
+  Ocr::Instance().Reset();  // its thread first: it reports to the host and reads images
+  IdCardReader::Instance().Reset();
   StopWorker();
   std::vector<std::shared_ptr<Object>> dead;
   {

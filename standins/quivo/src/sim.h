@@ -130,6 +130,7 @@ struct Thumbnail : Object {
 struct Image : Object {
   std::shared_ptr<Picture> picture;
   Dpi dpi;
+  std::optional<std::wstring> pageText;  // a still's: the words its page shows, which OCR reads
   Picture& Writable();
 };
 
@@ -150,10 +151,16 @@ struct Recorder : Object {
   bool recording = false;
 };
 
-// A block of bytes behind a memory handle (a fingerprint record).
+// An image list holds the images added to it and releases them with itself.
+struct ImageList : Object {
+  std::vector<uint32_t> images;
+  void Unlink(HandleTable& table) override;
+};
+// A block of bytes handed to the host, such as a fingerprint record.
 struct Memory : Object {
   std::vector<uint8_t> bytes;
 };
+struct OcrPage;
 
 class Sim {
  public:
@@ -168,7 +175,7 @@ class Sim {
   void DestroyString(wchar_t* text);
   uint32_t CreateView(void* host);
   uint32_t CreateThumbnail(void* host);
-  int StopOcrDiscern() { return 0; }  // no recognition runs in this library yet
+  int StopOcrDiscern();  // ocr.cpp
   uint32_t CreateRecorder();
   int StopRecorder(uint32_t recorder);
 
@@ -214,6 +221,17 @@ class Sim {
   int DiscernBarcode(uint32_t image);
   int BarcodeCount();
   wchar_t* BarcodeText(int index);
+
+  // OCR's images and the ID-card reader (ocr.cpp, idcard.cpp).
+  uint32_t CreateImageList();
+  uint32_t LoadImageFile(const wchar_t* path);
+  int AddToImageList(uint32_t list, uint32_t image);
+  // The pages of an image or of an image list's images, and which are stills; false for a bad handle.
+  bool OcrPagesOf(uint32_t handle, Family family, std::vector<OcrPage>& pages, std::vector<bool>& stills);
+  int ReadIdCard();
+  wchar_t* IdCardText(int field);
+  uint32_t IdCardPhoto(int kind);
+  uint32_t IdCardFingerprint();
 
   int EnableMotion(uint32_t video, QuivoMotionCallback callback, void* user);
   int DisableMotion(uint32_t video);

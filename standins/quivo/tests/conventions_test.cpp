@@ -199,6 +199,45 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(std::wstring(code), L"6901234567892");
   q().QuivoGlobal_DestroyString(code);
+  // OCR of the still, then of a list holding the picture read back from the file saved above.
+  EXPECT_EQ(VIA(QuivoSim_ScriptOcrText, static_cast<const wchar_t*>(L"scripted")), 1);
+  EXPECT_NE(VIA(QuivoGlobal_DiscernOcr, 1, still, 0, 0), 0);
+  EXPECT_NE(VIA(QuivoGlobal_WaitOcrDiscern), 0);
+  const std::wstring pdf = folder.AppPath(L"ocr.pdf");
+  EXPECT_NE(VIA(QuivoGlobal_SaveOcr, pdf.c_str(), 0), 0);
+  const QuivoImageList list = VIA(QuivoGlobal_CreateImageList);
+  const QuivoImage loaded = VIA(QuivoGlobal_CreateImageFromFile, path.c_str(), 0);
+  ASSERT_NE(loaded, 0u);
+  EXPECT_EQ(VIA(QuivoImageList_Add, list, loaded), 1);
+  VIA(QuivoSim_SetOcrPace, 1);
+  VIA(QuivoSim_FailOcrListAt, -1);
+  std::atomic<int> reports{0};
+  EXPECT_NE(VIA(QuivoGlobal_DiscernOcrList, 1, list, &MotionCallback, static_cast<void*>(&reports)), 0);
+  EXPECT_EQ(VIA(QuivoSim_WaitOcrIdle), 1);
+  EXPECT_EQ(VIA(QuivoSim_OcrRunning), 1);
+  VIA(QuivoSim_StepOcr, 1);
+  EXPECT_EQ(q().QuivoSim_WaitOcrIdle(), 1);
+  EXPECT_EQ(reports.load(), 2);  // the image, then the end
+  VIA(QuivoSim_SetOcrPace, 0);
+  q().QuivoImageList_Release(list);
+  // The ID-card reader.
+  VIA(QuivoSim_LayIdCard, 1);
+  EXPECT_EQ(VIA(QuivoSim_SetIdCardField, 17, static_cast<const wchar_t*>(L"P1234567")), 1);
+  const uint8_t photoRgb[] = {255, 0, 0, 0, 0, 255};
+  EXPECT_EQ(VIA(QuivoSim_SetIdCardPhoto, photoRgb, 2, 1), 1);
+  const uint8_t record[] = {0x43, 1, 2, 3};
+  EXPECT_EQ(VIA(QuivoSim_SetIdCardFingerprint, record, 4), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_ReadIdCard), 1);
+  wchar_t* pass = VIA(QuivoGlobal_GetIdCardData, 17);
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(std::wstring(pass), L"P1234567");
+  q().QuivoGlobal_DestroyString(pass);
+  const QuivoImage photo = VIA(QuivoGlobal_GetIdCardImage, 1);
+  EXPECT_EQ(q().QuivoImage_GetWidth(photo), 2);
+  q().QuivoImage_Release(photo);
+  const QuivoMemory cardRecord = VIA(QuivoGlobal_GetIdCardFingerprint);
+  EXPECT_NE(cardRecord, 0u);
+  q().QuivoMemory_Release(cardRecord);
   std::atomic<int> motions{0};
   EXPECT_EQ(VIA(QuivoVideo_EnableMoveDetec, v, 0, &MotionCallback, static_cast<void*>(&motions)), 1);
   EXPECT_EQ(VIA(QuivoSim_MotionEnabled, v), 1);
@@ -233,29 +272,25 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   VIA(QuivoSim_ScriptFingerprints, 1);
   EXPECT_EQ(VIA(QuivoSim_FingerprintSeam), QUIVOSIM_SEAM_SCRIPTED);
   VIA(QuivoSim_SetAutoPress, -1);
-  FingerReports reports;
-  EXPECT_EQ(VIA(QuivoGlobal_GetRidgelTemplate, &FingerReports::Callback, static_cast<void*>(&reports)), 1);
+  FingerReports fingers;
+  EXPECT_EQ(VIA(QuivoGlobal_GetRidgelTemplate, &FingerReports::Callback, static_cast<void*>(&fingers)), 1);
   EXPECT_EQ(VIA(QuivoSim_PressFinger, 3), 1);
-  EXPECT_TRUE(reports.done.Wait(10000));
+  EXPECT_TRUE(fingers.done.Wait(10000));
   EXPECT_EQ(VIA(QuivoGlobal_StopGetRidgelTemplate), 1);
   const QuivoMemory tpl = VIA(QuivoGlobal_GetRidgelTemplateData);
-  reports.done.Reset();
-  EXPECT_EQ(VIA(QuivoGlobal_GetRidgelFeature, &FingerReports::Callback, static_cast<void*>(&reports)), 1);
+  fingers.done.Reset();
+  EXPECT_EQ(VIA(QuivoGlobal_GetRidgelFeature, &FingerReports::Callback, static_cast<void*>(&fingers)), 1);
   EXPECT_EQ(VIA(QuivoSim_PressFinger, 0), 1);
-  EXPECT_TRUE(reports.done.Wait(10000));
+  EXPECT_TRUE(fingers.done.Wait(10000));
   EXPECT_EQ(VIA(QuivoGlobal_StopGetRidgelFeature), 1);
-  EXPECT_EQ(reports.codes, 12);  // 4, then 8
+  EXPECT_EQ(fingers.codes, 12);  // 4, then 8
   const QuivoMemory feature = VIA(QuivoGlobal_GetRidgelFeatureData);
   const QuivoImage print = VIA(QuivoGlobal_GetRidgelImage);
   EXPECT_NE(print, 0u);
   VIA(QuivoImage_Release, print);
   VIA(QuivoSim_QueueVerifyScore, 77);
   EXPECT_EQ(VIA(QuivoGlobal_RidgelVerify, tpl, feature), 77);
-  const unsigned char cardRecord[512] = {0x43};
-  VIA(QuivoSim_SetIdCardFingerprint, cardRecord, 512);
-  const QuivoMemory card = VIA(QuivoGlobal_GetIdCardFingerprint);
-  EXPECT_NE(card, 0u);
-  for (QuivoMemory m : {tpl, feature, card}) QuivoMemory_Release_Via(q(), m);
+  for (QuivoMemory m : {tpl, feature}) QuivoMemory_Release_Via(q(), m);
 
   const int camera = VIA(QuivoSim_DefineCamera, 2, static_cast<const wchar_t*>(L"Extra"), 4);
   EXPECT_EQ(VIA(QuivoSim_AddResolution, camera, 4, 320, 240), 1);

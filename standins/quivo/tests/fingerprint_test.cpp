@@ -78,6 +78,13 @@ bool WaitForCall(const QuivoApi& q, const std::string& prefix) {
   return false;
 }
 
+// The fingerprint record of a card read from the reader, as a new memory handle.
+QuivoMemory CardRecord(const QuivoApi& q, const unsigned char* bytes, int size) {
+  EXPECT_EQ(q.QuivoSim_SetIdCardFingerprint(bytes, size), 1);
+  EXPECT_EQ(q.QuivoGlobal_ReadIdCard(), 1);
+  return q.QuivoGlobal_GetIdCardFingerprint();
+}
+
 // A print as the SDK hands it out: a grey 256 x 360 image at 500 DPI.
 void ExpectPrint(const QuivoApi& q, QuivoImage print) {
   QuivoSimImageInfo info{};
@@ -185,11 +192,9 @@ TEST_F(ScriptedFingerprintTest, RecordsOfOneFingerMatchAndOfTwoDoNot) {
   EXPECT_EQ(q().QuivoGlobal_RidgelVerify(tpl, other), -2);
   // A whole record that this reader did not make; then handles that hold no whole record.
   std::vector<unsigned char> foreign(512, 0x43);
-  q().QuivoSim_SetIdCardFingerprint(foreign.data(), 512);
-  const QuivoMemory card = q().QuivoGlobal_GetIdCardFingerprint();
+  const QuivoMemory card = CardRecord(q(), foreign.data(), 512);
   EXPECT_EQ(q().QuivoGlobal_RidgelVerify(card, same), -1);
-  q().QuivoSim_SetIdCardFingerprint(foreign.data(), 511);
-  const QuivoMemory shortCard = q().QuivoGlobal_GetIdCardFingerprint();
+  const QuivoMemory shortCard = CardRecord(q(), foreign.data(), 511);
   ASSERT_NE(shortCard, 0u);
   q().QuivoSim_QueueVerifyScore(90);  // never reached: the short record is refused first
   EXPECT_EQ(q().QuivoGlobal_RidgelVerify(shortCard, same), -1);
@@ -201,8 +206,6 @@ TEST_F(ScriptedFingerprintTest, RecordsOfOneFingerMatchAndOfTwoDoNot) {
   ExpectPrint(q(), print);
   for (QuivoMemory m : {tpl, same, other, card, shortCard}) q().QuivoMemory_Release(m);
   q().QuivoImage_Release(print);
-  q().QuivoSim_SetIdCardFingerprint(nullptr, 0);
-  EXPECT_EQ(q().QuivoGlobal_GetIdCardFingerprint(), 0u);
 }
 
 TEST_F(ScriptedFingerprintTest, FaultPointsFailTheirCallOnce) {
@@ -322,13 +325,11 @@ TEST_F(AdapterFingerprintTest, TheAdapterBesideTheLibraryServesThroughATrampolin
 
 TEST_F(AdapterFingerprintTest, AShortRecordIsRefusedBeforeTheAdapterIsAsked) {
   std::vector<unsigned char> record(511, 0x43);
-  q().QuivoSim_SetIdCardFingerprint(record.data(), 511);
-  const QuivoMemory card = q().QuivoGlobal_GetIdCardFingerprint();
+  const QuivoMemory card = CardRecord(q(), record.data(), 511);
   EXPECT_EQ(q().QuivoGlobal_RidgelVerify(card, card), -1);
   EXPECT_EQ(cap_.CallCount(DACTALGCAPSIM_INIT), 0);
   EXPECT_EQ(qvSim_LineCount(), 0);
   q().QuivoMemory_Release(card);
-  q().QuivoSim_SetIdCardFingerprint(nullptr, 0);
 }
 
 TEST_F(AdapterFingerprintTest, AnAdapterThatCannotStartRefusesEveryRequestWithoutAFallback) {
