@@ -67,7 +67,12 @@ const Library kLibraries[] = {
       "QuivoGlobal_GetIdCardImage", "QuivoGlobal_ReadIdCard", "QuivoGlobal_SaveOcr", "QuivoGlobal_WaitOcrDiscern",
       "QuivoImageList_Add", "QuivoSim_FailOcrListAt", "QuivoSim_LayIdCard", "QuivoSim_OcrRunning",
       "QuivoSim_ScriptOcrText", "QuivoSim_SetIdCardField", "QuivoSim_SetIdCardFingerprint", "QuivoSim_SetIdCardPhoto",
-      "QuivoSim_SetOcrPace", "QuivoSim_StepOcr", "QuivoSim_WaitOcrIdle"}},
+      "QuivoSim_SetOcrPace", "QuivoSim_StepOcr", "QuivoSim_WaitOcrIdle",
+      // fingerprints
+      "QuivoGlobal_GetRidgelTemplate", "QuivoGlobal_GetRidgelFeature", "QuivoGlobal_StopGetRidgelTemplate",
+      "QuivoGlobal_StopGetRidgelFeature", "QuivoGlobal_GetRidgelTemplateData", "QuivoGlobal_GetRidgelFeatureData",
+      "QuivoGlobal_GetRidgelImage", "QuivoGlobal_RidgelVerify", "QuivoSim_FingerprintSeam",
+      "QuivoSim_ScriptFingerprints", "QuivoSim_PressFinger", "QuivoSim_SetAutoPress", "QuivoSim_QueueVerifyScore"}},
     {"Stripex",
      {"getData", "getDukptData", "getDukpt_HSMData", "getPlainData", "getVersion", "redLedOff", "redLedOn",
       "setLock", "setMaxSpeed", "setOutputOff", "setOutputOn", "setUnLock", "setWorkMode", "turnBeepOff",

@@ -120,6 +120,10 @@ class CquivoDllDemoDlg : public ui::Dialog {
   void OnBnClickedCompare();
   void OnBnClickedReadIdCard();
   void OnBnClickedIdCardFingerCompare();
+  // The fingerprint module's report (4 template, 8 feature), brought to the UI thread; the
+  // verification's score as a message.
+  void OnFingerprintEvent(int event);
+  void ShowVerifyResult(int score);
   // Interface language.
   void OnBnClickedLanguage();
   // Submit: shut down keeping the captures.
@@ -186,6 +190,9 @@ class CquivoDllDemoDlg : public ui::Dialog {
   ui::Button m_btnCompare;       // 1036
   QuivoMemory m_hTemplate = 0;
   QuivoMemory m_hFeature = 0;
+  // A capture of that kind was accepted and its first report has not been handled yet.
+  bool m_bWaitTemplate = false;
+  bool m_bWaitFeature = false;
   int m_nLanguage = 0;
   std::wstring m_strWaterText = L"高拍仪";
   int m_bWaterText = 1;

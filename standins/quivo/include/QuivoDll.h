@@ -139,6 +139,29 @@ int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder);
 /* Frees the recorder, stopping it first; 0 allowed (cdecl). */
 void PLATFORM_CDECL QuivoGlobal_DestroyVideoCap(QuivoRecorder recorder);
 
+/* ---- QuivoGlobal_: the fingerprint module ------------------------------------------------- */
+
+/* Starts a capture of a template (or a feature) on a thread of the library, which calls back with 4
+ * (8) each time it has one, until the matching stop.  The callback must return without calling
+ * the fingerprint functions (bring the report to another thread).  The first request starts the
+ * module on the calling thread.  1 when the capture started; 0 when it was refused (a capture of
+ * either kind runs, or the module cannot start). */
+int PLATFORM_STDCALL QuivoGlobal_GetRidgelTemplate(QuivoFingerprintCallback callback, void* user);
+int PLATFORM_STDCALL QuivoGlobal_GetRidgelFeature(QuivoFingerprintCallback callback, void* user);
+/* Ends the capture of that kind: no report starts once it is entered, and one that runs is waited
+ * for.  1, or 0 when no capture of that kind ran. */
+int PLATFORM_STDCALL QuivoGlobal_StopGetRidgelTemplate(void);
+int PLATFORM_STDCALL QuivoGlobal_StopGetRidgelFeature(void);
+/* A new memory handle holding the 512-byte record of the last capture of that kind, or 0 before
+ * any (or when the module gives no whole record). */
+QuivoMemory PLATFORM_STDCALL QuivoGlobal_GetRidgelTemplateData(void);
+QuivoMemory PLATFORM_STDCALL QuivoGlobal_GetRidgelFeatureData(void);
+/* A new grey image (256 x 360, 500 DPI) of the last print, or 0 when there is none. */
+QuivoImage PLATFORM_STDCALL QuivoGlobal_GetRidgelImage(void);
+/* The score 0 ... 100 of two records (the similarity x 100; 50 or more: one finger); -1 when the
+ * comparison failed, and for a handle that holds no whole 512-byte record. */
+int PLATFORM_STDCALL QuivoGlobal_RidgelVerify(QuivoMemory first, QuivoMemory second);
+
 /* ---- OCR and the ID-card reader ----------------------------------------------------------- */
 
 /* OCR reads a still of a camera as the words its page shows; one recognition runs at a time.
@@ -363,6 +386,14 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoGlobal_VideoCapStart)           \
   X(QuivoGlobal_VideoCapStop)            \
   X(QuivoGlobal_DestroyVideoCap)         \
+  X(QuivoGlobal_GetRidgelTemplate)       \
+  X(QuivoGlobal_GetRidgelFeature)        \
+  X(QuivoGlobal_StopGetRidgelTemplate)   \
+  X(QuivoGlobal_StopGetRidgelFeature)    \
+  X(QuivoGlobal_GetRidgelTemplateData)   \
+  X(QuivoGlobal_GetRidgelFeatureData)    \
+  X(QuivoGlobal_GetRidgelImage)          \
+  X(QuivoGlobal_RidgelVerify)            \
   X(QuivoGlobal_DiscernOcr)              \
   X(QuivoGlobal_WaitOcrDiscern)          \
   X(QuivoGlobal_SaveOcr)                 \

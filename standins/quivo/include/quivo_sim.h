@@ -279,6 +279,25 @@ typedef struct QuivoSimRecordedFile {
 void PLATFORM_STDCALL QuivoSim_SetAudioDevices(int count);
 int PLATFORM_STDCALL QuivoSim_RecordedFile(const wchar_t* path, QuivoSimRecordedFile* file);
 
+/* The fingerprint module.  Its calls are served by the adapter ridgel_tirmune2 lying beside this
+ * library (over Dactalg and the capture library beside it) or, when that file is absent or a test
+ * scripts them, by a scripted reader: a capture reports each press (by default one, a second of
+ * the library's clock after its start; QuivoSim_SetAutoPress(-1) makes none) with the finger on
+ * the reader, its records name that finger and verify 83 for one finger, 12 for two, -1 for
+ * records it did not make, or the scores queued.  QuivoSim_FingerprintSeam names the road that
+ * serves the calls (QUIVOSIM_SEAM_); QuivoSim_ScriptFingerprints(1) takes the scripted one until
+ * the reset, ending the adapter.  QuivoSim_PressFinger(finger) lays that finger (above 0; else the
+ * one there stays) and presses it: 1 when a scripted capture runs and will report it.  Fault
+ * points: QuivoGlobal_GetRidgelTemplate, QuivoGlobal_GetRidgelFeature (0), the two data calls and
+ * QuivoGlobal_GetRidgelImage (0), QuivoGlobal_RidgelVerify (-1). */
+#define QUIVOSIM_SEAM_ADAPTER 1
+#define QUIVOSIM_SEAM_SCRIPTED 2
+int PLATFORM_STDCALL QuivoSim_FingerprintSeam(void);
+void PLATFORM_STDCALL QuivoSim_ScriptFingerprints(int on);
+int PLATFORM_STDCALL QuivoSim_PressFinger(int finger);
+void PLATFORM_STDCALL QuivoSim_SetAutoPress(int delayMs);
+void PLATFORM_STDCALL QuivoSim_QueueVerifyScore(int score);
+
 /* Every test hook, once: X(name). */
 #define QUIVO_SIM_FUNCTIONS(X)         \
   X(QuivoSim_Reset)                    \
@@ -331,6 +350,11 @@ int PLATFORM_STDCALL QuivoSim_RecordedFile(const wchar_t* path, QuivoSimRecorded
   X(QuivoSim_SetImagePixel)            \
   X(QuivoSim_SavedFile)                \
   X(QuivoSim_ScriptBarcode)            \
+  X(QuivoSim_FingerprintSeam)          \
+  X(QuivoSim_ScriptFingerprints)       \
+  X(QuivoSim_PressFinger)              \
+  X(QuivoSim_SetAutoPress)             \
+  X(QuivoSim_QueueVerifyScore)         \
   X(QuivoSim_ScriptOcrText)            \
   X(QuivoSim_SetOcrPace)               \
   X(QuivoSim_StepOcr)                  \

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "fingerprint.h"
+
 namespace quivo {
 namespace {
 
@@ -20,6 +22,9 @@ constexpr const char* kFaultPoints[] = {
     "QuivoGlobal_CreatVideoCap",   "QuivoGlobal_CreateImage",     "QuivoGlobal_CreateRect",
     "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",     "QuivoVideo_CreateImage",
     "QuivoView_SelectVideo",       "QuivoImage_Save",             "QuivoImage_Resize",
+    // fingerprints
+    "QuivoGlobal_GetRidgelTemplate", "QuivoGlobal_GetRidgelFeature", "QuivoGlobal_GetRidgelTemplateData",
+    "QuivoGlobal_GetRidgelFeatureData", "QuivoGlobal_GetRidgelImage", "QuivoGlobal_RidgelVerify",
     // OCR and the ID-card reader
     "QuivoGlobal_DiscernOcr",      "QuivoGlobal_WaitOcrDiscern",  "QuivoGlobal_SaveOcr",
     "QuivoGlobal_CreateImageList", "QuivoGlobal_CreateImageFromFile", "QuivoImageList_Add",
@@ -87,9 +92,26 @@ void Sim::Release(uint32_t handle, Family family) {
   if (dead) dead->Close();  // on the releasing thread, the one its window belongs to
 }
 
+// ---- memory handles ---------------------------------------------------------------------------
+
+uint32_t Sim::AddMemory(std::vector<uint8_t> bytes) {
+  auto memory = std::make_shared<Memory>();
+  memory->bytes = std::move(bytes);
+  MutexLock lock(m_);
+  return table_.Add(Family::kMemory, std::move(memory));
+}
+
+std::optional<std::vector<uint8_t>> Sim::MemoryBytes(uint32_t memory) {
+  MutexLock lock(m_);
+  auto m = table_.Get<Memory>(memory, Family::kMemory);
+  if (!m) return std::nullopt;
+  return m->bytes;
+}
+
 // ---- test control -----------------------------------------------------------------------------
 
 void Sim::Reset() {
+  Fingerprints::Instance().Reset();
   Ocr::Instance().Reset();  // its thread first: it reports to the host and reads images
   IdCardReader::Instance().Reset();
   StopWorker();

@@ -307,6 +307,12 @@ class Sim {
   // recorder's lock, then the library's.
   void CatchUpRecorder(Recorder& recorder, bool finish);
 
+  // ---- fingerprints: records in memory handles, prints in images ----
+  uint32_t AddMemory(std::vector<uint8_t> bytes);
+  // A copy of the bytes of a live memory handle; none for another handle.
+  std::optional<std::vector<uint8_t>> MemoryBytes(uint32_t memory);
+  uint32_t AddPrint(Picture&& picture, Dpi dpi) { return AddImage(std::move(picture), dpi); }
+
   // fn(object) under the lock, for a live handle of that family; missing otherwise.
   template <typename T, typename R, typename Fn>
   R With(uint32_t handle, Family family, R missing, Fn&& fn) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "fingerprint.h"
+
 namespace quivo {
 namespace {
 
@@ -42,6 +44,8 @@ int Sim::InitDevs(QuivoDeviceEventCallback callback, void* user) {
 }
 
 int Sim::DeinitDevs() {
+  // The session ends: a fingerprint capture still running stops, and the adapter is unloaded.
+  Fingerprints::Instance().Shutdown();
   // No waiting here for an event already on its way: its host may be delivering it to the thread
   // that is inside this call.  Every event is decided under m_, so none starts after this.
   MutexLock lock(m_);

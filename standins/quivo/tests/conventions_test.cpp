@@ -41,6 +41,18 @@ auto Checked(const char* name, Fn fn, A... args) {
 std::set<std::string> g_called;
 #define VIA(name, ...) (g_called.insert(#name), Checked(#name, q().name, ##__VA_ARGS__))
 
+// Fingerprint reports: the codes summed, and an event each time.
+struct FingerReports {
+  std::atomic<int> codes{0};
+  platform::ManualResetEvent done;
+  static void PLATFORM_STDCALL Callback(int code, void* user) {
+    auto* self = static_cast<FingerReports*>(user);
+    self->codes += code;
+    self->done.Set();
+  }
+};
+void QuivoMemory_Release_Via(const QuivoApi& api, QuivoMemory m) { Checked("QuivoMemory_Release", api.QuivoMemory_Release, m); }
+
 void PLATFORM_STDCALL ViewCallback(int, int, int, int, void* user) { ++*static_cast<int*>(user); }
 void PLATFORM_STDCALL MotionCallback(int, int, void* user) { ++*static_cast<std::atomic<int>*>(user); }
 
@@ -267,6 +279,30 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   EXPECT_EQ(recorded.complete, 1);
   VIA(QuivoGlobal_DestroyVideoCap, r);
   EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 0);
+
+  // The fingerprint calls on the scripted reader, its reports through a stdcall callback.
+  VIA(QuivoSim_ScriptFingerprints, 1);
+  EXPECT_EQ(VIA(QuivoSim_FingerprintSeam), QUIVOSIM_SEAM_SCRIPTED);
+  VIA(QuivoSim_SetAutoPress, -1);
+  FingerReports fingers;
+  EXPECT_EQ(VIA(QuivoGlobal_GetRidgelTemplate, &FingerReports::Callback, static_cast<void*>(&fingers)), 1);
+  EXPECT_EQ(VIA(QuivoSim_PressFinger, 3), 1);
+  EXPECT_TRUE(fingers.done.Wait(10000));
+  EXPECT_EQ(VIA(QuivoGlobal_StopGetRidgelTemplate), 1);
+  const QuivoMemory tpl = VIA(QuivoGlobal_GetRidgelTemplateData);
+  fingers.done.Reset();
+  EXPECT_EQ(VIA(QuivoGlobal_GetRidgelFeature, &FingerReports::Callback, static_cast<void*>(&fingers)), 1);
+  EXPECT_EQ(VIA(QuivoSim_PressFinger, 0), 1);
+  EXPECT_TRUE(fingers.done.Wait(10000));
+  EXPECT_EQ(VIA(QuivoGlobal_StopGetRidgelFeature), 1);
+  EXPECT_EQ(fingers.codes, 12);  // 4, then 8
+  const QuivoMemory feature = VIA(QuivoGlobal_GetRidgelFeatureData);
+  const QuivoImage print = VIA(QuivoGlobal_GetRidgelImage);
+  EXPECT_NE(print, 0u);
+  VIA(QuivoImage_Release, print);
+  VIA(QuivoSim_QueueVerifyScore, 77);
+  EXPECT_EQ(VIA(QuivoGlobal_RidgelVerify, tpl, feature), 77);
+  for (QuivoMemory m : {tpl, feature}) QuivoMemory_Release_Via(q(), m);
 
   const int camera = VIA(QuivoSim_DefineCamera, 2, static_cast<const wchar_t*>(L"Extra"), 4);
   EXPECT_EQ(VIA(QuivoSim_AddResolution, camera, 4, 320, 240), 1);
