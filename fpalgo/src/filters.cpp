@@ -1,5 +1,8 @@
 #include "fpalgo/filters.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,47 +11,247 @@
 namespace fpalgo {
 namespace {
 
-// Every working buffer is allocated before the first pixel is written, so a failure leaves the
-// images as they were.
-bool AllocateWindow(int w, int h, int a, RowRing<>& ring, ColumnSums& sums) {
-  return ring.Allocate(2 * a + 2, h, w) && sums.Allocate(w);
+__m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+void Store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// col[x] += enter[x] − leave[x] for x < w: the column sums of a window that moves down a row.
+// A row that does not take part is passed as a row of zeros.
+void SlideColumns(int32_t* col, const uint8_t* enter, const uint8_t* leave, int w) {
+  const __m128i zero = _mm_setzero_si128();
+  // Adds eight 16-bit differences to col[0 .. 7], sign-extended.
+  const auto add8 = [](int32_t* c, __m128i d) {
+    Store16(c, _mm_add_epi32(Load16(c), _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16)));
+    Store16(c + 4, _mm_add_epi32(Load16(c + 4), _mm_srai_epi32(_mm_unpackhi_epi16(d, d), 16)));
+  };
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i e = Load16(enter + x), l = Load16(leave + x);
+    add8(col + x, _mm_sub_epi16(_mm_unpacklo_epi8(e, zero), _mm_unpacklo_epi8(l, zero)));
+    add8(col + x + 8, _mm_sub_epi16(_mm_unpackhi_epi8(e, zero), _mm_unpackhi_epi8(l, zero)));
+  }
+  for (; x < w; ++x) col[x] += enter[x] - leave[x];
 }
 
-uint8_t Stretch(int v, int m, int d) {
-  const int lo = d > m ? 0 : m - d;
-  const int hi = m + d > 255 ? 255 : m + d;
-  if (hi == lo) return static_cast<uint8_t>(v);
-  if (v <= lo) return 0;
-  if (v >= hi) return 255;
-  return static_cast<uint8_t>((v - lo) * 255 / (hi - lo));
+// s[x] = s[0] + ... + s[x] for x < w.  Every full sum is a window sum and fits int32, and so does
+// every partial one, a difference of two window sums.
+void RunningSums(int32_t* s, int w) {
+  __m128i carry = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    __m128i v = Load16(s + x);
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi32(v, carry);
+    Store16(s + x, v);
+    carry = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+  }
+  int32_t sum = x > 0 ? s[x - 1] : 0;
+  for (; x < w; ++x) s[x] = sum += s[x];
+}
+
+// The clipped-window means of a call.  A window's divisor is rows inside × columns inside; the
+// columns' reciprocals 1 / C(x) are worked out once per call, a row's 1 / R once per row, and each
+// mean is ⌊s · (1/R) · (1/C) + 2⁻³⁰⌋ in double.  WindowSumFits bounds the area n = R·C by
+// (2³¹ − 1) / 255 < 2²⁴, and the mean s / n by 255: the roundings of the reciprocals, the products
+// and the sum move s / n by less than 2⁻⁴², which the bias 2⁻³⁰ covers from below, while a mean
+// that is not whole sits at least 1 / n > 2⁻²⁴ under the next integer, which the bias cannot
+// reach.  So the truncation gives ⌊s / n⌋ exactly.
+class WindowMeans {
+ public:
+  // rowSums and the reciprocals are w wide each.
+  bool Allocate(int w, int a) {
+    w_ = w;
+    a_ = a;
+    if (!rowSums_.Allocate(static_cast<size_t>(w)) || !byColumns_.Allocate(static_cast<size_t>(w))) return false;
+    for (int x = 0; x < w; ++x) byColumns_.get()[x] = 1.0 / ClippedSpan(x, a, w);
+    return true;
+  }
+
+  // The window means of one row from its column sums, into means[0 .. w − 1].
+  void Row(const int32_t* columns, int rowsInside, uint8_t* means) {
+    const int w = w_, a = a_;
+    // The window sum of x is that of x − 1 plus the column entering and less the one leaving:
+    // those steps first, then their running sum four lanes at a time.
+    int32_t* s = rowSums_.get();
+    int32_t first = 0;
+    for (int c = 0; c <= a && c < w; ++c) first += columns[c];
+    s[0] = first;
+    int x = 1;
+    // While the window's left end has not begun to leave.
+    for (; x < w && x <= a; ++x) s[x] = x + a < w ? columns[x + a] : 0;
+    for (; x + 4 + a <= w; x += 4) Store16(s + x, _mm_sub_epi32(Load16(columns + x + a), Load16(columns + x - a - 1)));
+    for (; x + a < w; ++x) s[x] = columns[x + a] - columns[x - a - 1];
+    for (; x < w; ++x) s[x] = -columns[x - a - 1];
+    RunningSums(s, w);
+
+    const double byRows = 1.0 / rowsInside;
+    const double* byColumns = byColumns_.get();
+    const __m128d r = _mm_set1_pd(byRows), bias = _mm_set1_pd(kBias);
+    int i = 0;
+    for (; i + 4 <= w; i += 4) {
+      const __m128i s4 = Load16(s + i);
+      const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(s4), r), _mm_loadu_pd(byColumns + i)), bias);
+      const __m128d hi = _mm_add_pd(
+          _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(s4, 8)), r), _mm_loadu_pd(byColumns + i + 2)), bias);
+      const __m128i q = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
+      const int32_t four = _mm_cvtsi128_si32(bytes);
+      std::memcpy(means + i, &four, sizeof four);
+    }
+    for (; i < w; ++i) means[i] = static_cast<uint8_t>(static_cast<int32_t>(s[i] * byRows * byColumns[i] + kBias));
+  }
+
+ private:
+  static constexpr double kBias = 1.0 / (1 << 30);
+  detail::OwnedArray<int32_t> rowSums_;
+  detail::OwnedArray<double> byColumns_;
+  int w_ = 0;
+  int a_ = 0;
+};
+
+// The ring of pre-filter rows, their window's column sums and the row means of a window filter,
+// all allocated before the first pixel is written, so a failure leaves the images as they were.
+struct WindowMemory {
+  RowRing<> ring;
+  ColumnSums sums;
+  WindowMeans means;
+  detail::OwnedArray<uint8_t> rows;  // two rows of terms and one of zeros
+
+  bool Allocate(int w, int h, int a) {
+    return ring.Allocate(2 * a + 2, h, w) && sums.Allocate(w) && means.Allocate(w, a) &&
+           rows.Allocate(3 * static_cast<size_t>(w));
+  }
+};
+
+// Slides the window of radius a to row y: row y + a enters, row y − a − 1 leaves (row 0 starts
+// with rows 0 .. a).  termRow(r, buffer) gives row r's terms, written into buffer or held elsewhere.
+template <typename TermRow>
+void SlideTo(int y, int a, int h, int w, WindowMemory& m, TermRow&& termRow) {
+  int32_t* col = const_cast<int32_t*>(m.sums[0]);
+  uint8_t* entering = m.rows.get();
+  uint8_t* leaving = entering + w;
+  const uint8_t* zeros = leaving + w;
+  if (y == 0) {
+    for (int r = 0; r <= a && r < h; ++r) SlideColumns(col, termRow(r, entering), zeros, w);
+    return;
+  }
+  const uint8_t* in = y + a < h ? termRow(y + a, entering) : zeros;
+  const uint8_t* out = y - a - 1 >= 0 ? termRow(y - a - 1, leaving) : zeros;
+  if (in != zeros || out != zeros) SlideColumns(col, in, out, w);
+}
+
+// Row y of a 3 × 3 mean: col holds the sums of the rows y − 1 .. y + 1 inside the image, rows of them.
+void Mean3x3Row(const uint16_t* col, int w, int rows, uint8_t* out) {
+  if (w == 1) {
+    out[0] = static_cast<uint8_t>(col[0] / rows);
+    return;
+  }
+  out[0] = static_cast<uint8_t>((col[0] + col[1]) / (2 * rows));
+  out[w - 1] = static_cast<uint8_t>((col[w - 2] + col[w - 1]) / (2 * rows));
+  int x = 1;
+  if (rows == 3) {
+    // A sum t ≤ 9 · 255 of nine pixels: ⌊t / 9⌋ = (t · 7282) >> 16, with 7282 = (2¹⁶ + 2) / 9.  The
+    // product overshoots t / 9 by 2t / (9 · 2¹⁶) < 1 / 9, too little to reach the next integer.
+    const __m128i ninth = _mm_set1_epi16(7282);
+    for (; x + 8 < w; x += 8) {
+      const __m128i t = _mm_add_epi16(_mm_add_epi16(Load16(col + x - 1), Load16(col + x)), Load16(col + x + 1));
+      const __m128i q = _mm_mulhi_epu16(t, ninth);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q, q));
+    }
+  }
+  for (; x + 1 < w; ++x) out[x] = static_cast<uint8_t>((col[x - 1] + col[x] + col[x + 1]) / (3 * rows));
+}
+
+// col[x] = a[x] + b[x] + c[x] in 16 bits.
+void SumThreeRows(const uint8_t* a, const uint8_t* b, const uint8_t* c, int w, uint16_t* col) {
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i va = Load16(a + x), vb = Load16(b + x), vc = Load16(c + x);
+    Store16(col + x, _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero)),
+                                   _mm_unpacklo_epi8(vc, zero)));
+    Store16(col + x + 8, _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero)),
+                                       _mm_unpackhi_epi8(vc, zero)));
+  }
+  for (; x < w; ++x) col[x] = static_cast<uint16_t>(a[x] + b[x] + c[x]);
+}
+
+// The stretch of v over m ± d for x < w, eight pixels at a time: with lo and hi cut to 0..255,
+// n = hi − lo and k = v − lo cut to 0..n, the result is ⌊255k / n⌋, or v where n is 0.  255k and n
+// are exact in float and the quotient below 256, so its rounding moves it by at most 2⁻¹⁷, while a
+// quotient that is not whole sits at least 1 / n ≥ 1 / 255 under the next integer: the truncated
+// float quotient is the integer one.
+void StretchRow(const uint8_t* v, const uint8_t* m, const uint8_t* d, int w, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const auto load8 = [zero](const uint8_t* p) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    const __m128i vv = load8(v + x), mm = load8(m + x), dd = load8(d + x);
+    const __m128i lo = _mm_subs_epu16(mm, dd);
+    const __m128i n = _mm_sub_epi16(_mm_min_epi16(_mm_add_epi16(mm, dd), top), lo);
+    const __m128i k = _mm_min_epi16(_mm_subs_epu16(vv, lo), n);
+    const __m128i scaled = _mm_mullo_epi16(k, top);  // up to 65,025: unsigned 16 bits
+    const __m128i divisor = _mm_max_epi16(n, one);    // n = 0 takes v below, and divides nothing
+    const __m128 qlo = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(scaled, zero)),
+                                  _mm_cvtepi32_ps(_mm_unpacklo_epi16(divisor, zero)));
+    const __m128 qhi = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(scaled, zero)),
+                                  _mm_cvtepi32_ps(_mm_unpackhi_epi16(divisor, zero)));
+    const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(qlo), _mm_cvttps_epi32(qhi));
+    const __m128i flat = _mm_cmpeq_epi16(n, zero);
+    const __m128i result = _mm_or_si128(_mm_and_si128(flat, vv), _mm_andnot_si128(flat, q));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(result, result));
+  }
+  for (; x < w; ++x) {
+    const int lo = std::max(m[x] - d[x], 0);
+    const int hi = std::min(m[x] + d[x], 255);
+    if (hi == lo) out[x] = v[x];
+    else out[x] = static_cast<uint8_t>(std::min(std::max(v[x] - lo, 0), hi - lo) * 255 / (hi - lo));
+  }
 }
 
 }  // namespace
 
-bool Mean3x3(int w, int h, ImageRows& img) { return BoxMean(w, h, img, 1); }
+bool Mean3x3(int w, int h, ImageRows& img) {
+  if (!ImageHolds(img, w, h)) return false;
+  detail::OwnedArray<uint8_t> copies;  // rows y − 1 and y as they were before the call, and zeros
+  detail::OwnedArray<uint16_t> columns;
+  if (!copies.Allocate(3 * static_cast<size_t>(w)) || !columns.Allocate(static_cast<size_t>(w))) return false;
+  uint8_t* above = copies.get();
+  uint8_t* here = above + w;
+  const uint8_t* zeros = here + w;
+  uint16_t* col = columns.get();
+  const size_t rowBytes = static_cast<size_t>(w);
+  std::memcpy(here, img[0], rowBytes);
+  for (int y = 0; y < h; ++y) {
+    const bool last = y + 1 == h;
+    const uint8_t* below = last ? zeros : img[y + 1];  // not yet written
+    SumThreeRows(y > 0 ? above : zeros, here, below, w, col);
+    Mean3x3Row(col, w, (y > 0 ? 1 : 0) + 1 + (last ? 0 : 1), img[y]);
+    std::swap(above, here);
+    if (!last) std::memcpy(here, below, rowBytes);
+  }
+  return true;
+}
 
 bool BoxMean(int w, int h, ImageRows& img, int radius) {
   if (!ImageHolds(img, w, h) || radius < 0) return false;
   if (radius == 0) return true;
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 255)) return false;
-  RowRing<> ring;
-  ColumnSums sums;
-  if (!AllocateWindow(w, h, a, ring, sums)) return false;
+  WindowMemory memory;
+  if (!memory.Allocate(w, h, a)) return false;
 
   const size_t rowBytes = static_cast<size_t>(w);
+  RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {
-    SlideWindow(
-        y, a, h,
-        [&](int r) {
-          std::memcpy(ring[r], img[r], rowBytes);
-          sums.AddRow(0, ring[r]);
-        },
-        [&](int r) { sums.SubtractRow(0, ring[r]); });
-    const int rowsInside = ClippedSpan(y, a, h);
-    RowWindowSum sum(sums[0], w, a);
-    uint8_t* out = img[y];
-    for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(sum.Next() / (rowsInside * ClippedSpan(x, a, w)));
+    // A row is copied into the ring as it enters, and leaves from there.
+    SlideTo(y, a, h, w, memory, [&](int r, uint8_t*) -> const uint8_t* {
+      if (r >= y) std::memcpy(ring[r], img[r], rowBytes);
+      return ring[r];
+    });
+    memory.means.Row(memory.sums[0], ClippedSpan(y, a, h), img[y]);
   }
   return true;
 }
@@ -57,33 +260,28 @@ bool StretchContrast(int w, int h, const ImageRows& img, ImageRows& mean, int ra
   if (!ImageHolds(img, w, h) || !ImageHolds(mean, w, h) || radius < 0) return false;
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 255)) return false;
-  RowRing<> ring;  // pre-filter rows of mean; img is never written
-  ColumnSums sums;  // of the deviations |mean − img|
-  if (!AllocateWindow(w, h, a, ring, sums)) return false;
-
+  WindowMemory memory;  // the ring holds pre-filter rows of mean; img is never written
+  detail::OwnedArray<uint8_t> d;  // one row of mean deviations
   const size_t rowBytes = static_cast<size_t>(w);
-  const auto deviations = [&](int r) {
-    const uint8_t* m = ring[r];
-    const uint8_t* v = img[r];
-    return [m, v](int x) { return std::abs(m[x] - v[x]); };
-  };
+  if (!memory.Allocate(w, h, a) || !d.Allocate(rowBytes)) return false;
+
+  RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {
-    SlideWindow(
-        y, a, h,
-        [&](int r) {
-          std::memcpy(ring[r], mean[r], rowBytes);
-          sums.AddTerms(0, deviations(r));
-        },
-        [&](int r) { sums.SubtractTerms(0, deviations(r)); });
-    const int rowsInside = ClippedSpan(y, a, h);
-    RowWindowSum deviationSum(sums[0], w, a);
-    const uint8_t* m = ring[y];
-    const uint8_t* v = img[y];
-    uint8_t* out = mean[y];
-    for (int x = 0; x < w; ++x) {
-      const int d = deviationSum.Next() / (rowsInside * ClippedSpan(x, a, w));
-      out[x] = Stretch(v[x], m[x], d);
-    }
+    // Row r's deviations |mean − img|, the mean row copied into the ring as it enters.
+    SlideTo(y, a, h, w, memory, [&](int r, uint8_t* buffer) -> const uint8_t* {
+      if (r >= y) std::memcpy(ring[r], mean[r], rowBytes);
+      const uint8_t* m = ring[r];
+      const uint8_t* v = img[r];
+      int x = 0;
+      for (; x + 16 <= w; x += 16) {
+        const __m128i vm = Load16(m + x), vv = Load16(v + x);
+        Store16(buffer + x, _mm_or_si128(_mm_subs_epu8(vm, vv), _mm_subs_epu8(vv, vm)));
+      }
+      for (; x < w; ++x) buffer[x] = static_cast<uint8_t>(std::abs(m[x] - v[x]));
+      return buffer;
+    });
+    memory.means.Row(memory.sums[0], ClippedSpan(y, a, h), d.get());
+    StretchRow(img[y], ring[y], d.get(), w, mean[y]);
   }
   return true;
 }
