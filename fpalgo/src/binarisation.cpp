@@ -7,6 +7,7 @@
 
 #include "fpalgo/alloc.h"
 #include "fpalgo/window.h"
+#include "window_rows.h"
 
 namespace fpalgo {
 
@@ -21,50 +22,74 @@ const int32_t kDirectionFactorTable[120] = {
 
 namespace {
 
-template <int N, size_t... K>
-std::array<RowWindowSum, N> RowSums(const ColumnSums& sums, int w, const int (&a)[N], std::index_sequence<K...>) {
-  return {RowWindowSum(sums[K], w, a[K])...};
-}
-
-// Slides the windows of N radii down the image together, one channel of column sums per radius,
-// each summing term(row)(x) of the rows of src.  A pass that writes over src (inPlace) reads
-// pre-filter copies from a ring instead.  visit(y, preRow, sums) is called for each row in turn,
-// with sums[k].Next() giving the window sums of radius k (clamped) along the row.
-template <int N, typename Term, typename Visit>
-bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&radius)[N], int32_t maxTerm,
-                  Term&& term, Visit&& visit) {
+// Slides the windows of N radii down the image together, one channel of column sums per radius.
+// terms(row, buffer) gives the byte terms of a row of src, the row itself or written into buffer.
+// A pass that writes over src (inPlace) reads pre-filter copies from a ring instead.
+// visit(y, preRow, rows) is called for each row in turn, rows[k] giving along the row the window
+// sums of radius k (clamped) and the columns inside them.
+template <int N>
+struct WindowRows {
+  const int32_t* sums[N];
+  const int32_t* columnsInside[N];
+  int rowsInside[N];
   int a[N];
+};
+
+template <int N, typename Terms, typename Visit>
+bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&radius)[N], int32_t maxTerm,
+                  Terms&& terms, Visit&& visit) {
+  WindowRows<N> rows;
   int largest = 0;
   for (int k = 0; k < N; ++k) {
     if (radius[k] < 0) return false;
-    a[k] = ClampRadius(radius[k], w, h);
-    largest = std::max(largest, a[k]);
+    rows.a[k] = ClampRadius(radius[k], w, h);
+    largest = std::max(largest, rows.a[k]);
   }
   if (!WindowSumFits(w, h, largest, maxTerm)) return false;
+  const size_t width = static_cast<size_t>(w);
   RowRing<> ring;
-  ColumnSums sums;
+  detail::OwnedArray<int32_t> work;  // per channel: column sums, window sums, columns inside
+  detail::OwnedArray<uint8_t> buffers;  // the entering and leaving terms, and a row of zeros
   if (inPlace && !ring.Allocate(2 * largest + 2, h, w)) return false;
-  if (!sums.Allocate(w, N)) return false;
+  if (!work.Allocate(3 * N * width) || !buffers.Allocate(3 * width)) return false;
+  uint8_t* entering = buffers.get();
+  uint8_t* leaving = entering + w;
+  const uint8_t* zeros = leaving + w;
+  int32_t* columns[N];
+  for (int k = 0; k < N; ++k) {
+    columns[k] = work.get() + 3 * k * width;
+    int32_t* s = columns[k] + width;
+    int32_t* inside = s + width;
+    rows.sums[k] = s;
+    rows.columnsInside[k] = inside;
+    for (int x = 0; x < w; ++x) inside[x] = ClippedSpan(x, rows.a[k], w);
+  }
 
   const auto pre = [&](int r) -> const uint8_t* { return inPlace ? ring[r] : src[r]; };
   int copied = 0;
   for (int y = 0; y < h; ++y) {
-    for (; inPlace && copied <= std::min(h - 1, y + largest); ++copied)
-      std::memcpy(ring[copied], src[copied], static_cast<size_t>(w));
-    for (int k = 0; k < N; ++k)
-      SlideWindow(
-          y, a[k], h, [&](int r) { sums.AddTerms(k, term(pre(r))); },
-          [&](int r) { sums.SubtractTerms(k, term(pre(r))); });
-    auto row = RowSums(sums, w, a, std::make_index_sequence<N>());
-    visit(y, pre(y), row.data(), a);
+    for (; inPlace && copied <= std::min(h - 1, y + largest); ++copied) std::memcpy(ring[copied], src[copied], width);
+    for (int k = 0; k < N; ++k) {
+      const int a = rows.a[k];
+      if (y == 0) {
+        for (int r = 0; r <= a && r < h; ++r) SlideColumns(columns[k], terms(pre(r), entering), zeros, w);
+      } else if (y + a < h || y - a - 1 >= 0) {
+        SlideColumns(columns[k], y + a < h ? terms(pre(y + a), entering) : zeros,
+                     y - a - 1 >= 0 ? terms(pre(y - a - 1), leaving) : zeros, w);
+      }
+      RowWindowSums(columns[k], w, a, const_cast<int32_t*>(rows.sums[k]));
+      rows.rowsInside[k] = ClippedSpan(y, a, h);
+    }
+    visit(y, pre(y), rows);
   }
   return true;
 }
 
-const auto kPixelTerm = [](const uint8_t* row) { return [row](int x) { return int32_t{row[x]}; }; };
+const auto kPixelTerms = [](const uint8_t* row, uint8_t*) { return row; };
 
-// Truncated mean of the clipped window of radius a around (x, y), from its sum.
-int WindowMean(int32_t sum, int x, int y, int a, int w, int h) { return sum / ClippedArea(x, y, a, w, h); }
+// v ≥ ⌊s / n⌋ exactly when s < (v + 1) · n, that is s − v · n < n, so the thresholds against a
+// window mean divide nothing; v · n ≤ 255 · n fits int32 wherever the window sums do.
+uint8_t Threshold(int value, int32_t area, int32_t sum) { return sum - value * area < area ? kValley : kRidge; }
 
 uint8_t Threshold(int value, int mean) { return value >= mean ? kValley : kRidge; }
 
@@ -73,25 +98,31 @@ uint8_t Threshold(int value, int mean) { return value >= mean ? kValley : kRidge
 bool ThresholdLocalMean(int w, int h, ImageRows& img, int radius) {
   if (!ImageHolds(img, w, h)) return false;
   const int radii[1] = {radius};
-  return SweepWindows(w, h, img, true, radii, 255, kPixelTerm,
-                      [&](int y, const uint8_t* pre, RowWindowSum* sums, const int* a) {
-                        uint8_t* out = img[y];
-                        for (int x = 0; x < w; ++x) out[x] = Threshold(pre[x], WindowMean(sums[0].Next(), x, y, a[0], w, h));
-                      });
+  return SweepWindows(w, h, img, true, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<1>& r) {
+    const int32_t *s = r.sums[0], *columns = r.columnsInside[0];
+    const int32_t rows = r.rowsInside[0];
+    uint8_t* out = img[y];
+    for (int x = 0; x < w; ++x) out[x] = Threshold(pre[x], rows * columns[x], s[x]);
+  });
 }
 
 bool ThresholdTwoWindow(int w, int h, const ImageRows& img, ImageRows& out, int radius1, int radius2) {
-  if (!ImageHolds(img, w, h) || !ImageHolds(out, w, h)) return false;
+  if (!ImageHolds(img, w, h) || !ImageHolds(out, w, h) || radius1 < 0 || radius2 < 0) return false;
   const int radii[2] = {radius1, radius2};
-  return SweepWindows(w, h, img, false, radii, 255, kPixelTerm,
-                      [&](int y, const uint8_t* pre, RowWindowSum* sums, const int* a) {
-                        uint8_t* o = out[y];
-                        for (int x = 0; x < w; ++x) {
-                          const int m1 = WindowMean(sums[0].Next(), x, y, a[0], w, h);
-                          const int m2 = WindowMean(sums[1].Next(), x, y, a[1], w, h);
-                          o[x] = Threshold(pre[x], (m1 + m2) / 2);
-                        }
-                      });
+  WindowMeans means[2];
+  detail::OwnedArray<uint8_t> meanRows;
+  const size_t width = static_cast<size_t>(w);
+  if (!means[0].Allocate(w, ClampRadius(radius1, w, h)) || !means[1].Allocate(w, ClampRadius(radius2, w, h)) ||
+      !meanRows.Allocate(2 * width))
+    return false;
+  uint8_t* m1 = meanRows.get();
+  uint8_t* m2 = m1 + w;
+  return SweepWindows(w, h, img, false, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<2>& r) {
+    means[0].FromSums(r.sums[0], r.rowsInside[0], m1);
+    means[1].FromSums(r.sums[1], r.rowsInside[1], m2);
+    uint8_t* o = out[y];
+    for (int x = 0; x < w; ++x) o[x] = Threshold(pre[x], (m1[x] + m2[x]) >> 1);
+  });
 }
 
 bool ThresholdAdaptive(int w, int h, ImageRows& img, const ImageRows& density, uint8_t highLevel, uint8_t lowLevel,
@@ -99,88 +130,122 @@ bool ThresholdAdaptive(int w, int h, ImageRows& img, const ImageRows& density, u
   if (!ImageHolds(img, w, h) || !ImageHolds(density, w, h)) return false;
   const int radii[3] = {radiusSmall, radiusMedium, radiusLarge};
   const int high = highLevel, low = lowLevel;
-  return SweepWindows(w, h, img, true, radii, 255, kPixelTerm,
-                      [&](int y, const uint8_t* pre, RowWindowSum* sums, const int* a) {
-                        const uint8_t* d = density[y];
-                        uint8_t* out = img[y];
-                        for (int x = 0; x < w; ++x) {
-                          const int32_t sum[3] = {sums[0].Next(), sums[1].Next(), sums[2].Next()};
-                          const int k = d[x] >= high ? 0 : d[x] >= low ? 1 : 2;
-                          out[x] = Threshold(pre[x], WindowMean(sum[k], x, y, a[k], w, h));
-                        }
-                      });
+  return SweepWindows(w, h, img, true, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<3>& r) {
+    const uint8_t* d = density[y];
+    uint8_t* out = img[y];
+    const int32_t *s0 = r.sums[0], *s1 = r.sums[1], *s2 = r.sums[2];
+    const int32_t *c0 = r.columnsInside[0], *c1 = r.columnsInside[1], *c2 = r.columnsInside[2];
+    const int32_t r0 = r.rowsInside[0], r1 = r.rowsInside[1], r2 = r.rowsInside[2];
+    for (int x = 0; x < w; ++x) {
+      const bool small = d[x] >= high, medium = !small && d[x] >= low;
+      const int32_t sum = small ? s0[x] : medium ? s1[x] : s2[x];
+      const int32_t area = small ? r0 * c0[x] : medium ? r1 * c1[x] : r2 * c2[x];
+      out[x] = Threshold(pre[x], area, sum);
+    }
+  });
 }
 
 bool MaskBoxFilter(int w, int h, OrientationMap& map, int radius) {
   if (!ImageHolds(map, w, h)) return false;
   const int radii[1] = {radius};
-  const auto foreground = [](const uint8_t* row) {
-    return [row](int x) { return int32_t{(row[x] & kBackgroundBit) == 0}; };
+  const auto foreground = [w](const uint8_t* row, uint8_t* buffer) -> const uint8_t* {
+    for (int x = 0; x < w; ++x) buffer[x] = (row[x] & kBackgroundBit) == 0;
+    return buffer;
   };
-  return SweepWindows(w, h, map, true, radii, 1, foreground,
-                      [&](int y, const uint8_t* pre, RowWindowSum* sums, const int*) {
-                        uint8_t* out = map[y];
-                        for (int x = 0; x < w; ++x) {
-                          const uint8_t low = pre[x] & ~kBackgroundBit;
-                          out[x] = sums[0].Next() > 0 ? low : static_cast<uint8_t>(low | kBackgroundBit);
-                        }
-                      });
+  return SweepWindows(w, h, map, true, radii, 1, foreground, [&](int y, const uint8_t* pre, const WindowRows<1>& r) {
+    const int32_t* s = r.sums[0];
+    uint8_t* out = map[y];
+    for (int x = 0; x < w; ++x) {
+      const uint8_t low = pre[x] & ~kBackgroundBit;
+      out[x] = s[x] > 0 ? low : static_cast<uint8_t>(low | kBackgroundBit);
+    }
+  });
 }
 
 bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, int radius) {
   if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h) || radius < 0) return false;
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 1)) return false;
-  // Each row's flags (1 foreground, 2 edge) are worked out once, as the row enters the window, and
+  // Each row's foreground and edge flags are worked out once, as the row enters the window, and
   // kept until it leaves; the pixel ring holds the pre-filter rows their 3 × 3 sums read.
-  RowRing<> ring, flags;
-  ColumnSums sums;  // channel 0 the foreground pixels, 1 the edge pixels
-  if (!ring.Allocate(3, h, w) || !flags.Allocate(2 * a + 2, h, w) || !sums.Allocate(w, 2)) return false;
+  const size_t width = static_cast<size_t>(w);
+  RowRing<> ring, foregroundFlags, edgeFlags;
+  detail::OwnedArray<int32_t> work;  // column sums and window sums of the foreground and of the edges
+  detail::OwnedArray<uint16_t> triples;
+  detail::OwnedArray<uint8_t> zeros;
+  if (!ring.Allocate(3, h, w) || !foregroundFlags.Allocate(2 * a + 2, h, w) || !edgeFlags.Allocate(2 * a + 2, h, w) ||
+      !work.Allocate(4 * width) || !triples.Allocate(width) || !zeros.Allocate(width))
+    return false;
+  int32_t* foregroundColumns = work.get();
+  int32_t* edgeColumns = foregroundColumns + w;
+  int32_t* f = edgeColumns + w;
+  int32_t* e = f + w;
+  int32_t factorOf[128];
+  for (int o = 0; o < 128; ++o) factorOf[o] = o < 120 ? kDirectionFactorTable[o] : 100;
 
-  const auto enter = [&](int r) {
-    uint8_t* f = flags[r];
-    std::memset(f, 0, static_cast<size_t>(w));
-    if (r >= 1 && r <= h - 2) {
-      const uint8_t *above = ring[r - 1], *row = ring[r], *below = ring[r + 1], *m = map[r];
-      for (int x = 1; x <= w - 2; ++x) {
-        if (m[x] & kBackgroundBit) continue;
-        int sum = 0;
-        for (int dx = -1; dx <= 1; ++dx) sum += above[x + dx] + row[x + dx] + below[x + dx];
-        f[x] = static_cast<uint8_t>(1 | (sum >= 9 && sum <= 2286 ? 2 : 0));
-      }
+  const auto flag = [&](int r) {
+    uint8_t* fg = foregroundFlags[r];
+    uint8_t* edge = edgeFlags[r];
+    std::memset(fg, 0, width);
+    std::memset(edge, 0, width);
+    if (r < 1 || r > h - 2 || w < 3) return;
+    uint16_t* t = triples.get();
+    SumThreeRows(ring[r - 1], ring[r], ring[r + 1], w, t);
+    const uint8_t* m = map[r];
+    int x = 1;
+    // Eight at a time: flags 1 where the map's bit 7 is clear, and where the nine sum to 9..2286.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), bit = _mm_set1_epi16(kBackgroundBit);
+    for (; x + 8 < w; x += 8) {
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(Load16(t + x - 1), Load16(t + x)), Load16(t + x + 1));
+      const __m128i bits = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + x)), zero);
+      const __m128i isForeground = _mm_cmpeq_epi16(_mm_and_si128(bits, bit), zero);
+      const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(sum, _mm_set1_epi16(8)), _mm_cmplt_epi16(sum, _mm_set1_epi16(2287)));
+      const __m128i fg8 = _mm_and_si128(isForeground, one), edge8 = _mm_and_si128(fg8, inRange);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(fg + x), _mm_packus_epi16(fg8, fg8));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(edge + x), _mm_packus_epi16(edge8, edge8));
     }
-    sums.AddTerms(0, [f](int x) { return int32_t{f[x] & 1}; });
-    sums.AddTerms(1, [f](int x) { return int32_t{f[x] >> 1}; });
-  };
-  const auto leave = [&](int r) {
-    const uint8_t* f = flags[r];
-    sums.SubtractTerms(0, [f](int x) { return int32_t{f[x] & 1}; });
-    sums.SubtractTerms(1, [f](int x) { return int32_t{f[x] >> 1}; });
+    for (; x <= w - 2; ++x) {
+      const int sum = t[x - 1] + t[x] + t[x + 1];
+      fg[x] = (m[x] & kBackgroundBit) == 0;
+      edge[x] = fg[x] & (sum >= 9 && sum <= 2286);
+    }
   };
   int copied = 0;
-  for (int y = 0; y < h; ++y) {
+  const auto enter = [&](int r) {
     // Rows enter in order, each needing the row below it: a ring of three suffices.
-    SlideWindow(
-        y, a, h,
-        [&](int r) {
-          for (; copied <= std::min(h - 1, r + 1); ++copied)
-            std::memcpy(ring[copied], img[copied], static_cast<size_t>(w));
-          enter(r);
-        },
-        leave);
-    RowWindowSum foreground(sums[0], w, a), edges(sums[1], w, a);
+    for (; copied <= std::min(h - 1, r + 1); ++copied) std::memcpy(ring[copied], img[copied], width);
+    flag(r);
+  };
+  for (int y = 0; y < h; ++y) {
+    if (y == 0) {
+      for (int r = 0; r <= a && r < h; ++r) {
+        enter(r);
+        SlideColumns(foregroundColumns, foregroundFlags[r], zeros.get(), w);
+        SlideColumns(edgeColumns, edgeFlags[r], zeros.get(), w);
+      }
+    } else if (y + a < h || y - a - 1 >= 0) {
+      if (y + a < h) enter(y + a);
+      const bool in = y + a < h, out = y - a - 1 >= 0;
+      SlideColumns(foregroundColumns, in ? foregroundFlags[y + a] : zeros.get(),
+                   out ? foregroundFlags[y - a - 1] : zeros.get(), w);
+      SlideColumns(edgeColumns, in ? edgeFlags[y + a] : zeros.get(), out ? edgeFlags[y - a - 1] : zeros.get(), w);
+    }
+    RowWindowSums(foregroundColumns, w, a, f);
+    RowWindowSums(edgeColumns, w, a, e);
+    // The shares ⌊255e / f⌋ over e, in double: 255e is exact there, and the correctly rounded
+    // quotient, below 256, stays under the next integer, at least 1 / f away, so its truncation
+    // is the integer quotient.  Where f is 0 the share is not used.
+    int x = 0;
+    const __m128d scale = _mm_set1_pd(255.0), least = _mm_set1_pd(1.0);
+    for (; x + 2 <= w; x += 2) {
+      const __m128d num = _mm_mul_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + x))), scale);
+      const __m128d den = _mm_max_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + x))), least);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(e + x), _mm_cvttpd_epi32(_mm_div_pd(num, den)));
+    }
+    for (; x < w; ++x) e[x] = f[x] == 0 ? 0 : static_cast<int32_t>(255.0 * e[x] / f[x]);
     const uint8_t* m = map[y];
     uint8_t* out = img[y];
-    for (int x = 0; x < w; ++x) {
-      const int32_t f = foreground.Next(), e = edges.Next();
-      if (f == 0) {
-        out[x] = 0;
-        continue;
-      }
-      const int o = m[x] & 0x7F;
-      const int32_t factor = o < 120 ? kDirectionFactorTable[o] : 100;
-      out[x] = static_cast<uint8_t>(factor * (e * 255 / f) / 100);
-    }
+    for (x = 0; x < w; ++x) out[x] = f[x] == 0 ? 0 : static_cast<uint8_t>(factorOf[m[x] & 0x7F] * e[x] / 100);
   }
   return true;
 }
@@ -188,19 +253,17 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
 bool Majority3x3(int w, int h, ImageRows& img) {
   if (!ImageHolds(img, w, h)) return false;
   RowRing<> ring;
-  if (!ring.Allocate(3, h, w)) return false;
+  detail::OwnedArray<uint16_t> triples;
   const size_t rowBytes = static_cast<size_t>(w);
+  if (!ring.Allocate(3, h, w) || !triples.Allocate(rowBytes)) return false;
   std::memcpy(ring[0], img[0], rowBytes);
   if (h > 1) std::memcpy(ring[1], img[1], rowBytes);
+  uint16_t* t = triples.get();
   for (int y = 1; y <= h - 2; ++y) {
     std::memcpy(ring[y + 1], img[y + 1], rowBytes);
-    const uint8_t *above = ring[y - 1], *row = ring[y], *below = ring[y + 1];
+    SumThreeRows(ring[y - 1], ring[y], ring[y + 1], w, t);
     uint8_t* out = img[y];
-    for (int x = 1; x <= w - 2; ++x) {
-      int sum = 0;
-      for (int dx = -1; dx <= 1; ++dx) sum += above[x + dx] + row[x + dx] + below[x + dx];
-      out[x] = sum >= 1152 ? kValley : kRidge;
-    }
+    for (int x = 1; x <= w - 2; ++x) out[x] = t[x - 1] + t[x] + t[x + 1] >= 1152 ? kValley : kRidge;
   }
   std::memset(img[0], kValley, rowBytes);
   std::memset(img[h - 1], kValley, rowBytes);

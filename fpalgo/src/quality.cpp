@@ -1,8 +1,10 @@
 #include "fpalgo/quality.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "fpalgo/window.h"
+#include "window_rows.h"
 
 namespace fpalgo {
 
@@ -11,42 +13,62 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
   if (!ImageHolds(map, w, h) || !ImageHolds(confidence, w, h) || radius < 0) return -1;
   // The threshold is set by the nominal window, however far the radius reaches past the image.
   const int64_t needed = FullWindowArea(radius) / 2;
+  // No count reaches past int32, so a larger threshold is as good as the largest int32.
+  const int32_t needed32 = static_cast<int32_t>(std::min<int64_t>(needed, std::numeric_limits<int32_t>::max()));
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 1)) return -1;
-  ColumnSums confident;
-  if (!confident.Allocate(w)) return -1;
+  const size_t width = static_cast<size_t>(w);
+  detail::OwnedArray<int32_t> work;  // the column counts and the window counts of a row
+  detail::OwnedArray<uint8_t> flags;  // the entering and leaving rows' confident pixels, and zeros
+  if (!work.Allocate(2 * width) || !flags.Allocate(3 * width)) return -1;
+  int32_t* columns = work.get();
+  int32_t* confident = columns + w;
+  uint8_t* entering = flags.get();
+  uint8_t* leaving = entering + w;
+  const uint8_t* zeros = leaving + w;
   const int points = std::clamp(tpl.singularCount, 0, kMaxSingularPoints);
-  const auto countRow = [&](int r) {
+  const auto confidentIn = [&](int r, uint8_t* out) -> const uint8_t* {
     const uint8_t* c = confidence[r];
-    return [c, limit](int x) { return int32_t{c[x] < limit}; };
+    for (int x = 0; x < w; ++x) out[x] = c[x] < limit;
+    return out;
   };
 
   int64_t count = 0, sum = 0;
   for (int y = 0; y < h; ++y) {
-    SlideWindow(
-        y, a, h, [&](int r) { confident.AddTerms(0, countRow(r)); },
-        [&](int r) { confident.SubtractTerms(0, countRow(r)); });
+    if (y == 0) {
+      for (int r = 0; r <= a && r < h; ++r) SlideColumns(columns, confidentIn(r, entering), zeros, w);
+    } else if (y + a < h || y - a - 1 >= 0) {
+      SlideColumns(columns, y + a < h ? confidentIn(y + a, entering) : zeros,
+                   y - a - 1 >= 0 ? confidentIn(y - a - 1, leaving) : zeros, w);
+    }
+    RowWindowSums(columns, w, a, confident);
     // Only the points within 16 rows can be near a pixel of this row.
     int near[kMaxSingularPoints];
     int nearCount = 0;
     for (int i = 0; i < points; ++i)
       if (tpl.singularY[i] - y > -16 && tpl.singularY[i] - y < 16) near[nearCount++] = i;
-    RowWindowSum window(confident[0], w, a);
     const uint8_t* c = confidence[y];
     uint8_t* m = map[y];
-    for (int x = 0; x < w; ++x) {
-      bool foreground = window.Next() > needed;
-      for (int k = 0; k < nearCount && !foreground; ++k) {
-        const int64_t dx = int64_t{x} - tpl.singularX[near[k]], dy = int64_t{y} - tpl.singularY[near[k]];
-        foreground = dx * dx + dy * dy < 256;
-      }
-      if (foreground) {
-        ++count;
-        sum += c[x];
-      } else {
-        m[x] |= kBackgroundBit;
+    int32_t rowCount = 0, rowSum = 0;
+    const auto mark = [&](int x, bool foreground) {
+      rowCount += foreground;
+      rowSum += foreground ? c[x] : 0;
+      m[x] = static_cast<uint8_t>(m[x] | (foreground ? 0 : kBackgroundBit));
+    };
+    if (nearCount == 0) {
+      for (int x = 0; x < w; ++x) mark(x, confident[x] > needed32);
+    } else {
+      for (int x = 0; x < w; ++x) {
+        bool foreground = confident[x] > needed32;
+        for (int k = 0; k < nearCount && !foreground; ++k) {
+          const int64_t dx = int64_t{x} - tpl.singularX[near[k]], dy = int64_t{y} - tpl.singularY[near[k]];
+          foreground = dx * dx + dy * dy < 256;
+        }
+        mark(x, foreground);
       }
     }
+    count += rowCount;
+    sum += rowSum;
   }
   return count == 0 ? 255 : static_cast<int>(sum / count);
 }

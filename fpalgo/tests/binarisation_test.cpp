@@ -157,6 +157,41 @@ TEST(Thresholds, AUniformImageBecomesAllValley) {
   EXPECT_EQ(Flatten(20, 11, out), valleys);
 }
 
+// Images no larger than the window, so every pixel's window is the whole image: a pixel v
+// against window sums just below and at (v + 1) · n, where the truncated mean steps from v to
+// v + 1.  Every level and every shape of 1 × 1 up to 9 × 9, through the local mean, the two
+// windows and each of the three windows of the adaptive threshold.
+TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
+  for (int h = 1; h <= 9; ++h)
+    for (int w = 1; w <= 9; ++w) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      const int n = w * h;
+      for (int v = 0; v <= 254; ++v)
+        for (int sum : {(v + 1) * n - 1, (v + 1) * n}) {
+          // Pixel 0 is v, the others share the rest of the sum from the first.
+          Pixels pixels(static_cast<size_t>(n), 0);
+          pixels[0] = static_cast<uint8_t>(v);
+          int rest = sum - v;
+          for (int i = 1; i < n && rest > 0; ++i) rest -= pixels[i] = static_cast<uint8_t>(std::min(rest, 255));
+          if (rest != 0) continue;  // a single pixel cannot hold more than v
+          const auto expected = [&](int x, int y) { return pixels[y * w + x] >= sum / n ? 255 : 0; };
+          ImageRows local = Rows(w, h, pixels);
+          ASSERT_TRUE(fpalgo::ThresholdLocalMean(w, h, local, 9));
+          ExpectPixels(w, h, local, expected);
+          ImageRows two = Rows(w, h, Pixels(pixels.size(), 1));
+          ASSERT_TRUE(fpalgo::ThresholdTwoWindow(w, h, Rows(w, h, pixels), two, 8, 12));
+          ExpectPixels(w, h, two, expected);
+          for (int density : {0, 120, 200}) {
+            ImageRows adaptive = Rows(w, h, pixels);
+            ASSERT_TRUE(fpalgo::ThresholdAdaptive(w, h, adaptive, Rows(w, h, Pixels(pixels.size(), uint8_t(density))),
+                                                  180, 100, 8, 10, 12));
+            ExpectPixels(w, h, adaptive, expected);
+          }
+          if (HasFailure()) return;
+        }
+    }
+}
+
 TEST(ThresholdAdaptive, TheDensityPicksTheWindowOfEachPixel) {
   struct Case {
     int high, low, small, medium, large;
