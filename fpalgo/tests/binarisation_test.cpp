@@ -271,6 +271,22 @@ TEST(RidgeDensityMap, DirectionWeightedShareOfEdgePixels) {
     }
 }
 
+// Grey levels just above black and just below white put the nine-pixel sums on both sides of the
+// edge range's ends, 9 and 2286.
+TEST(RidgeDensityMap, EdgeSumsAtBothEndsOfTheRange) {
+  uint32_t seed = 60;
+  for (Size s : {Size{40, 31}, Size{17, 13}})
+    for (int lo : {0, 253})
+      for (int radius : {1, 3}) {
+        SCOPED_TRACE(Describe(s, radius) + " levels from " + std::to_string(lo));
+        const Pixels grey = testing_support::RandomImage(s.w, s.h, ++seed, lo, lo + 2);
+        const Pixels map = RandomMap(s.w, s.h, ++seed);
+        ImageRows img = Rows(s.w, s.h, grey);
+        ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
+        ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(grey, map, s.w, s.h, x, y, radius); });
+      }
+}
+
 TEST(RidgeDensityMap, NoForegroundOrNoRidgeGivesZero) {
   const int w = 30, h = 20;
   const Pixels background(w * h, 0x80 | 15);
