@@ -52,9 +52,6 @@ bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&
   detail::OwnedArray<uint8_t> buffers;  // the entering and leaving terms, and a row of zeros
   if (inPlace && !ring.Allocate(2 * largest + 2, h, w)) return false;
   if (!work.Allocate(3 * N * width) || !buffers.Allocate(3 * width)) return false;
-  uint8_t* entering = buffers.get();
-  uint8_t* leaving = entering + w;
-  const uint8_t* zeros = leaving + w;
   int32_t* columns[N];
   for (int k = 0; k < N; ++k) {
     columns[k] = work.get() + 3 * k * width;
@@ -71,12 +68,8 @@ bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&
     for (; inPlace && copied <= std::min(h - 1, y + largest); ++copied) std::memcpy(ring[copied], src[copied], width);
     for (int k = 0; k < N; ++k) {
       const int a = rows.a[k];
-      if (y == 0) {
-        for (int r = 0; r <= a && r < h; ++r) SlideColumns(columns[k], terms(pre(r), entering), zeros, w);
-      } else if (y + a < h || y - a - 1 >= 0) {
-        SlideColumns(columns[k], y + a < h ? terms(pre(y + a), entering) : zeros,
-                     y - a - 1 >= 0 ? terms(pre(y - a - 1), leaving) : zeros, w);
-      }
+      SlideColumnsTo(y, a, h, w, columns[k], buffers.get(),
+                     [&](int r, uint8_t* buffer) { return terms(pre(r), buffer); });
       RowWindowSums(columns[k], w, a, const_cast<int32_t*>(rows.sums[k]));
       rows.rowsInside[k] = ClippedSpan(y, a, h);
     }
@@ -172,9 +165,9 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
   RowRing<> ring, foregroundFlags, edgeFlags;
   detail::OwnedArray<int32_t> work;  // column sums and window sums of the foreground and of the edges
   detail::OwnedArray<uint16_t> triples;
-  detail::OwnedArray<uint8_t> zeros;
+  detail::OwnedArray<uint8_t> buffers;  // rows of terms, unused here, and of zeros
   if (!ring.Allocate(3, h, w) || !foregroundFlags.Allocate(2 * a + 2, h, w) || !edgeFlags.Allocate(2 * a + 2, h, w) ||
-      !work.Allocate(4 * width) || !triples.Allocate(width) || !zeros.Allocate(width))
+      !work.Allocate(4 * width) || !triples.Allocate(width) || !buffers.Allocate(3 * width))
     return false;
   int32_t* foregroundColumns = work.get();
   int32_t* edgeColumns = foregroundColumns + w;
@@ -217,19 +210,11 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
     flag(r);
   };
   for (int y = 0; y < h; ++y) {
-    if (y == 0) {
-      for (int r = 0; r <= a && r < h; ++r) {
-        enter(r);
-        SlideColumns(foregroundColumns, foregroundFlags[r], zeros.get(), w);
-        SlideColumns(edgeColumns, edgeFlags[r], zeros.get(), w);
-      }
-    } else if (y + a < h || y - a - 1 >= 0) {
-      if (y + a < h) enter(y + a);
-      const bool in = y + a < h, out = y - a - 1 >= 0;
-      SlideColumns(foregroundColumns, in ? foregroundFlags[y + a] : zeros.get(),
-                   out ? foregroundFlags[y - a - 1] : zeros.get(), w);
-      SlideColumns(edgeColumns, in ? edgeFlags[y + a] : zeros.get(), out ? edgeFlags[y - a - 1] : zeros.get(), w);
-    }
+    SlideColumnsTo(y, a, h, w, foregroundColumns, buffers.get(), [&](int r, uint8_t*) -> const uint8_t* {
+      if (r >= y) enter(r);
+      return foregroundFlags[r];
+    });
+    SlideColumnsTo(y, a, h, w, edgeColumns, buffers.get(), [&](int r, uint8_t*) -> const uint8_t* { return edgeFlags[r]; });
     RowWindowSums(foregroundColumns, w, a, f);
     RowWindowSums(edgeColumns, w, a, e);
     // The shares ⌊255e / f⌋ over e, in double: 255e is exact there, and the correctly rounded

@@ -16,32 +16,15 @@ namespace {
 // all allocated before the first pixel is written, so a failure leaves the images as they were.
 struct WindowMemory {
   RowRing<> ring;
-  ColumnSums sums;
+  detail::OwnedArray<int32_t> columns;
   WindowMeans means;
   detail::OwnedArray<uint8_t> rows;  // two rows of terms and one of zeros
 
   bool Allocate(int w, int h, int a) {
-    return ring.Allocate(2 * a + 2, h, w) && sums.Allocate(w) && means.Allocate(w, a) &&
+    return ring.Allocate(2 * a + 2, h, w) && columns.Allocate(static_cast<size_t>(w)) && means.Allocate(w, a) &&
            rows.Allocate(3 * static_cast<size_t>(w));
   }
 };
-
-// Slides the window of radius a to row y: row y + a enters, row y − a − 1 leaves (row 0 starts
-// with rows 0 .. a).  termRow(r, buffer) gives row r's terms, written into buffer or held elsewhere.
-template <typename TermRow>
-void SlideTo(int y, int a, int h, int w, WindowMemory& m, TermRow&& termRow) {
-  int32_t* col = const_cast<int32_t*>(m.sums[0]);
-  uint8_t* entering = m.rows.get();
-  uint8_t* leaving = entering + w;
-  const uint8_t* zeros = leaving + w;
-  if (y == 0) {
-    for (int r = 0; r <= a && r < h; ++r) SlideColumns(col, termRow(r, entering), zeros, w);
-    return;
-  }
-  const uint8_t* in = y + a < h ? termRow(y + a, entering) : zeros;
-  const uint8_t* out = y - a - 1 >= 0 ? termRow(y - a - 1, leaving) : zeros;
-  if (in != zeros || out != zeros) SlideColumns(col, in, out, w);
-}
 
 // Row y of a 3 × 3 mean: col holds the sums of the rows y − 1 .. y + 1 inside the image, rows of them.
 void Mean3x3Row(const uint16_t* col, int w, int rows, uint8_t* out) {
@@ -136,11 +119,11 @@ bool BoxMean(int w, int h, ImageRows& img, int radius) {
   RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {
     // A row is copied into the ring as it enters, and leaves from there.
-    SlideTo(y, a, h, w, memory, [&](int r, uint8_t*) -> const uint8_t* {
+    SlideColumnsTo(y, a, h, w, memory.columns.get(), memory.rows.get(), [&](int r, uint8_t*) -> const uint8_t* {
       if (r >= y) std::memcpy(ring[r], img[r], rowBytes);
       return ring[r];
     });
-    memory.means.Row(memory.sums[0], ClippedSpan(y, a, h), img[y]);
+    memory.means.Row(memory.columns.get(), ClippedSpan(y, a, h), img[y]);
   }
   return true;
 }
@@ -157,7 +140,7 @@ bool StretchContrast(int w, int h, const ImageRows& img, ImageRows& mean, int ra
   RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {
     // Row r's deviations |mean − img|, the mean row copied into the ring as it enters.
-    SlideTo(y, a, h, w, memory, [&](int r, uint8_t* buffer) -> const uint8_t* {
+    SlideColumnsTo(y, a, h, w, memory.columns.get(), memory.rows.get(), [&](int r, uint8_t* buffer) -> const uint8_t* {
       if (r >= y) std::memcpy(ring[r], mean[r], rowBytes);
       const uint8_t* m = ring[r];
       const uint8_t* v = img[r];
@@ -169,7 +152,7 @@ bool StretchContrast(int w, int h, const ImageRows& img, ImageRows& mean, int ra
       for (; x < w; ++x) buffer[x] = static_cast<uint8_t>(std::abs(m[x] - v[x]));
       return buffer;
     });
-    memory.means.Row(memory.sums[0], ClippedSpan(y, a, h), d.get());
+    memory.means.Row(memory.columns.get(), ClippedSpan(y, a, h), d.get());
     StretchRow(img[y], ring[y], d.get(), w, mean[y]);
   }
   return true;

@@ -23,9 +23,6 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
   if (!work.Allocate(2 * width) || !flags.Allocate(3 * width)) return -1;
   int32_t* columns = work.get();
   int32_t* confident = columns + w;
-  uint8_t* entering = flags.get();
-  uint8_t* leaving = entering + w;
-  const uint8_t* zeros = leaving + w;
   const int points = std::clamp(tpl.singularCount, 0, kMaxSingularPoints);
   const auto confidentIn = [&](int r, uint8_t* out) -> const uint8_t* {
     const uint8_t* c = confidence[r];
@@ -35,12 +32,7 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
 
   int64_t count = 0, sum = 0;
   for (int y = 0; y < h; ++y) {
-    if (y == 0) {
-      for (int r = 0; r <= a && r < h; ++r) SlideColumns(columns, confidentIn(r, entering), zeros, w);
-    } else if (y + a < h || y - a - 1 >= 0) {
-      SlideColumns(columns, y + a < h ? confidentIn(y + a, entering) : zeros,
-                   y - a - 1 >= 0 ? confidentIn(y - a - 1, leaving) : zeros, w);
-    }
+    SlideColumnsTo(y, a, h, w, columns, flags.get(), confidentIn);
     RowWindowSums(columns, w, a, confident);
     // Only the points within 16 rows can be near a pixel of this row.
     int near[kMaxSingularPoints];

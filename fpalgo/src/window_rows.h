@@ -64,6 +64,26 @@ inline void RunningSums(int32_t* s, int w) {
   for (; x < w; ++x) s[x] = sum += s[x];
 }
 
+// Moves the column sums col of the window of radius a to row y, from nothing when y is 0: the
+// byte terms of each row that enters are added, those of the row that leaves subtracted.
+// terms(r, buffer) gives row r's w terms, the row itself or written into buffer; a row enters
+// when r ≥ y.  buffers holds three rows: two for terms and one of zeros.
+template <typename Terms>
+void SlideColumnsTo(int y, int a, int h, int w, int32_t* col, uint8_t* buffers, Terms&& terms) {
+  uint8_t* entering = buffers;
+  uint8_t* leaving = buffers + w;
+  const uint8_t* zeros = leaving + w;
+  if (y == 0) {
+    for (int r = 0; r <= a && r < h; ++r) SlideColumns(col, terms(r, entering), zeros, w);
+    return;
+  }
+  const bool in = y + a < h, out = y - a - 1 >= 0;
+  if (!in && !out) return;
+  const uint8_t* enteringTerms = in ? terms(y + a, entering) : zeros;
+  const uint8_t* leavingTerms = out ? terms(y - a - 1, leaving) : zeros;
+  SlideColumns(col, enteringTerms, leavingTerms, w);
+}
+
 // The window sums of one row from its column sums, into s[0 .. w − 1]: the sum of x is that of
 // x − 1 plus the column entering and less the one leaving, those steps first and then their
 // running sum four lanes at a time.

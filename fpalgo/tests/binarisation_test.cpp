@@ -472,9 +472,11 @@ class BinarisationFailure : public ::testing::Test {
 };
 
 TEST_F(BinarisationFailure, NoWorkingMemoryReportsFalseAndLeavesTheImagesUntouched) {
+  // Fail each allocation in turn, until the call has all it needs.
   for (const Call& call : kCalls)
-    for (int successes : {0, 1}) {
+    for (int successes = 0;; ++successes) {
       SCOPED_TRACE(std::string(call.name) + " after " + std::to_string(successes));
+      ASSERT_LT(successes, 16);
       fpalgo::FailAllocationsAfter(successes);
       const bool done = call.run(img, other, 10, 7, 2);
       fpalgo::FailAllocationsAfter(-1);
@@ -484,6 +486,7 @@ TEST_F(BinarisationFailure, NoWorkingMemoryReportsFalseAndLeavesTheImagesUntouch
       if (!done) ExpectUntouched();
       img = Rows(10, 7, imgPixels);
       other = Rows(10, 7, otherPixels);
+      if (done) break;
     }
 }
 

@@ -32,6 +32,16 @@ int NaiveMean(const Pixels& p, int w, int h, int x, int y, int radius) {
   return sum / count;
 }
 
+// The stretch of one pixel, from its definition.
+int PlainStretch(int v, int m, int d) {
+  const int lo = d > m ? 0 : m - d;
+  const int hi = m + d > 255 ? 255 : m + d;
+  if (hi == lo) return v;
+  if (v <= lo) return 0;
+  if (v >= hi) return 255;
+  return (v - lo) * 255 / (hi - lo);
+}
+
 struct ReferenceStretch {
   int w, h, radius;
   const Pixels& img;
@@ -44,14 +54,7 @@ struct ReferenceStretch {
   }
 
   int At(int x, int y) const {
-    const int d = NaiveMean(deviation, w, h, x, y, radius);
-    const int m = mean[y * w + x], v = img[y * w + x];
-    const int lo = d > m ? 0 : m - d;
-    const int hi = m + d > 255 ? 255 : m + d;
-    if (hi == lo) return v;
-    if (v <= lo) return 0;
-    if (v >= hi) return 255;
-    return (v - lo) * 255 / (hi - lo);
+    return PlainStretch(img[y * w + x], mean[y * w + x], NaiveMean(deviation, w, h, x, y, radius));
   }
 };
 
@@ -229,16 +232,6 @@ std::vector<int> PlainWindowMeans(const Pixels& p, int w, int h, int radius) {
       means[y * w + x] = static_cast<int>(sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
     }
   return means;
-}
-
-// The stretch of one pixel, from its definition.
-int PlainStretch(int v, int m, int d) {
-  const int lo = d > m ? 0 : m - d;
-  const int hi = m + d > 255 ? 255 : m + d;
-  if (hi == lo) return v;
-  if (v <= lo) return 0;
-  if (v >= hi) return 255;
-  return (v - lo) * 255 / (hi - lo);
 }
 
 // n pixels that sum to s (0 ≤ s ≤ 255·n), filled from the first.
