@@ -1,5 +1,7 @@
 #include "fpalgo/binarisation.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -86,16 +88,64 @@ uint8_t Threshold(int value, int32_t area, int32_t sum) { return sum - value * a
 
 uint8_t Threshold(int value, int mean) { return value >= mean ? kValley : kRidge; }
 
+// Eight int32 values of 0 .. 65535 as unsigned 16-bit lanes.
+__m128i Narrow(const int32_t* p) {
+  const __m128i half = _mm_set1_epi32(32768);
+  const __m128i offset = _mm_packs_epi32(_mm_sub_epi32(Load16(p), half), _mm_sub_epi32(Load16(p + 4), half));
+  return _mm_xor_si128(offset, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+}
+
+__m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+__m128i Widen8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// One row of thresholds, each pixel against the window of its channel: with three channels,
+// channel 0 where the density d reaches high, else 1 where it reaches low, else 2.  Where no
+// window holds more than 255 pixels, s ≤ 255 · n and (v + 1) · n ≤ 256 · 255 fit 16 bits, and
+// the test s < (v + 1) · n runs eight pixels at a time.
+template <int N>
+void ThresholdRow(int w, int h, const uint8_t* pre, const uint8_t* d, int high, int low, const WindowRows<N>& r,
+                  uint8_t* out) {
+  int largest = 0;
+  for (int k = 0; k < N; ++k) largest = std::max(largest, r.a[k]);
+  int x = 0;
+  if (int64_t{std::min(2 * largest + 1, w)} * std::min(2 * largest + 1, h) <= 255) {
+    const auto area = [&r](int k, int x8) {
+      return _mm_mullo_epi16(Narrow(r.columnsInside[k] + x8), _mm_set1_epi16(static_cast<int16_t>(r.rowsInside[k])));
+    };
+    const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
+    for (; x + 8 <= w; x += 8) {
+      __m128i s = Narrow(r.sums[N - 1] + x), n = area(N - 1, x);
+      if constexpr (N == 3) {
+        const __m128i dd = Widen8(d + x);
+        const __m128i atLow = _mm_cmpgt_epi16(dd, _mm_set1_epi16(static_cast<int16_t>(low - 1)));
+        const __m128i atHigh = _mm_cmpgt_epi16(dd, _mm_set1_epi16(static_cast<int16_t>(high - 1)));
+        s = Select(atLow, Narrow(r.sums[1] + x), s);
+        n = Select(atLow, area(1, x), n);
+        s = Select(atHigh, Narrow(r.sums[0] + x), s);
+        n = Select(atHigh, area(0, x), n);
+      }
+      const __m128i limit = _mm_mullo_epi16(_mm_add_epi16(Widen8(pre + x), one), n);
+      const __m128i ridge = _mm_cmpeq_epi16(_mm_subs_epu16(limit, s), zero);  // (v + 1) · n ≤ s
+      const __m128i valley = _mm_andnot_si128(ridge, _mm_set1_epi16(kValley));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(valley, valley));
+    }
+  }
+  for (; x < w; ++x) {
+    const int k = N == 1 ? 0 : d[x] >= high ? 0 : d[x] >= low ? 1 : 2;
+    out[x] = Threshold(pre[x], r.rowsInside[k] * r.columnsInside[k][x], r.sums[k][x]);
+  }
+}
+
 }  // namespace
 
 bool ThresholdLocalMean(int w, int h, ImageRows& img, int radius) {
   if (!ImageHolds(img, w, h)) return false;
   const int radii[1] = {radius};
   return SweepWindows(w, h, img, true, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<1>& r) {
-    const int32_t *s = r.sums[0], *columns = r.columnsInside[0];
-    const int32_t rows = r.rowsInside[0];
-    uint8_t* out = img[y];
-    for (int x = 0; x < w; ++x) out[x] = Threshold(pre[x], rows * columns[x], s[x]);
+    ThresholdRow(w, h, pre, nullptr, 0, 0, r, img[y]);
   });
 }
 
@@ -124,17 +174,7 @@ bool ThresholdAdaptive(int w, int h, ImageRows& img, const ImageRows& density, u
   const int radii[3] = {radiusSmall, radiusMedium, radiusLarge};
   const int high = highLevel, low = lowLevel;
   return SweepWindows(w, h, img, true, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<3>& r) {
-    const uint8_t* d = density[y];
-    uint8_t* out = img[y];
-    const int32_t *s0 = r.sums[0], *s1 = r.sums[1], *s2 = r.sums[2];
-    const int32_t *c0 = r.columnsInside[0], *c1 = r.columnsInside[1], *c2 = r.columnsInside[2];
-    const int32_t r0 = r.rowsInside[0], r1 = r.rowsInside[1], r2 = r.rowsInside[2];
-    for (int x = 0; x < w; ++x) {
-      const bool small = d[x] >= high, medium = !small && d[x] >= low;
-      const int32_t sum = small ? s0[x] : medium ? s1[x] : s2[x];
-      const int32_t area = small ? r0 * c0[x] : medium ? r1 * c1[x] : r2 * c2[x];
-      out[x] = Threshold(pre[x], area, sum);
-    }
+    ThresholdRow(w, h, pre, density[y], high, low, r, img[y]);
   });
 }
 

@@ -159,11 +159,15 @@ TEST(Thresholds, AUniformImageBecomesAllValley) {
 
 // Images no larger than the window, so every pixel's window is the whole image: a pixel v
 // against window sums just below and at (v + 1) · n, where the truncated mean steps from v to
-// v + 1.  Every level and every shape of 1 × 1 up to 9 × 9, through the local mean, the two
-// windows and each of the three windows of the adaptive threshold.
+// v + 1.  Every level and every shape of 1 × 1 up to 9 × 9, and windows of 255 and 256 pixels
+// and more, through the local mean, the two windows and each of the three windows of the
+// adaptive threshold.
 TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
+  std::vector<Size> shapes = {{15, 17}, {17, 15}, {16, 16}, {25, 11}};
   for (int h = 1; h <= 9; ++h)
-    for (int w = 1; w <= 9; ++w) {
+    for (int w = 1; w <= 9; ++w) shapes.push_back({w, h});
+  for (const Size& shape : shapes) {
+      const int w = shape.w, h = shape.h;
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
       const int n = w * h;
       for (int v = 0; v <= 254; ++v)
@@ -176,15 +180,15 @@ TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
           if (rest != 0) continue;  // a single pixel cannot hold more than v
           const auto expected = [&](int x, int y) { return pixels[y * w + x] >= sum / n ? 255 : 0; };
           ImageRows local = Rows(w, h, pixels);
-          ASSERT_TRUE(fpalgo::ThresholdLocalMean(w, h, local, 9));
+          ASSERT_TRUE(fpalgo::ThresholdLocalMean(w, h, local, 30));
           ExpectPixels(w, h, local, expected);
           ImageRows two = Rows(w, h, Pixels(pixels.size(), 1));
-          ASSERT_TRUE(fpalgo::ThresholdTwoWindow(w, h, Rows(w, h, pixels), two, 8, 12));
+          ASSERT_TRUE(fpalgo::ThresholdTwoWindow(w, h, Rows(w, h, pixels), two, 26, 30));
           ExpectPixels(w, h, two, expected);
           for (int density : {0, 120, 200}) {
             ImageRows adaptive = Rows(w, h, pixels);
             ASSERT_TRUE(fpalgo::ThresholdAdaptive(w, h, adaptive, Rows(w, h, Pixels(pixels.size(), uint8_t(density))),
-                                                  180, 100, 8, 10, 12));
+                                                  180, 100, 26, 28, 30));
             ExpectPixels(w, h, adaptive, expected);
           }
           if (HasFailure()) return;
