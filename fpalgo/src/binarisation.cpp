@@ -155,7 +155,7 @@ bool ThresholdTwoWindow(int w, int h, const ImageRows& img, ImageRows& out, int 
   WindowMeans means[2];
   detail::OwnedArray<uint8_t> meanRows;
   const size_t width = static_cast<size_t>(w);
-  if (!means[0].Allocate(w, ClampRadius(radius1, w, h)) || !means[1].Allocate(w, ClampRadius(radius2, w, h)) ||
+  if (!means[0].Allocate(w, h, ClampRadius(radius1, w, h)) || !means[1].Allocate(w, h, ClampRadius(radius2, w, h)) ||
       !meanRows.Allocate(2 * width))
     return false;
   uint8_t* m1 = meanRows.get();
@@ -204,11 +204,14 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
   const size_t width = static_cast<size_t>(w);
   RowRing<> ring, foregroundFlags, edgeFlags;
   detail::OwnedArray<int32_t> work;  // column sums and window sums of the foreground and of the edges
-  detail::OwnedArray<uint16_t> triples;
+  detail::OwnedArray<uint16_t> triples, factorRow;
   detail::OwnedArray<uint8_t> buffers;  // rows of terms, unused here, and of zeros
   if (!ring.Allocate(3, h, w) || !foregroundFlags.Allocate(2 * a + 2, h, w) || !edgeFlags.Allocate(2 * a + 2, h, w) ||
-      !work.Allocate(4 * width) || !triples.Allocate(width) || !buffers.Allocate(3 * width))
+      !work.Allocate(4 * width) || !triples.Allocate(width) || !factorRow.Allocate(width) ||
+      !buffers.Allocate(3 * width))
     return false;
+  // Shares in float while 255 · f stays below 2²⁴ in every window.
+  const bool floatShares = int64_t{std::min(2 * a + 1, w)} * std::min(2 * a + 1, h) * 255 < (int64_t{1} << 24);
   int32_t* foregroundColumns = work.get();
   int32_t* edgeColumns = foregroundColumns + w;
   int32_t* f = edgeColumns + w;
@@ -257,20 +260,31 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
     SlideColumnsTo(y, a, h, w, edgeColumns, buffers.get(), [&](int r, uint8_t*) -> const uint8_t* { return edgeFlags[r]; });
     RowWindowSums(foregroundColumns, w, a, f);
     RowWindowSums(edgeColumns, w, a, e);
-    // The shares ⌊255e / f⌋ over e, in double: 255e is exact there, and the correctly rounded
-    // quotient, below 256, stays under the next integer, at least 1 / f away, so its truncation
-    // is the integer quotient.  Where f is 0 the share is not used.
-    int x = 0;
-    const __m128d scale = _mm_set1_pd(255.0), least = _mm_set1_pd(1.0);
-    for (; x + 2 <= w; x += 2) {
-      const __m128d num = _mm_mul_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e + x))), scale);
-      const __m128d den = _mm_max_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + x))), least);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(e + x), _mm_cvttpd_epi32(_mm_div_pd(num, den)));
-    }
-    for (; x < w; ++x) e[x] = f[x] == 0 ? 0 : static_cast<int32_t>(255.0 * e[x] / f[x]);
     const uint8_t* m = map[y];
     uint8_t* out = img[y];
-    for (x = 0; x < w; ++x) out[x] = f[x] == 0 ? 0 : static_cast<uint8_t>(factorOf[m[x] & 0x7F] * e[x] / 100);
+    uint16_t* factors = factorRow.get();
+    for (int x = 0; x < w; ++x) factors[x] = static_cast<uint16_t>(factorOf[m[x] & 0x7F]);
+    int x = 0;
+    if (floatShares) {
+      // The share ⌊255e / f⌋ as a float quotient: 255e and f are exact there, and the correctly
+      // rounded quotient, below 256, moves by at most 2⁻¹⁷, while one that is not whole sits at
+      // least 1 / f > 2⁻¹⁷ under the next integer, so its truncation is the integer quotient.
+      // Then factor · share / 100 ≤ 25,500 as (p · 5243) >> 19, exact below 43,690.
+      const __m128 scale = _mm_set1_ps(255.0f), least = _mm_set1_ps(1.0f);
+      const auto share4 = [&](int i) {
+        const __m128 num = _mm_mul_ps(_mm_cvtepi32_ps(Load16(e + i)), scale);
+        return _mm_cvttps_epi32(_mm_div_ps(num, _mm_max_ps(_mm_cvtepi32_ps(Load16(f + i)), least)));
+      };
+      for (; x + 8 <= w; x += 8) {
+        const __m128i share = _mm_packs_epi32(share4(x), share4(x + 4));
+        const __m128i none = _mm_cmpeq_epi16(_mm_packs_epi32(Load16(f + x), Load16(f + x + 4)), _mm_setzero_si128());
+        const __m128i product = _mm_mullo_epi16(share, Load16(factors + x));
+        const __m128i density = _mm_andnot_si128(none, _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(5243)), 3));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(density, density));
+      }
+    }
+    // Elsewhere in double, where 255e is exact and the same argument holds with f < 2³¹.
+    for (; x < w; ++x) out[x] = f[x] == 0 ? 0 : static_cast<uint8_t>(factors[x] * static_cast<int>(255.0 * e[x] / f[x]) / 100);
   }
   return true;
 }

@@ -21,7 +21,7 @@ struct WindowMemory {
   detail::OwnedArray<uint8_t> rows;  // two rows of terms and one of zeros
 
   bool Allocate(int w, int h, int a) {
-    return ring.Allocate(2 * a + 2, h, w) && columns.Allocate(static_cast<size_t>(w)) && means.Allocate(w, a) &&
+    return ring.Allocate(2 * a + 2, h, w) && columns.Allocate(static_cast<size_t>(w)) && means.Allocate(w, h, a) &&
            rows.Allocate(3 * static_cast<size_t>(w));
   }
 };

@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -100,21 +101,30 @@ inline void RowWindowSums(const int32_t* columns, int w, int a, int32_t* s) {
   RunningSums(s, w);
 }
 
-// The clipped-window means of a call.  A window's divisor is rows inside × columns inside; the
-// columns' reciprocals 1 / C(x) are worked out once per call, a row's 1 / R once per row, and each
-// mean is ⌊s · (1/R) · (1/C) + 2⁻³⁰⌋ in double.  WindowSumFits bounds the area n = R·C by
-// (2³¹ − 1) / 255 < 2²⁴, and the mean s / n by 255: the roundings of the reciprocals, the products
-// and the sum move s / n by less than 2⁻⁴², which the bias 2⁻³⁰ covers from below, while a mean
-// that is not whole sits at least 1 / n > 2⁻²⁴ under the next integer, which the bias cannot
-// reach.  So the truncation gives ⌊s / n⌋ exactly.
+// The clipped-window means of a call, ⌊s / n⌋ with n = rows inside × columns inside, without a
+// division per pixel where the windows are small.  WindowSumFits bounds n by (2³¹ − 1) / 255 < 2²⁴
+// and the mean s / n by 255.
+//  - While 255 · n < 2²⁴ in every window, s and n are exact in float and s / n is divided there:
+//    the correctly rounded quotient, below 256, moves by at most 2⁻¹⁷, while a mean that is not
+//    whole sits at least 1 / n > 2⁻¹⁷ under the next integer, so the truncation is ⌊s / n⌋.
+//  - Otherwise each mean is ⌊s · (1/R) · (1/C) + 2⁻³⁰⌋ in double, with the columns' reciprocals
+//    worked out once per call and a row's once per row: the roundings of the reciprocals, the
+//    products and the sum move s / n by less than 2⁻⁴², which the bias covers from below, while a
+//    mean that is not whole sits at least 1 / n > 2⁻²⁴ under the next integer, which the bias
+//    cannot reach.
 class WindowMeans {
  public:
-  // rowSums and the reciprocals are w wide each.
-  bool Allocate(int w, int a) {
+  bool Allocate(int w, int h, int a) {
     w_ = w;
     a_ = a;
-    if (!rowSums_.Allocate(static_cast<size_t>(w)) || !byColumns_.Allocate(static_cast<size_t>(w))) return false;
-    for (int x = 0; x < w; ++x) byColumns_.get()[x] = 1.0 / ClippedSpan(x, a, w);
+    inFloat_ = int64_t{std::min(2 * a + 1, w)} * std::min(2 * a + 1, h) * 255 < (int64_t{1} << 24);
+    if (!rowSums_.Allocate(static_cast<size_t>(w)) || !byColumns_.Allocate(static_cast<size_t>(w)) ||
+        !columns_.Allocate(static_cast<size_t>(w)))
+      return false;
+    for (int x = 0; x < w; ++x) {
+      byColumns_.get()[x] = 1.0 / ClippedSpan(x, a, w);
+      columns_.get()[x] = static_cast<float>(ClippedSpan(x, a, w));
+    }
     return true;
   }
 
@@ -129,17 +139,26 @@ class WindowMeans {
     const int w = w_;
     const double byRows = 1.0 / rowsInside;
     const double* byColumns = byColumns_.get();
-    const __m128d r = _mm_set1_pd(byRows), bias = _mm_set1_pd(kBias);
     int i = 0;
+    const auto store4 = [means](int at, __m128i q) {
+      const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q));
+      std::memcpy(means + at, &four, sizeof four);
+    };
+    if (inFloat_) {
+      const __m128 rows = _mm_set1_ps(static_cast<float>(rowsInside));
+      const float* columns = columns_.get();
+      for (; i + 4 <= w; i += 4)
+        store4(i, _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(Load16(s + i)), _mm_mul_ps(rows, _mm_loadu_ps(columns + i)))));
+      for (; i < w; ++i) means[i] = static_cast<uint8_t>(s[i] / (rowsInside * ClippedSpan(i, a_, w)));
+      return;
+    }
+    const __m128d r = _mm_set1_pd(byRows), bias = _mm_set1_pd(kBias);
     for (; i + 4 <= w; i += 4) {
       const __m128i s4 = Load16(s + i);
       const __m128d lo = _mm_add_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(s4), r), _mm_loadu_pd(byColumns + i)), bias);
       const __m128d hi = _mm_add_pd(
           _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(s4, 8)), r), _mm_loadu_pd(byColumns + i + 2)), bias);
-      const __m128i q = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
-      const int32_t four = _mm_cvtsi128_si32(bytes);
-      std::memcpy(means + i, &four, sizeof four);
+      store4(i, _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi)));
     }
     for (; i < w; ++i) means[i] = static_cast<uint8_t>(static_cast<int32_t>(s[i] * byRows * byColumns[i] + kBias));
   }
@@ -148,8 +167,10 @@ class WindowMeans {
   static constexpr double kBias = 1.0 / (1 << 30);
   detail::OwnedArray<int32_t> rowSums_;
   detail::OwnedArray<double> byColumns_;
+  detail::OwnedArray<float> columns_;
   int w_ = 0;
   int a_ = 0;
+  bool inFloat_ = false;
 };
 
 }  // namespace fpalgo

@@ -291,6 +291,42 @@ TEST(RidgeDensityMap, EdgeSumsAtBothEndsOfTheRange) {
       }
 }
 
+// Windows of more than 65,793 pixels, where 255 · F no longer fits 24 bits: the counts of the
+// definition from summed-area tables of the foreground and edge pixels.
+TEST(RidgeDensityMap, WindowsOfMoreThan65793Pixels) {
+  const int w = 300, h = 230;
+  const Pixels binary = RandomBinary(w, h, 71);
+  const Pixels map = RandomMap(w, h, 72);
+  std::vector<int64_t> fTable(static_cast<size_t>(w + 1) * (h + 1), 0), eTable(fTable.size(), 0);
+  const auto at = [&](std::vector<int64_t>& t, int x, int y) -> int64_t& { return t[static_cast<size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool fg = y >= 1 && y <= h - 2 && x >= 1 && x <= w - 2 && (map[y * w + x] & 0x80) == 0;
+      int sum = 0;
+      if (fg)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) sum += binary[(y + dy) * w + x + dx];
+      const bool edge = fg && sum >= 9 && sum <= 2286;
+      at(fTable, x + 1, y + 1) = fg + at(fTable, x, y + 1) + at(fTable, x + 1, y) - at(fTable, x, y);
+      at(eTable, x + 1, y + 1) = edge + at(eTable, x, y + 1) + at(eTable, x + 1, y) - at(eTable, x, y);
+    }
+  for (int radius : {150, 299}) {
+    SCOPED_TRACE(radius);
+    ImageRows img = Rows(w, h, binary);
+    ASSERT_TRUE(fpalgo::RidgeDensityMap(w, h, img, Rows(w, h, map), radius));
+    ExpectPixels(w, h, img, [&](int x, int y) {
+      const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius) + 1;
+      const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius) + 1;
+      const auto count = [&](std::vector<int64_t>& t) { return at(t, x1, y1) - at(t, x0, y1) - at(t, x1, y0) + at(t, x0, y0); };
+      const int64_t f = count(fTable), e = count(eTable);
+      if (f == 0) return 0;
+      const int o = map[y * w + x] & 0x7F;
+      const int factor = o == 127 ? 100 : static_cast<int>(std::lround(89 + 11 * std::cos(6 * o * 3.14159265358979323846 / 180) + 1e-9));
+      return static_cast<int>(factor * (e * 255 / f) / 100);
+    });
+  }
+}
+
 TEST(RidgeDensityMap, NoForegroundOrNoRidgeGivesZero) {
   const int w = 30, h = 20;
   const Pixels background(w * h, 0x80 | 15);
