@@ -97,10 +97,6 @@ __m128i Narrow(const int32_t* p) {
 
 __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
-__m128i Widen8(const uint8_t* p) {
-  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-
 // One row of thresholds, each pixel against the window of its channel: with three channels,
 // channel 0 where the density d reaches high, else 1 where it reaches low, else 2.  Where no
 // window holds more than 255 pixels, s ≤ 255 · n and (v + 1) · n ≤ 256 · 255 fit 16 bits, and

@@ -1,5 +1,7 @@
 #include "fpalgo/quality.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -41,14 +43,34 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
       if (tpl.singularY[i] - y > -16 && tpl.singularY[i] - y < 16) near[nearCount++] = i;
     const uint8_t* c = confidence[y];
     uint8_t* m = map[y];
-    int32_t rowCount = 0, rowSum = 0;
+    int64_t rowCount = 0, rowSum = 0;
     const auto mark = [&](int x, bool foreground) {
       rowCount += foreground;
       rowSum += foreground ? c[x] : 0;
       m[x] = static_cast<uint8_t>(m[x] | (foreground ? 0 : kBackgroundBit));
     };
     if (nearCount == 0) {
-      for (int x = 0; x < w; ++x) mark(x, confident[x] > needed32);
+      // Eight at a time: foreground lanes are −1, so the counts come from subtracting them.
+      const __m128i limit = _mm_set1_epi32(needed32), ones = _mm_set1_epi16(1), bit = _mm_set1_epi16(kBackgroundBit);
+      int x = 0;
+      // In stretches short enough that no lane of the sums can overflow.
+      while (x + 8 <= w) {
+        __m128i counts = _mm_setzero_si128(), sums = _mm_setzero_si128();
+        for (const int end = std::min(w, x + (1 << 16)); x + 8 <= end; x += 8) {
+          const __m128i fg = _mm_packs_epi32(_mm_cmpgt_epi32(Load16(confident + x), limit),
+                                             _mm_cmpgt_epi32(Load16(confident + x + 4), limit));
+          sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_and_si128(fg, Widen8(c + x)), ones));
+          counts = _mm_sub_epi32(counts, _mm_madd_epi16(fg, ones));
+          const __m128i marked = _mm_or_si128(Widen8(m + x), _mm_andnot_si128(fg, bit));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(m + x), _mm_packus_epi16(marked, marked));
+        }
+        int32_t lanes[4];
+        Store16(lanes, counts);
+        rowCount += int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+        Store16(lanes, sums);
+        rowSum += int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+      }
+      for (; x < w; ++x) mark(x, confident[x] > needed32);
     } else {
       for (int x = 0; x < w; ++x) {
         bool foreground = confident[x] > needed32;

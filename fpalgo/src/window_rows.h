@@ -16,6 +16,11 @@ namespace fpalgo {
 inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
+// Eight bytes as 16-bit lanes.
+inline __m128i Widen8(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
 // col[x] += enter[x] − leave[x] for x < w: the column sums of a window that moves down a row.
 // A row that does not take part is passed as a row of zeros.
 inline void SlideColumns(int32_t* col, const uint8_t* enter, const uint8_t* leave, int w) {
