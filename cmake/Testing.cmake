@@ -15,6 +15,7 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   # Tests run under wine in a prefix of the build's own; it is made once, by a fixture every test needs.
   find_program(WS_WINE wine REQUIRED)
   set(WS_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(WS_WINE_DRIVE_D ${CMAKE_BINARY_DIR}/drive_d)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)

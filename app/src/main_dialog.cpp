@@ -251,6 +251,7 @@ void CquivoDllDemoDlg::ReleaseForShutdown() {
     QuivoImageList_Release(m_hOcrList);
     m_hOcrList = 0;
   }
+  m_bOcrListBusy = 0;  // a report still on its way finds no request waiting
   if (m_hFeature) {  // 5
     QuivoMemory_Release(m_hFeature);
     m_hFeature = 0;

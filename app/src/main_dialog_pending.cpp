@@ -4,17 +4,11 @@
 
 namespace vistrel {
 
-// Recording and OCR.
-void CquivoDllDemoDlg::OnBnClickedStartRecord() {}
-void CquivoDllDemoDlg::OnBnClickedStopRecord() {}
-void CquivoDllDemoDlg::OnBnClickedOcr() {}
-void CquivoDllDemoDlg::OnBnClickedOcrList() {}
 
 // Fingerprint and ID card.
 void CquivoDllDemoDlg::OnBnClickedGetFeature() {}
 void CquivoDllDemoDlg::OnBnClickedGetTemplate() {}
 void CquivoDllDemoDlg::OnBnClickedCompare() {}
-void CquivoDllDemoDlg::OnBnClickedReadIdCard() {}
 void CquivoDllDemoDlg::OnBnClickedIdCardFingerCompare() {}
 
 }  // namespace vistrel

@@ -3,54 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include "fpalgo/matcher.h"
-#include "fpalgo/params.h"
-#include "fpalgo_testing/minutiae_records.h"
+#include "matcher_cases.h"
 
 namespace {
 
-using fpalgo_testing::Record;
-
-struct Pair {
-  Record a, b;
-};
-
-// A record against a turned (18°), shifted copy of itself with some minutiae nudged and some lost.
-Pair Genuine(int minutiae) {
-  const auto base = fpalgo_testing::RandomMinutiae(21, minutiae);
-  return {fpalgo_testing::MakeRecord(base),
-          fpalgo_testing::MakeRecord(fpalgo_testing::GenuineLike(base, 5, 12, 7, -9, minutiae / 12, minutiae / 12))};
-}
-
-Pair Impostor(int minutiae) {
-  return {fpalgo_testing::MakeRecord(fpalgo_testing::RandomMinutiae(21, minutiae)),
-          fpalgo_testing::MakeRecord(fpalgo_testing::RandomMinutiae(22, minutiae))};
-}
-
-// A genuine-like pair of about 50 minutiae whose first score falls in the two-way band, so both
-// directions run: the first seed that gives one.
-Pair TwoWayBand() {
-  fpalgo::AlgorithmParams* params = fpalgo::BuildCallParams();
-  Pair found;
-  for (uint32_t seed = 1; params && seed < 1000; ++seed) {
-    const auto base = fpalgo_testing::RandomMinutiae(seed, 50);
-    Pair p{fpalgo_testing::MakeRecord(base),
-           fpalgo_testing::MakeRecord(fpalgo_testing::GenuineLike(base, seed, 10, 6, -8, 14, 16))};
-    fpalgo::MatchTrace trace;
-    fpalgo::MatchRecords(*params, p.a.data(), p.b.data(), &trace);
-    if (trace.reverseRun) {
-      found = p;
-      break;
-    }
-  }
-  if (params) fpalgo::DestroyCallParams(params);
-  return found;
-}
-
-// Two tight groups of 60 minutiae against themselves: 65,535 stored matches, clusters of 255.
-Pair WorstCase() {
-  const Record r = fpalgo_testing::MakeRecord(fpalgo_testing::TwoTightClusters(60, 100));
-  return {r, r};
-}
+using matcher_cases::Genuine;
+using matcher_cases::Impostor;
+using matcher_cases::Pair;
+using matcher_cases::TwoWayBand;
+using matcher_cases::WorstCase;
 
 void RunMatches(benchmark::State& state, const Pair& pair) {
   float similarity = 0;

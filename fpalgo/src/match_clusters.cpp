@@ -7,21 +7,21 @@ namespace {
 
 constexpr uint8_t kConsumed = 1;
 constexpr uint8_t kMember = 2;
-
-// Orders the heap of the pass so that its top is the earliest position.
-struct LaterPosition {
-  bool operator()(const ClusterHeapItem& a, const ClusterHeapItem& b) const { return a.position > b.position; }
-};
+// A match waits in the current pass through its first entry, through its second, or both.
+constexpr uint8_t kQueuedFirst = 4;
+constexpr uint8_t kQueuedSecond = 8;
 
 // One run over the aligned matches of a direction.  Positions are indices into the aligned list;
 // entries are numbered first-template entries first, then second-template entries.
 class Clusterer {
  public:
-  Clusterer(const AlignedMatches& aligned, uint8_t* state, uint16_t* positions, ClusterScratch& scratch)
-      : a_(aligned), state_(state), positions_(positions), s_(scratch) {}
+  Clusterer(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch)
+      : a_(aligned), state_(store.positionState), positions_(store.entryPositions), slots_(store.entrySlots),
+        queued_(store.queued), s_(scratch) {}
 
   int64_t Run() {
     std::fill_n(state_, a_.count, uint8_t{0});
+    std::fill_n(queued_, a_.count / 64 + 1, uint64_t{0});
     const int32_t entries = a_.firstEntries + a_.secondEntries;
     std::fill_n(s_.marked, entries, uint8_t{0});
     std::fill_n(s_.partBest, entries, uint8_t{0});
@@ -36,7 +36,7 @@ class Clusterer {
   const PairMatch& At(int32_t p) const { return a_.matches[a_.indices[p]]; }
   int32_t FirstEntry(int32_t p) const { return At(p).firstEntry; }
   int32_t SecondEntry(int32_t p) const { return a_.firstEntries + At(p).secondEntry; }
-  bool Free(int32_t p) const { return state_[p] == 0; }
+  bool Free(int32_t p) const { return (state_[p] & (kConsumed | kMember)) == 0; }
 
   // For every entry, the positions of its matches in ascending order.
   void BuildEntryLists() {
@@ -51,8 +51,10 @@ class Clusterer {
     int32_t* next = s_.cursor;
     std::copy_n(start, entries, next);
     for (int32_t p = 0; p < a_.count; ++p) {
-      positions_[next[FirstEntry(p)]++] = static_cast<uint16_t>(p);
-      positions_[next[SecondEntry(p)]++] = static_cast<uint16_t>(p);
+      slots_[2 * p] = next[FirstEntry(p)]++;
+      slots_[2 * p + 1] = next[SecondEntry(p)]++;
+      positions_[slots_[2 * p]] = static_cast<uint16_t>(p);
+      positions_[slots_[2 * p + 1]] = static_cast<uint16_t>(p);
     }
   }
 
@@ -61,20 +63,53 @@ class Clusterer {
     int32_t& c = s_.cursor[e];
     while (c < s_.windowEnd[e] && !Free(positions_[c])) ++c;
     if (c >= s_.windowEnd[e]) return;
-    s_.heap[heapSize_++] = {positions_[c], static_cast<uint16_t>(e)};
-    std::push_heap(s_.heap, s_.heap + heapSize_, LaterPosition{});
+    Queue(positions_[c], e);
   }
 
-  // An entry joins the cluster as the match at position `at` joins it: its matches after `at`
-  // are reached later in this pass, those before it only in the next one.
-  void Mark(int32_t e, int32_t at) {
+  // The pass's queue: a bit per match that waits, and in its state the entries it waits through
+  // (each match is on two lists, so at most two).  A pass only moves on, so the next match is
+  // the first bit set from the pass's place.
+  void Queue(int32_t p, int32_t e) {
+    state_[p] |= e == FirstEntry(p) ? kQueuedFirst : kQueuedSecond;
+    queued_[p >> 6] |= uint64_t{1} << (p & 63);
+    ++waiting_;
+    lastWord_ = std::max(lastWord_, p >> 6);
+  }
+
+  // Takes one entry through which the earliest waiting match waits; the match's position.
+  int32_t Unqueue(int32_t& e) {
+    while (queued_[word_] == 0) ++word_;
+    const int32_t p = word_ * 64 + __builtin_ctzll(queued_[word_]);
+    if (state_[p] & kQueuedFirst) {
+      state_[p] &= static_cast<uint8_t>(~kQueuedFirst);
+      e = FirstEntry(p);
+    } else {
+      state_[p] &= static_cast<uint8_t>(~kQueuedSecond);
+      e = SecondEntry(p);
+    }
+    if (!(state_[p] & (kQueuedFirst | kQueuedSecond))) queued_[word_] &= queued_[word_] - 1;
+    --waiting_;
+    return p;
+  }
+
+  // Empties the queue of a cluster that stopped full.
+  void ClearQueue() {
+    for (; word_ <= lastWord_; ++word_) {
+      for (uint64_t bits = queued_[word_]; bits; bits &= bits - 1)
+        state_[word_ * 64 + __builtin_ctzll(bits)] &= static_cast<uint8_t>(~(kQueuedFirst | kQueuedSecond));
+      queued_[word_] = 0;
+    }
+    waiting_ = 0;
+  }
+
+  // An entry joins the cluster as the match at position p joins it, p lying at `slot` of the
+  // entry's list: its matches after p are reached later in this pass, those before it only in
+  // the next one.
+  void Mark(int32_t e, int32_t slot) {
     if (s_.marked[e]) return;
     s_.marked[e] = 1;
     s_.markedEntries[markedCount_++] = e;
-    const uint16_t* begin = positions_ + s_.listStart[e];
-    const uint16_t* end = positions_ + s_.listStart[e + 1];
-    const auto after = static_cast<int32_t>(std::upper_bound(begin, end, at) - positions_);
-    const auto before = static_cast<int32_t>(std::lower_bound(begin, end, at) - positions_);
+    const int32_t before = slot, after = slot + 1;
     if (before > s_.listStart[e]) s_.pending[pendingCount_++] = {e, before};
     if (after < s_.listStart[e + 1]) {
       s_.cursor[e] = after;
@@ -85,12 +120,12 @@ class Clusterer {
 
   // The next match of the current pass in order, or -1 when the pass is over.
   int32_t NextOfPass() {
-    while (heapSize_ > 0) {
-      std::pop_heap(s_.heap, s_.heap + heapSize_, LaterPosition{});
-      const ClusterHeapItem item = s_.heap[--heapSize_];
-      ++s_.cursor[item.entry];
-      Seek(item.entry);
-      if (Free(item.position)) return item.position;  // else it joined through its other entry
+    while (waiting_ > 0) {
+      int32_t e;
+      const int32_t p = Unqueue(e);
+      ++s_.cursor[e];
+      Seek(e);
+      if (Free(p)) return p;  // else it joined through its other entry
     }
     return -1;
   }
@@ -99,20 +134,23 @@ class Clusterer {
   bool StartPass() {
     const int32_t windows = pendingCount_;
     pendingCount_ = 0;
+    word_ = 0;
     for (int32_t i = 0; i < windows; ++i) {
       const ClusterWindow w = s_.pending[i];
       s_.cursor[w.entry] = s_.listStart[w.entry];
       s_.windowEnd[w.entry] = w.end;
       Seek(w.entry);
     }
-    return heapSize_ > 0;
+    return waiting_ > 0;
   }
 
   int64_t Collect(int32_t seed) {
-    heapSize_ = pendingCount_ = markedCount_ = memberCount_ = 0;
+    waiting_ = pendingCount_ = markedCount_ = memberCount_ = 0;
+    word_ = lastWord_ = 0;
     AddMember(seed);
-    Mark(FirstEntry(seed), -1);
-    Mark(SecondEntry(seed), -1);
+    // The seed's own entries from the start of their lists: the seed itself is never free.
+    Mark(FirstEntry(seed), s_.listStart[FirstEntry(seed)] - 1);
+    Mark(SecondEntry(seed), s_.listStart[SecondEntry(seed)] - 1);
     for (bool full = false; !full;) {
       for (int32_t p = NextOfPass(); p >= 0; p = NextOfPass()) {
         AddMember(p);
@@ -121,11 +159,12 @@ class Clusterer {
           break;
         }
         state_[p] |= kConsumed;
-        Mark(FirstEntry(p), p);
-        Mark(SecondEntry(p), p);
+        Mark(FirstEntry(p), slots_[2 * p]);
+        Mark(SecondEntry(p), slots_[2 * p + 1]);
       }
       if (!full && !StartPass()) break;
     }
+    if (waiting_ > 0) ClearQueue();
     const int64_t score = ClusterContribution();
     for (int32_t i = 0; i < markedCount_; ++i) s_.marked[s_.markedEntries[i]] = 0;
     for (int32_t i = 0; i < memberCount_; ++i) state_[s_.members[i]] &= static_cast<uint8_t>(~kMember);
@@ -172,8 +211,12 @@ class Clusterer {
   const AlignedMatches& a_;
   uint8_t* state_;
   uint16_t* positions_;
+  int32_t* slots_;
+  uint64_t* queued_;
   ClusterScratch& s_;
-  int32_t heapSize_ = 0;
+  int32_t waiting_ = 0;   // entries queued, counting a match waiting through both twice
+  int32_t word_ = 0;      // the pass's place in queued_: no bit is set before this word
+  int32_t lastWord_ = 0;  // no bit is set after this word
   int32_t pendingCount_ = 0;
   int32_t markedCount_ = 0;
   int32_t memberCount_ = 0;
@@ -181,9 +224,8 @@ class Clusterer {
 
 }  // namespace
 
-int64_t ScoreClusters(const AlignedMatches& aligned, uint8_t* positionState, uint16_t* entryPositions,
-                      ClusterScratch& scratch) {
-  return Clusterer(aligned, positionState, entryPositions, scratch).Run();
+int64_t ScoreClusters(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch) {
+  return Clusterer(aligned, store, scratch).Run();
 }
 
 }  // namespace fpalgo

@@ -35,6 +35,8 @@ void CarveMatchStore(BlockCarver& carver, MatchStore& store, int32_t room) {
   store.kept = carver.Take<uint16_t>(n);
   store.positionState = carver.Take<uint8_t>(n);
   store.entryPositions = carver.Take<uint16_t>(2 * n);
+  store.entrySlots = carver.Take<int32_t>(2 * n);
+  store.queued = carver.Take<uint64_t>(n / 64 + 1);
   store.room = room;
 }
 
@@ -88,7 +90,6 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   c.windowEnd = carver.Take<int32_t>(entries);
   c.marked = carver.Take<uint8_t>(entries);
   c.partBest = carver.Take<uint8_t>(entries);
-  c.heap = carver.Take<ClusterHeapItem>(entries);
   c.pending = carver.Take<ClusterWindow>(entries);
   c.members = carver.Take<uint16_t>(kMaxClusterSize);
   c.markedEntries = carver.Take<int32_t>(2 * kMaxClusterSize);
@@ -98,6 +99,9 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   w.binLengths = carver.Take<int16_t>(fields);
   w.binAnglesAtFirst = carver.Take<int16_t>(fields);
   w.binAnglesAtSecond = carver.Take<int16_t>(fields);
+  w.binDirectionsFirst = carver.Take<int16_t>(fields);
+  w.binDirectionsSecond = carver.Take<int16_t>(fields);
+  w.passingReferences = carver.Take<PassingReference>(fields);
 
   CarveMatchStore(carver, w.store, kInitialMatchRoom);
 }

@@ -41,7 +41,7 @@ int32_t ClampToInt32(int64_t v) {
 
 // Appends a match, growing the store by doubling while it may hold more; matches beyond the
 // store's last possible place are counted but not kept.  False when the store cannot grow.
-bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
+inline bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
   ++ws.matchesFound;
   if (ws.matchCount == ws.store.room) {
     if (ws.store.room >= kMaxStoredMatches) return true;
@@ -105,7 +105,9 @@ class PairMatching {
       : first_(first), second_(second), params_(params), ws_(*params.workspace),
         tolA_(params.angleTolerance), tolD_(params.distanceTolerance),
         top_(static_cast<int32_t>((int64_t{tolA_} + tolD_) * 600 / 1000)),
-        coreTerm_(first.hasCore && second.hasCore) {}
+        coreTerm_(first.hasCore && second.hasCore),
+        tableWeights_(!coreTerm_ && !params.reliabilityWeighting && tolA_ <= match_lengths::kWeightSide &&
+                      tolD_ <= match_lengths::kWeightSide) {}
 
   std::optional<int64_t> Run() {
     std::fill_n(ws_.rotationHistogram, kAngleBins, int64_t{0});
@@ -114,12 +116,20 @@ class PairMatching {
     int64_t sum = 0;
     for (int32_t b = 0; b < kAngleBins; ++b) {
       if (first_.binStart[b] == first_.binStart[b + 1]) continue;
-      const int32_t runs = WindowRuns(b);
+      // With the weight table the tolerance is below a half turn, so the window's first bin, at
+      // exactly the tolerance, holds no match: the window starts one bin later, and every
+      // reference in it passes the test of the angles at first.
+      const int32_t runs = WindowRuns(b, tableWeights_ ? b - tolA_ + 1 : b - tolA_);
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         const MinutiaPair& fs = first_.entries[s];
         const bool lanes = wide && FitsLane(fs.length) && FitsLane(fs.angleAtFirst) && FitsLane(fs.angleAtSecond);
         int32_t best = 0;
+        if (lanes && tableWeights_) {
+          if (!ScanWindow(s, fs, runs, best)) return std::nullopt;
+          sum += best;
+          continue;
+        }
         for (int32_t run = 0; run < runs; ++run) {
           const bool ok = lanes ? ScanWide(s, fs, runStart_[run], runEnd_[run], best)
                                 : ScanPlain(s, fs, runStart_[run], runEnd_[run], best);
@@ -139,11 +149,15 @@ class PairMatching {
   bool SpreadFields() {
     const int32_t n = second_.binStart[kAngleBins];
     if (n > ws_.binFieldRoom) return false;
+    const int32_t* direction = second_.tmpl.direction;
     for (int32_t k = 0; k < n; ++k) {
       const BinnedEntry& e = second_.binEntries[k];
+      const MinutiaPair& sr = second_.entries[e.entry];
       ws_.binLengths[k] = e.length;
       ws_.binAnglesAtFirst[k] = e.angleAtFirst;
       ws_.binAnglesAtSecond[k] = e.angleAtSecond;
+      ws_.binDirectionsFirst[k] = static_cast<int16_t>(direction[sr.first]);
+      ws_.binDirectionsSecond[k] = static_cast<int16_t>(direction[sr.second]);
     }
     return true;
   }
@@ -156,46 +170,118 @@ class PairMatching {
   }
 
   // The same, eight at a time: in 16-bit lanes with saturating differences, a lane passes exactly
-  // when the three tests of Consider pass, and the lanes that pass are taken in order.
+  // when the three tests of Consider pass.  The scan only notes the lanes that pass, a chunk at a
+  // time, and those are then weighed in order, so the scan's loop keeps everything in registers.
+  // (With the weight table, ScanWindow takes the whole window instead.)
   bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
-    const __m128i length = _mm_set1_epi16(static_cast<int16_t>(fs.length));
-    const __m128i atFirst = _mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst));
-    const __m128i atSecond = _mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond));
-    const __m128i tolA = _mm_set1_epi16(static_cast<int16_t>(tolA_));
-    const __m128i tolD = _mm_set1_epi16(static_cast<int16_t>(tolD_));
-    for (int32_t k = k0; k < k1; k += 8) {
-      const auto load = [k](const int16_t* field) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
-      };
-      const auto magnitude = [zero](__m128i a, __m128i b) {
-        const __m128i d = _mm_subs_epi16(a, b);
-        return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
-      };
-      const __m128i dd = magnitude(load(ws_.binLengths), length);
-      __m128i da1 = magnitude(load(ws_.binAnglesAtFirst), atFirst);
-      da1 = _mm_min_epi16(da1, _mm_sub_epi16(turn, da1));
-      __m128i da2 = magnitude(load(ws_.binAnglesAtSecond), atSecond);
-      da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
-      const __m128i pass = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi16(da1, tolA), _mm_cmplt_epi16(dd, tolD)),
-                                         _mm_cmplt_epi16(da2, tolA));
-      uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass));
-      if (k1 - k < 8) {
-        bits &= (1u << (2 * (k1 - k))) - 1u;
-      } else if (bits == 0xFFFFu) {   // crowded bins: every lane passes, taken one after another
-        for (int32_t lane = 0; lane < 8; ++lane)
-          if (!Consider(s, fs, k + lane, best)) return false;
-        continue;
-      }
-      while (bits) {
-        const int32_t lane = __builtin_ctz(bits) / 2;
-        bits &= ~(3u << (2 * lane));
-        if (!Consider(s, fs, k + lane, best)) return false;
-      }
+    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
+    Passed passing[kChunk + 8];
+    for (int32_t c0 = k0; c0 < k1; c0 += kChunk) {
+      const int32_t n = probe.Scan<false>(ws_, c0, std::min(c0 + kChunk, k1), passing);
+      for (int32_t i = 0; i < n; ++i)
+        if (!Consider(s, fs, passing[i].reference, best)) return false;
     }
     return true;
   }
+
+  // The whole window of bins at once, when the weights come from the table: the window is then
+  // narrower than a turn, so it holds each reference at most once and the workspace's list of
+  // passing references has room for all that pass.
+  bool ScanWindow(int32_t s, const MinutiaPair& fs, int32_t runs, int32_t& best) {
+    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
+    Passed* passing = ws_.passingReferences;
+    int32_t n = 0;
+    for (int32_t run = 0; run < runs; ++run) n += probe.Scan<true>(ws_, runStart_[run], runEnd_[run], passing + n);
+    return TakeAll(s, passing, n, best);
+  }
+
+  // A reference that passed the wide scan: its place in the bins and, when the scan worked them
+  // out, where its distance lies in the weight table and the two rotations it votes for.
+  using Passed = PassingReference;
+
+  // Weighs and records the references that passed, in order.
+  bool TakeAll(int32_t s, const Passed* passing, int32_t n, int32_t& best) {
+    const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
+    int64_t* rotation = ws_.rotationHistogram;
+    for (int32_t i = 0; i < n; ++i) {
+      const Passed& p = passing[i];
+      const int32_t f = top_ - distance[p.weightIndex];
+      if (f <= 0) continue;
+      const int32_t r = second_.binEntries[p.reference].entry;
+      if (!AppendMatch(ws_, {static_cast<uint16_t>(r), static_cast<uint16_t>(s), static_cast<uint8_t>(std::min(f, 255))}))
+        return false;
+      rotation[p.rotationFirst] += f;
+      rotation[p.rotationSecond] += f;
+      best = std::max(best, f);
+    }
+    return true;
+  }
+
+  // One first-template entry's fields, its minutiae's directions and the tolerances, in 16-bit lanes.
+  struct LaneProbe {
+    __m128i length, atFirst, atSecond, directionFirst, directionSecond, tolA, tolD;
+    LaneProbe(const MinutiaPair& fs, const int32_t* direction, int32_t a, int32_t d)
+        : length(_mm_set1_epi16(static_cast<int16_t>(fs.length))),
+          atFirst(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst))),
+          atSecond(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond))),
+          directionFirst(_mm_set1_epi16(static_cast<int16_t>(direction[fs.first]))),
+          directionSecond(_mm_set1_epi16(static_cast<int16_t>(direction[fs.second]))),
+          tolA(_mm_set1_epi16(static_cast<int16_t>(a))), tolD(_mm_set1_epi16(static_cast<int16_t>(d))) {}
+
+    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their
+    // number.  With weighed, each also gets its weight-table index (its three differences are
+    // below the table's side) and its two rotation bins.
+    template <bool weighed>
+    int32_t Scan(const MatchWorkspace& ws, int32_t k0, int32_t k1, Passed* out) const {
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
+      const auto magnitude = [zero](__m128i v, __m128i w) {
+        const __m128i d = _mm_subs_epi16(v, w);
+        return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
+      };
+      const auto load = [](const int16_t* field, int32_t k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+      };
+      // Direction differences of two directions 0..239, brought into 0..239.
+      const auto rotation = [zero, turn](__m128i a, __m128i b) {
+        const __m128i d = _mm_sub_epi16(a, b);
+        return _mm_add_epi16(d, _mm_and_si128(_mm_cmplt_epi16(d, zero), turn));
+      };
+      int32_t n = 0;
+      for (int32_t k = k0; k < k1; k += 8) {
+        const auto angleAtFirstDifference = [&] {
+          const __m128i d = magnitude(load(ws.binAnglesAtFirst, k), atFirst);
+          return _mm_min_epi16(d, _mm_sub_epi16(turn, d));
+        };
+        const __m128i dd = magnitude(load(ws.binLengths, k), length);
+        __m128i da2 = magnitude(load(ws.binAnglesAtSecond, k), atSecond);
+        da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
+        __m128i pass = _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(da2, tolA));
+        // The weighed scan's window holds only references whose angles at first pass.
+        if (!weighed) pass = _mm_and_si128(pass, _mm_cmplt_epi16(angleAtFirstDifference(), tolA));
+        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & 0x5555u;  // one bit per lane
+        if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
+        if (!bits) continue;
+        if (!weighed) {
+          for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+          continue;
+        }
+        constexpr int side = match_lengths::kWeightSide;
+        alignas(16) int16_t index[8], first[8], second[8];
+        const __m128i da1 = angleAtFirstDifference();
+        const __m128i at = _mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(_mm_slli_epi16(dd, 4), da1), 4), da2);
+        static_assert(side == 16, "the weight index is built by shifts of four");
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), rotation(directionFirst, load(ws.binDirectionsFirst, k)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(second), rotation(directionSecond, load(ws.binDirectionsSecond, k)));
+        for (; bits; bits &= bits - 1) {
+          const int32_t lane = __builtin_ctz(bits) / 2;
+          out[n++] = {static_cast<uint16_t>(k + lane), static_cast<uint16_t>(index[lane]), first[lane], second[lane]};
+        }
+      }
+      return n;
+    }
+  };
 
   // Reference k of the second template against fs: weighed and recorded when it passes.
 #if defined(__GNUC__)
@@ -215,11 +301,11 @@ class PairMatching {
     return true;
   }
 
-  // The second template's bins b − tolA … b + tolA − 1 (modulo 240), in that order, as runs of
+  // The second template's bins from … b + tolA − 1 (modulo 240), in that order, as runs of
   // consecutive bins, each of which is one stretch of the bin references.
-  int32_t WindowRuns(int32_t b) {
+  int32_t WindowRuns(int32_t b, int32_t from) {
     int32_t runs = 0;
-    for (int32_t c = b - tolA_; c < b + tolA_ && runs < kMaxRuns;) {
+    for (int32_t c = from; c < b + tolA_ && runs < kMaxRuns;) {
       const int32_t bin = Mod240(c);
       const int32_t n = std::min(b + tolA_ - c, kAngleBins - bin);
       runStart_[runs] = second_.binStart[bin];
@@ -270,9 +356,13 @@ class PairMatching {
   const int32_t tolD_;
   const int32_t top_;  // the weight of a perfect match plus one
   const bool coreTerm_;
+  // Neither the core nor the reliability term can change a weight, and the differences of every
+  // pair that passes lie inside the weight table.
+  const bool tableWeights_;
   // Tolerances above 120 steps wrap the window over more than one turn; 32 runs cover any up to
   // 15 turns, far beyond any preset's.
   static constexpr int32_t kMaxRuns = 32;
+  static constexpr int32_t kChunk = 256;  // references scanned before the ones that pass are weighed
   int32_t runStart_[kMaxRuns];
   int32_t runEnd_[kMaxRuns];
 };
@@ -366,21 +456,45 @@ int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, 
   return sum.Sum();
 }
 
+namespace {
+
+// The first and the last bin that is not 0 (−1 for both when every bin is 0), four bins at a time.
+void NonZeroSpan(const int32_t* h, int32_t n, int32_t& first, int32_t& last) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto anyVote = [&](int32_t i) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), zero)) != 0xFFFF;
+  };
+  first = last = -1;
+  int32_t i = 0;
+  while (i < n && !anyVote(i)) i += 4;
+  if (i == n) return;
+  for (first = i; h[first] == 0;) ++first;
+  for (i = n - 4; !anyVote(i);) i -= 4;
+  for (last = i + 3; h[last] == 0;) --last;
+}
+
+}  // namespace
+
 int32_t FindTranslationPeak(int32_t* histogram, int32_t* smooth) {
   constexpr int32_t n = kTranslationBins;
-  // Ten bins from 5 before to 4 after; the five bins at either end have no full window.
-  std::fill_n(smooth, 5, 0);
-  std::fill_n(smooth + n - 5, 5, 0);
-  int32_t window = 0;
-  for (int32_t i = 0; i < 10; ++i) window += histogram[i];
-  for (int32_t i = 5; i <= n - 6; ++i) {
-    smooth[i] = window;
-    if (i + 5 < n) window += histogram[i + 5] - histogram[i - 5];
+  static_assert(n % 4 == 0, "the span is found four bins at a time");
+  // Ten bins from 5 before to 4 after; the five bins at either end have no full window.  Votes
+  // gather in a few bins, so only the bins whose window reaches a vote are summed: every other
+  // smoothed bin is 0, which can neither be the peak nor pass the centroid's threshold.
+  int32_t lo, hi;
+  NonZeroSpan(histogram, n, lo, hi);
+  if (hi < 0) return 0;  // no votes: peak 0 with nothing above the threshold of 0
+  const int32_t s0 = std::max(lo - 4, 5), s1 = std::min(hi + 5, n - 6);
+  for (int32_t i = s0; i <= s1; ++i) {
+    int32_t v = 0;
+    for (int32_t k = i - 5; k <= i + 4; ++k) v += histogram[k];
+    smooth[i] = v;
   }
-  std::copy_n(smooth, n, histogram);
+  std::fill(histogram + lo, histogram + hi + 1, 0);
+  if (s0 <= s1) std::copy(smooth + s0, smooth + s1 + 1, histogram + s0);
 
   int32_t peak = 0, max = 0;
-  for (int32_t i = 0; i < n; ++i)
+  for (int32_t i = s0; i <= s1; ++i)
     if (histogram[i] > max) {
       max = histogram[i];
       peak = i;
@@ -424,7 +538,7 @@ int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& secon
     return sum.Sum();
   }
   const AlignedMatches list{ws.store.matches, ws.store.kept, aligned, first.entryCount, second.entryCount};
-  return ScoreClusters(list, ws.store.positionState, ws.store.entryPositions, ws.clusters);
+  return ScoreClusters(list, ws.store, ws.clusters);
 }
 
 std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int32_t earlyExitScore,

@@ -1,4 +1,6 @@
 // The pair tables of the matcher's slots.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,8 +10,61 @@
 namespace fpalgo {
 namespace {
 
-// A pair with a component of upper or more is at least upper long, so its length is not needed.
-bool MayBeShorter(int32_t dx, int32_t dy, int32_t upper) { return dx < upper && dy < upper; }
+// Every pair j < k, in that order, whose length d has lowest ≤ d < upper, into out (room for
+// every pair); their number.  A pair with a component of upper or more is at least upper long,
+// so its length is not needed.  The components are tested eight pairs at a time in 16-bit lanes
+// (coordinates stay below 4096), which also give each pair's place in the length table when upper
+// is inside it.
+int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, PairCandidate* out) {
+  static_assert(kSlotCoordinateLimit <= INT16_MAX, "coordinates fit 16-bit lanes");
+  static_assert(match_lengths::kPairSide * match_lengths::kPairSide <= INT16_MAX, "table places fit 16-bit lanes");
+  alignas(16) int16_t xs[kSlotMaxMinutiae + 8], ys[kSlotMaxMinutiae + 8];
+  const int32_t n = t.count;
+  for (int32_t i = 0; i < n; ++i) {
+    xs[i] = static_cast<int16_t>(t.x[i]);
+    ys[i] = static_cast<int16_t>(t.y[i]);
+  }
+  std::fill(xs + n, xs + n + 8, int16_t{0});
+  std::fill(ys + n, ys + n + 8, int16_t{0});
+  // Every difference is below 4096, so a limit beyond 16 bits passes them all, as it would.
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(std::clamp(upper, 0, int32_t{INT16_MAX})));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i side = _mm_set1_epi16(static_cast<int16_t>(match_lengths::kPairSide));
+  const bool tabled = upper <= match_lengths::kPairSide;
+  const uint16_t* lengths = &match_lengths::TablesOnce().pair[0][0];
+  int32_t count = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const __m128i xj = _mm_set1_epi16(xs[j]), yj = _mm_set1_epi16(ys[j]);
+    for (int32_t k = j + 1; k < n; k += 8) {
+      const __m128i dx = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k)), xj);
+      const __m128i dy = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + k)), yj);
+      const __m128i ax = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
+      const __m128i ay = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
+      const __m128i near = _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
+      uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u;  // one bit per lane
+      if (n - k < 8) bits &= (1u << (2 * (n - k))) - 1u;
+      if (!bits) continue;
+      if (tabled) {
+        alignas(16) uint16_t place[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(place), _mm_add_epi16(_mm_mullo_epi16(ax, side), ay));
+        for (; bits; bits &= bits - 1) {
+          const int32_t lane = __builtin_ctz(bits) / 2;
+          const int32_t d = lengths[place[lane]];
+          if (d >= lowest && d < upper)
+            out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k + lane)};
+        }
+        continue;
+      }
+      for (; bits; bits &= bits - 1) {
+        const int32_t m = k + __builtin_ctz(bits) / 2;
+        const int32_t d = PairLength(std::abs(t.x[j] - t.x[m]), std::abs(t.y[j] - t.y[m]));
+        if (d >= lowest && d < upper)
+          out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(m)};
+      }
+    }
+  }
+  return count;
+}
 
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
 // the order in which they were appended.
@@ -85,16 +140,7 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   slot.longest = 0;
 
   const SlotTemplate& t = slot.tmpl;
-  list.count = 0;
-  for (int j = 0; j < t.count; ++j)
-    for (int k = j + 1; k < t.count; ++k) {
-      const int32_t dx = std::abs(t.x[j] - t.x[k]);
-      const int32_t dy = std::abs(t.y[j] - t.y[k]);
-      if (!MayBeShorter(dx, dy, upper)) continue;
-      const int32_t d = PairLength(dx, dy);
-      if (d < lower || d >= upper) continue;
-      list.candidates[list.count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k)};
-    }
+  list.count = CollectCandidates(t, lower, upper, list.candidates);
 
   // Fewer candidates than wanted are all used as found; otherwise the shortest, by a counting sort
   // that places each candidate at the top free place of its length's block, so that equal lengths
@@ -129,21 +175,18 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   return n;
 }
 
-int BuildPairBins(TemplateSlot& slot, int pairLimit, int upper, int lower) {
+int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit, int upper, int lower) {
   const int limit = std::clamp(pairLimit, 0, slot.entryRoom);
   const SlotTemplate& t = slot.tmpl;
-  int n = 0;
-  for (int j = 0; j < t.count && n < limit; ++j)
-    for (int k = j + 1; k < t.count && n < limit; ++k) {
-      const int32_t dx = std::abs(t.x[j] - t.x[k]);
-      const int32_t dy = std::abs(t.y[j] - t.y[k]);
-      if (!MayBeShorter(dx, dy, upper)) continue;
-      const int32_t d = PairLength(dx, dy);
-      if (d <= lower || d >= upper) continue;
-      MinutiaPair& e = slot.entries[n++];
-      e = {d, 0, 0, 0, j, k};
-      PairGeometry(e, t.x, t.y, t.direction);
-    }
+  // Lengths strictly above lower: a pair at lower is the first template's alone.
+  const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
+  const int n = std::min(found, limit);
+  for (int i = 0; i < n; ++i) {
+    const PairCandidate& c = scratch.candidates[i];
+    MinutiaPair& e = slot.entries[i];
+    e = {c.length, 0, 0, 0, c.first, c.second};
+    PairGeometry(e, t.x, t.y, t.direction);
+  }
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;
@@ -157,7 +200,8 @@ void PrepareFirstTemplate(const AlgorithmParams& params, TemplateSlot& slot) {
 }
 
 void PrepareSecondTemplate(const AlgorithmParams& params, TemplateSlot& slot, int upper, bool coreWanted) {
-  slot.entryCount = BuildPairBins(slot, params.secondPairLimit, upper, params.minPairDistance);
+  slot.entryCount = BuildPairBins(slot, params.workspace->candidates, params.secondPairLimit, upper,
+                                  params.minPairDistance);
   slot.hasCore = false;
   if (coreWanted) SetCoreDistances(slot);
 

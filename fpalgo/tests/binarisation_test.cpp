@@ -12,6 +12,7 @@
 
 #include "fpalgo/alloc.h"
 #include "fpalgo/image.h"
+#include "plain_stages.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 
@@ -419,29 +420,6 @@ TEST(MaskBoxFilter, MatchesTheCountsOfTheOriginalMask) {
     }
 }
 
-// The fill as passes over the interior until nothing changes, one 4-neighbour step at a time.
-Pixels NaiveFill(const Pixels& map, int w, int h) {
-  Pixels p(map.size());
-  for (size_t i = 0; i < map.size(); ++i) p[i] = (map[i] & 0x80) ? 255 : 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && p[y * w + x] == 255) p[y * w + x] = 127;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int y = 1; y <= h - 2; ++y)
-      for (int x = 1; x <= w - 2; ++x) {
-        uint8_t& v = p[y * w + x];
-        if (v == 255 && (p[y * w + x - 1] == 127 || p[y * w + x + 1] == 127 || p[(y - 1) * w + x] == 127 ||
-                         p[(y + 1) * w + x] == 127)) {
-          v = 127;
-          changed = true;
-        }
-      }
-  }
-  for (auto& v : p) v = v == 127 ? 255 : 0;
-  return p;
-}
-
 TEST(FloodFillBorder, EnclosedBackgroundBecomesForeground) {
   // A 9 × 9 background map with a foreground ring from (2, 2) to (6, 6).
   const int w = 9, h = 9;
@@ -476,7 +454,7 @@ TEST(FloodFillBorder, MatchesTheStepwiseFill) {
     for (auto& v : map) v = static_cast<uint8_t>((v & 0x7F) | ((seed + v) % 5 < 3 ? 0x80 : 0));
     ImageRows rows = Rows(s.w, s.h, map);
     ASSERT_TRUE(fpalgo::FloodFillBorder(s.w, s.h, rows));
-    EXPECT_EQ(Flatten(s.w, s.h, rows), NaiveFill(map, s.w, s.h));
+    EXPECT_EQ(Flatten(s.w, s.h, rows), fpalgo_test::plain::FloodFillBorder(map, s.w, s.h));
   }
 }
 

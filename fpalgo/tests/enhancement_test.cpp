@@ -13,6 +13,7 @@
 #include "fpalgo/image.h"
 #include "fpalgo/kernel_tables.h"
 #include "fpalgo/orientation.h"
+#include "plain_stages.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
@@ -23,40 +24,10 @@ using fpalgo::ImageRows;
 using fpalgo::kNoDirection;
 using fpalgo_test::Flatten;
 using fpalgo_test::Pixels;
-using fpalgo_test::ReferencePixel;
 using fpalgo_test::Rows;
-
-// The source pixels that the oriented smoothing of (x, y) along c reads, inside the image, with
-// their weights: the kernel's centre and both points of every tap, or the 3 × 3 neighbourhood
-// with weight 1 for NoDirection and every other value above 119.
-std::vector<std::pair<int, int>> Involved(int w, int h, int x, int y, int c) {
-  std::vector<std::pair<int, int>> out;  // (index, weight)
-  const auto add = [&](int xx, int yy, int weight) {
-    if (xx >= 0 && yy >= 0 && xx < w && yy < h) out.emplace_back(yy * w + xx, weight);
-  };
-  if (c > 119) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) add(x + dx, y + dy, 1);
-    return out;
-  }
-  add(x, y, fpalgo::KernelCentreWeight[c]);
-  for (int k = 0; k < fpalgo::KernelTapCount[c]; ++k) {
-    const int dy = fpalgo::KernelTapDy[c][k], dx = fpalgo::KernelTapDx[c][k], weight = fpalgo::KernelTapWeight[c][k];
-    add(x + dx, y + dy, weight);
-    add(x - dx, y - dy, weight);
-  }
-  return out;
-}
-
-// The weighted mean over the involved pixels, truncated.
-int ReferenceSmooth(const Pixels& s, int w, int h, int x, int y, int c) {
-  int64_t sum = 0, div = 0;
-  for (const auto& [i, weight] : Involved(w, h, x, y, c)) {
-    sum += int64_t{weight} * s[i];
-    div += weight;
-  }
-  return static_cast<int>(sum / div);
-}
+using fpalgo_test::plain::Involved;
+using fpalgo_test::plain::ReferenceDirectional;
+using fpalgo_test::plain::ReferenceSmooth;
 
 struct SizeCase {
   int w, h, radius;
@@ -84,20 +55,6 @@ void ExpectSame(int w, int h, const ImageRows& got, const Pixels& expected, cons
         ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << int{got[y][x]} << ", expected "
                       << int{expected[y * w + x]};
   EXPECT_EQ(mismatches, 0) << what;
-}
-
-// Directional smoothing by the rule: per pass, the orientation of each pixel's full window sums
-// and the smoothing along it, both from the values at the start of the pass.
-Pixels ReferenceDirectional(Pixels s, int w, int h, int radius, int passes) {
-  for (int p = 0; p < passes; ++p) {
-    Pixels next(s.size());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        next[y * w + x] =
-            static_cast<uint8_t>(ReferenceSmooth(s, w, h, x, y, ReferencePixel(s, w, h, x, y, radius, false, -1).orientation));
-    s = next;
-  }
-  return s;
 }
 
 TEST(Enhancement, EveryStageEqualsThePlainRule) {
@@ -133,33 +90,15 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     ImageRows map = Rows(w, h, map0), scratch = Rows(w, h, scratch0);
     const ImageRows plainRows = Rows(w, h, src);
     ASSERT_TRUE(fpalgo::PlanRidgeRepair(w, h, plainRows, map, scratch, *points, c.radius, 30, 20, 0, 4));
-    Pixels planMap(src.size()), planScratch(src.size());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const int i = y * w + x;
-        const fpalgo::FourSum r = ReferencePixel(src, w, h, x, y, c.radius, false, -1);
-        planMap[i] = static_cast<uint8_t>(r.orientation | (map0[i] & 0x80));
-        const int64_t dx = x - points->singularX[0], dy = y - points->singularY[0];
-        const bool near = dx * dx + dy * dy < 256;
-        const int count = (map0[i] & 0x80) || near ? 0 : fpalgo::RepairPasses(r.confidence, 30, 20, 0, 4);
-        planScratch[i] = static_cast<uint8_t>((scratch0[i] & 0xF8) | count);
-      }
+    Pixels planMap = map0, planScratch = scratch0;
+    fpalgo_test::plain::PlanRidgeRepair(src, planMap, planScratch, w, h, *points, c.radius, 30, 20, 0, 4);
     ExpectSame(w, h, map, planMap, "plan map");
     ExpectSame(w, h, scratch, planScratch, "plan counts");
     ExpectSame(w, h, plainRows, src, "plan rows");
 
     // The repair: sweeps from the start-of-sweep values until no count is left.
     Pixels repaired = src, counts = planScratch;
-    for (bool found = true; found;) {
-      found = false;
-      const Pixels before = repaired;
-      for (int i = 0; i < w * h; ++i) {
-        if (!(counts[i] & 7)) continue;
-        found = true;
-        repaired[i] = static_cast<uint8_t>(ReferenceSmooth(before, w, h, i % w, i / w, planMap[i] & 0x7F));
-        --counts[i];
-      }
-    }
+    fpalgo_test::plain::RepairRidges(repaired, planMap, counts, w, h);
     ImageRows repair = Rows(w, h, src);
     ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, map, scratch));
     ExpectSame(w, h, repair, repaired, "repair");
@@ -259,9 +198,13 @@ TEST(RepairPasses, CountsByConfidence) {
       {255, 30, 20, 5, 4, 7},   // more than three bits hold: 7
       {255, 30, 20, -9, 4, 0},  // a negative base: 0
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(fpalgo::RepairPasses(c.confidence, c.high, c.low, c.base, c.extra), c.expected)
-        << c.confidence << " " << int{c.high} << " " << int{c.low} << " " << c.base << " " << c.extra;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.confidence << " " << int{c.high} << " " << int{c.low} << " " << c.base
+                                      << " " << c.extra);
+    EXPECT_EQ(fpalgo::RepairPasses(c.confidence, c.high, c.low, c.base, c.extra), c.expected);
+    // The plain count of the plain extraction holds to the same values.
+    EXPECT_EQ(fpalgo_test::plain::RepairCount(c.confidence, c.high, c.low, c.base, c.extra), c.expected);
+  }
 }
 
 int64_t SquaredError(const ImageRows& a, const Pixels& b, int w, int h, int inside) {

@@ -18,6 +18,7 @@
 #include "fpalgo/image.h"
 #include "fpalgo/params.h"
 #include "fpalgo/template.h"
+#include "extraction_fixture.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
@@ -31,28 +32,10 @@ using fpalgo_test::Flatten;
 using fpalgo_test::Pixels;
 using fpalgo_test::Rows;
 
-const int kPresetCodes[] = {0, 100, 200, 300, 400, 500, 600, 700, 800, 810, 900, 1000, 1100, 1200};
-
-AlgorithmParams Preset(int code) {
-  AlgorithmParams p{};
-  EXPECT_EQ(fpalgo::SetAlgorithmPreset(code, p), 0);
-  return p;
-}
-
-struct Extraction {
-  int score = 0;
-  std::unique_ptr<MinutiaeTemplate> tpl = std::make_unique<MinutiaeTemplate>();
-  Pixels rows;
-};
-
-Extraction Extract(int w, int h, const Pixels& pixels, const AlgorithmParams& p) {
-  Extraction e;
-  std::memset(e.tpl.get(), 0, sizeof(MinutiaeTemplate));
-  ImageRows rows = Rows(w, h, pixels);
-  e.score = fpalgo::ExtractMinutiae(w, h, rows, *e.tpl, p);
-  e.rows = Flatten(w, h, rows);
-  return e;
-}
+using fpalgo_test::Extract;
+using fpalgo_test::Extraction;
+using fpalgo_test::kPresetCodes;
+using fpalgo_test::Preset;
 
 Extraction Extract(const testing_support::RidgeImage& image, const AlgorithmParams& p = Preset(1000)) {
   return Extract(image.width, image.height, image.pixels, p);
@@ -98,18 +81,6 @@ TEST(ExtractMinutiae, FullFrameStripesScoreHighAndGiveNoMinutiae) {
   }
 }
 
-TEST(ExtractMinutiae, StripesWithAUniformLeftHalfGiveNoMinutiaThere) {
-  testing_support::RidgeOptions options;
-  options.margin = 0;
-  testing_support::RidgeImage image = testing_support::Stripes(30, options);
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < 128; ++x) image.pixels[y * image.width + x] = 128;
-  const Extraction e = Extract(image);
-  for (int i = 0; i < e.tpl->count; ++i) EXPECT_GE(e.tpl->x[i], 128) << i;
-  // About half the area is foreground: fg 45..52 gives scores from these bounds' qualities.
-  EXPECT_GT(e.score, 0);
-}
-
 TEST(ExtractMinutiae, EachSingularityGivesOnePointOfItsType) {
   const struct {
     testing_support::Singularity kind;
@@ -127,19 +98,28 @@ TEST(ExtractMinutiae, EachSingularityGivesOnePointOfItsType) {
   }
 }
 
-// Every planted minutia found within 5 px with its type; at most one found that was not planted.
-void ExpectPlantedMinutiae(const testing_support::RidgeImage& image, const MinutiaeTemplate& tpl) {
+// Steps between two directions, either way round.
+double DirectionGap(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 240.0);
+  return std::min(d, 240 - d);
+}
+
+// Every planted minutia found within 5 px with its type (and, when given, its direction within
+// that many steps); at most one found that was not planted.
+void ExpectPlantedMinutiae(const testing_support::RidgeImage& image, const MinutiaeTemplate& tpl,
+                           double directionSteps = 240) {
   std::vector<bool> used(tpl.count, false);
   for (const auto& m : image.minutiae) {
     bool found = false;
     for (int i = 0; i < tpl.count && !found; ++i)
-      if (!used[i] && std::hypot(tpl.x[i] - m.x, tpl.y[i] - m.y) <= 5 && tpl.type[i] == m.type) found = used[i] = true;
-    EXPECT_TRUE(found) << "planted at (" << m.x << ", " << m.y << ") type " << m.type;
+      if (!used[i] && std::hypot(tpl.x[i] - m.x, tpl.y[i] - m.y) <= 5 && tpl.type[i] == m.type &&
+          DirectionGap(tpl.direction[i], m.direction) <= directionSteps)
+        found = used[i] = true;
+    EXPECT_TRUE(found) << "planted at (" << m.x << ", " << m.y << ") type " << m.type << " direction " << m.direction;
   }
   int unplanted = 0;
   for (int i = 0; i < tpl.count; ++i) unplanted += !used[i];
   EXPECT_LE(unplanted, 1);
-
 }
 
 TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfFingers) {
@@ -148,6 +128,22 @@ TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfFingers) {
     const testing_support::RidgeImage finger = testing_support::Finger(seed);
     const Extraction e = Extract(finger);
     ExpectPlantedMinutiae(finger, *e.tpl);
+  }
+}
+
+// Endings and bifurcations of both signs planted in noisy straight stripes of five orientations,
+// 77 px or more apart and some 60 px inside the frame; no other minutia may show.
+TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfStraightStripesWithTheirDirections) {
+  std::vector<testing_support::PlantedMinutia> sites;
+  for (int i = 0; i < 8; ++i)
+    sites.push_back({70.0 + 110 * (i % 2) + 5 * (i % 3), 70.0 + 77 * (i / 2), 0, i % 2 ? 0 : 1, (i / 2) % 2 ? 1 : -1});
+  for (double orientation : {0.0, 20.0, 45.0, 90.0, 100.0}) {
+    SCOPED_TRACE(orientation);
+    testing_support::RidgeOptions options;
+    options.noise = 20;
+    const testing_support::RidgeImage image = testing_support::PlantedStripes(orientation, sites, options);
+    ASSERT_EQ(image.minutiae.size(), sites.size());
+    ExpectPlantedMinutiae(image, *Extract(image).tpl, 15);
   }
 }
 

@@ -27,7 +27,7 @@ class Clusters : public matcher_test::MatcherFixture {
     }
     const fpalgo::AlignedMatches aligned{store.matches, store.kept, static_cast<int32_t>(m.size()), firstEntries,
                                          secondEntries};
-    return fpalgo::ScoreClusters(aligned, store.positionState, store.entryPositions, ws().clusters);
+    return fpalgo::ScoreClusters(aligned, store, ws().clusters);
   }
 };
 

@@ -116,7 +116,33 @@ TEST_F(TightGroups, InEveryPlaceFollowTheReferenceUpToTheClusters) {
   }
 }
 
-using SeededPairs = matcher_test::MatcherFixture;
+class SeededPairs : public matcher_test::MatcherFixture {
+ protected:
+  // Compares a with b under the per-call parameters with the fixture's tolerances, and checks
+  // both directions stage by stage and the raw score against the plain reading; true when the
+  // reverse direction ran.
+  bool ScoresAsThePlainReading(const Minutiae& a, const Minutiae& b) {
+    auto call = matcher_test::CallParams(false);
+    EXPECT_TRUE(call);
+    if (!call) return false;
+    call->angleTolerance = params().angleTolerance;
+    call->distanceTolerance = params().distanceTolerance;
+    fpalgo::MatchTrace trace{};
+    const int32_t raw = fpalgo::MatchRecords(*call, fpalgo_testing::MakeRecord(a).data(),
+                                             fpalgo_testing::MakeRecord(b).data(), &trace);
+    PrepareForward(a, b);
+    const auto forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+    matcher_test::ExpectDirection(trace.forward, forward, true);
+    matcher_reference::Direction back{};
+    if (trace.reverseRun) {
+      PrepareForward(b, a);
+      back = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
+      matcher_test::ExpectDirection(trace.reverse, back, true);
+    }
+    EXPECT_EQ(raw, matcher_reference::RawScore(params(), forward, back));
+    return trace.reverseRun;
+  }
+};
 
 TEST_F(SeededPairs, OfEveryKindScoreAsThePlainReadingDoes) {
   // Random, turned, shifted, thinned and crowded pairs, each kind from its own seeds: both
@@ -158,23 +184,42 @@ TEST_F(SeededPairs, OfEveryKindScoreAsThePlainReadingDoes) {
     }
     if (b.empty()) continue;
     SCOPED_TRACE(testing::Message() << "round " << round << ", kind " << kind << ", " << n << " minutiae");
-    fpalgo::MatchTrace trace{};
-    const int32_t raw = MatchWithTrace(a, b, trace);
-    PrepareForward(a, b);
-    const auto forward = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
-    matcher_test::ExpectDirection(trace.forward, forward, true);
-    matcher_reference::Direction back{};
-    if (trace.reverseRun) {
-      PrepareForward(b, a);
-      back = matcher_reference::OneDirection(ws().slotA, ws().slotC, params());
-      matcher_test::ExpectDirection(trace.reverse, back, true);
-      ++reverse;
-    }
-    ASSERT_EQ(raw, matcher_reference::RawScore(params(), forward, back));
+    reverse += ScoresAsThePlainReading(a, b);
+    ASSERT_FALSE(HasFailure());
     ++pairs;
   }
   EXPECT_GT(pairs, 1400);
   EXPECT_GT(reverse, 50);
+}
+
+TEST_F(SeededPairs, AtOtherTolerancesScoreAsThePlainReadingDoes) {
+  // Tolerances whose weight distances leave the small table, and one that widens the angle window
+  // well past the per-call one: the pair matching's other roads, against the same plain reading.
+  using fpalgo_testing::GenuineLike;
+  using fpalgo_testing::RandomMinutiae;
+  const struct {
+    int32_t angle, distance;
+  } tolerances[] = {{17, 12}, {9, 17}, {24, 20}, {60, 8}};
+  std::mt19937 gen(2107);
+  for (const auto& t : tolerances) {
+    SCOPED_TRACE(testing::Message() << "tolerances " << t.angle << " and " << t.distance);
+    params().angleTolerance = t.angle;
+    params().distanceTolerance = t.distance;
+    int reverse = 0;
+    for (int round = 0; round < 120; ++round) {
+      const int n = 8 + Below(gen, 40);
+      const uint32_t seed = gen();
+      const Minutiae a = RandomMinutiae(seed, n, 40, 40, 210, 310);
+      const Minutiae b = round % 2 ? RandomMinutiae(seed + 1, n, 40, 40, 210, 310)
+                                   : GenuineLike(a, seed, Below(gen, 21) - 10, Below(gen, 21) - 10,
+                                                 Below(gen, 21) - 10, n / 4, n / 4);
+      if (b.empty()) continue;
+      SCOPED_TRACE(round);
+      reverse += ScoresAsThePlainReading(a, b);
+      ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(reverse, 10);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fpalgo/alloc.h"
 #include "fpalgo/image.h"
 #include "fpalgo/template.h"
+#include "plain_stages.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 
@@ -20,6 +21,9 @@ using fpalgo::MinutiaeTemplate;
 using fpalgo_test::Flatten;
 using fpalgo_test::Pixels;
 using fpalgo_test::Rows;
+using fpalgo_test::plain::ExactScore;
+using fpalgo_test::plain::Naive;
+using fpalgo_test::plain::NaiveQuality;
 
 TEST(QualityScore, TheTableOfReferenceValues) {
   const int fgs[] = {0, 20, 40, 60, 80, 98};
@@ -38,16 +42,6 @@ TEST(QualityScore, TheTableOfReferenceValues) {
   EXPECT_EQ(fpalgo::QualityScore(0, 98), 100);
 }
 
-// The score in exact integers, c = 14316558 / 2^32 (the single-precision 1/300 as a binary fraction).
-int ExactScore(int qb, int fg) {
-  const int64_t t0 = (255 - qb) * 100 / 256, t = 3 * t0 / 2;
-  const int64_t u = 100 - fg, v = 100 - t, w = u * u + 2 * v * v;
-  const int64_t m = 14316558, denominator = w << 32;
-  const int64_t a = (fg + t) * m * t * v * v / denominator;  // every factor ≥ 0 but v, which is squared
-  const int64_t b = 2 * t * m * fg * u * u / denominator;
-  return static_cast<int>(std::min<int64_t>(2 * a + b, 100));
-}
-
 TEST(QualityScore, EqualsExactArithmeticForEveryPair) {
   ASSERT_EQ(static_cast<double>(static_cast<float>(1.0 / 300)), 14316558.0 / 4294967296.0);
   for (int qb = 0; qb <= 255; ++qb)
@@ -57,36 +51,6 @@ TEST(QualityScore, EqualsExactArithmeticForEveryPair) {
 MinutiaeTemplate NoPoints() {
   MinutiaeTemplate tpl{};
   return tpl;
-}
-
-// The quality byte and background of the definition, window by window.
-struct NaiveQuality {
-  int qb;
-  Pixels map;
-};
-NaiveQuality Naive(int w, int h, const Pixels& map, const Pixels& conf, const MinutiaeTemplate& tpl, int radius,
-                   int limit) {
-  NaiveQuality q{255, map};
-  int64_t count = 0, sum = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      int n = 0;
-      for (int yy = std::max(0, y - radius); yy <= std::min(h - 1, y + radius); ++yy)
-        for (int xx = std::max(0, x - radius); xx <= std::min(w - 1, x + radius); ++xx) n += conf[yy * w + xx] < limit;
-      bool foreground = n > (2 * radius + 1) * (2 * radius + 1) / 2;
-      for (int i = 0; i < tpl.singularCount; ++i) {
-        const int dx = x - tpl.singularX[i], dy = y - tpl.singularY[i];
-        foreground = foreground || dx * dx + dy * dy < 256;
-      }
-      if (foreground) {
-        ++count;
-        sum += conf[y * w + x];
-      } else {
-        q.map[y * w + x] |= 0x80;
-      }
-    }
-  if (count) q.qb = static_cast<int>(sum / count);
-  return q;
 }
 
 TEST(RidgeQualityByte, MatchesTheWindowCountsAndThePoints) {

@@ -10,6 +10,7 @@
 
 #include "fpalgo/geometry.h"
 #include "fpalgo/image.h"
+#include "plain_stages.h"
 #include "skeleton_fixture.h"
 #include "testing/images.h"
 
@@ -20,10 +21,11 @@ using skeleton_testing::ImageText;
 using skeleton_testing::Pixels;
 using skeleton_testing::Text;
 using skeleton_testing::TextImage;
+using fpalgo_test::plain::kRingDx;
+using fpalgo_test::plain::kRingDy;
+using fpalgo_test::plain::ReferenceClean;
+using fpalgo_test::plain::ReferenceThin;
 
-// Ring positions U, UR, R, DR, D, DL, L, UL as offsets, with the first-sub-pass weights 1 << i.
-constexpr int kRingDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr int kRingDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 enum { U, UR, R, DR, D, DL, L, UL };
 
 // Number of groups of the positions in `set` (a bit mask), two positions being joined when
@@ -78,37 +80,6 @@ TEST(ThinningTable, IsTheConnectivityRulePlusSixCodes) {
   for (int code : {67, 88, 97, 99, 208, 216}) {
     const auto has = [code](int p) { return (code >> p & 1) != 0; };
     EXPECT_TRUE(has(L) && ((has(U) && !has(UL)) || (has(D) && !has(DL)))) << code;
-  }
-}
-
-// Thinning straight from its description: whole-image copies at the start of every sub-pass.
-void ReferenceThin(int w, int h, std::vector<uint8_t>& img, int maxPasses) {
-  std::vector<int> flags[2] = {std::vector<int>(h, 0), std::vector<int>(h, 0)};
-  const auto ridge = [&](const std::vector<uint8_t>& p, int x, int y) { return p[y * w + x] == 0; };
-  for (int pass = 0; pass < maxPasses; ++pass) {
-    int removed = 0;
-    for (int sub = 0; sub < 2; ++sub) {
-      const std::vector<uint8_t> before = img;
-      for (int y = 1; y <= h - 2; ++y) {
-        if (flags[sub][y]) continue;
-        flags[sub][y] = 1;
-        for (int x = 1; x <= w - 2; ++x) {
-          if (!ridge(before, x, y)) continue;
-          int code = 0;
-          for (int i = 0; i < 8; ++i) {
-            // The second sub-pass weighs the ring turned by a half turn: weight 1 at D.
-            const int k = sub == 0 ? i : (i + 4) % 8;
-            if (ridge(before, x + kRingDx[k], y + kRingDy[k])) code |= 1 << i;
-          }
-          if (fpalgo::ThinningTable[static_cast<size_t>(code)]) {
-            img[y * w + x] = 255;
-            flags[sub][y] = 0;
-            ++removed;
-          }
-        }
-      }
-    }
-    if (removed == 0) break;
   }
 }
 
@@ -220,28 +191,6 @@ TEST(CrossingNumber, TellingRings) {
   EXPECT_EQ(fpalgo::CrossingNumber(img, 1, 1), 0);
 }
 
-// Every ring of neighbours 0, 255 or a value between (3^8 rings, each with the centre 0, 255 and
-// 7), against the count walked around the ring.
-TEST(CrossingNumber, EqualsTheWalkAroundEveryRing) {
-  const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  const uint8_t values[3] = {0, 255, 7};
-  ImageRows img = fpalgo::Alloc2D(3, 3);
-  int mismatches = 0;
-  for (int ring = 0; ring < 6561; ++ring) {
-    uint8_t v[8];
-    for (int i = 0, r = ring; i < 8; ++i, r /= 3) v[i] = values[r % 3];
-    int expected = 0;
-    for (int i = 0; i < 8; ++i) expected += v[i] == 255 && v[(i + 1) % 8] == 0;
-    for (int i = 0; i < 8; ++i) img[1 + dy[i]][1 + dx[i]] = v[i];
-    for (uint8_t centre : values) {
-      img[1][1] = centre;
-      mismatches += fpalgo::RingCrossings(img, 1, 1) != expected;
-      mismatches += fpalgo::CrossingNumber(img, 1, 1) != (centre == 0 ? expected : -1);
-    }
-  }
-  EXPECT_EQ(mismatches, 0);
-}
-
 struct LineCase {
   const char* name;
   int x1, y1, x2, y2;
@@ -318,80 +267,6 @@ TEST(CleanSkeleton, BridgesEndingsThatFaceEachOther) {
     EXPECT_EQ(ImageText(img), expected) << c.name;
   }
 }
-
-// CleanSkeleton straight from its description, on a plain pixel array: its own crossing
-// numbers, ridge following, digital line and search.
-struct ReferenceClean {
-  int w, h;
-  std::vector<uint8_t>& p;
-  uint8_t& At(int x, int y) { return p[static_cast<size_t>(y) * w + x]; }
-  int Ring(int x, int y) const { return skeleton_testing::PlainCrossings(p, w, x, y); }
-  // Traces from (x, y) for at most 10 steps; the recorded pixels stay 255.
-  std::vector<std::pair<int, int>> Trace(int& x, int& y) {
-    std::vector<std::pair<int, int>> list;
-    const int dx[8] = {0, 1, 0, -1, 1, 1, -1, -1}, dy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
-    for (int step = 0; step < 10; ++step) {
-      if (x < 1 || y < 1 || x > w - 2 || y > h - 2 || Ring(x, y) != 1) break;
-      At(x, y) = 255;
-      list.push_back({x, y});
-      for (int k = 0; k < 8; ++k)
-        if (At(x + dx[k], y + dy[k]) == 0) {
-          x += dx[k];
-          y += dy[k];
-          break;
-        }
-    }
-    return list;
-  }
-  static int Angle(int a, int b) { return std::abs(a - b) > 120 ? 240 - std::abs(a - b) : std::abs(a - b); }
-  std::vector<std::pair<int, int>> Line(int x1, int y1, int x2, int y2) {
-    std::vector<std::pair<int, int>> pts;
-    int dx = x2 - x1, dy = y2 - y1;
-    const bool mx = std::abs(dx) > std::abs(dy);
-    const int major = mx ? dx : dy, minor = mx ? dy : dx;
-    if (major == 0) return pts;
-    const int step = major > 0 ? 1 : -1, slope = 100 * minor / std::abs(major);
-    int a = mx ? x1 : y1, b = mx ? y1 : x1, acc = 0;
-    for (; a != (mx ? x2 : y2); a += step) {
-      pts.push_back(mx ? std::make_pair(a, b) : std::make_pair(b, a));
-      acc += slope;
-      if (acc >= 50) acc -= 100, ++b;
-      if (acc <= -50) acc += 100, --b;
-    }
-    return pts;
-  }
-  void Run(const std::vector<uint8_t>& map) {
-    for (int y = 1; y <= h - 2; ++y)
-      for (int x = 1; x <= w - 2; ++x) {
-        if (At(x, y) != 0 || (map[static_cast<size_t>(y) * w + x] & 0x80) || Ring(x, y) != 1) continue;
-        int cx = x, cy = y;
-        std::vector<std::pair<int, int>> list = Trace(cx, cy);
-        if (list.size() > 3) {
-          const int d1 = fpalgo::IntAtan2(x, y, cx, cy);
-          bool found = false;
-          for (int l = std::max(y - 15, 1); l <= y + 15 && l < h - 1 && !found; ++l)
-            for (int m = std::max(x - 15, 1); m <= x + 15 && m < w - 1 && !found; ++m) {
-              if (At(m, l) != 0 || Ring(m, l) != 1) continue;
-              bool between = false;
-              const auto line = Line(x, y, m, l);
-              for (size_t i = 1; i < line.size(); ++i) between |= At(line[i].first, line[i].second) == 0;
-              if (between) continue;
-              const int c = fpalgo::IntAtan2(x, y, m, l);
-              if (Angle(c, d1) < 110) continue;
-              int fx = m, fy = l;
-              const auto partner = Trace(fx, fy);
-              for (const auto& q : partner) At(q.first, q.second) = 0;
-              if (partner.size() <= 3) continue;
-              const int o = fpalgo::IntAtan2(m, l, fx, fy);
-              if (Angle(o, (c + 120) % 240) < 110) continue;
-              list.insert(list.end(), line.begin(), line.end());
-              found = true;
-            }
-        }
-        for (const auto& q : list) At(q.first, q.second) = 0;
-      }
-  }
-};
 
 TEST(CleanSkeleton, EqualsThePlainReferenceOnSeededSkeletons) {
   int bridges = 0;

@@ -50,6 +50,32 @@ TEST(Paths, PosixTurnsBothSeparatorsIntoSlashesAndKeepsBytesThatAreNoUtf8) {
 #endif
 }
 
+TEST(Paths, PosixDrivesLieInTheFoldersTheEnvironmentNamesAndOthersDoNotExist) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has drives of its own";
+#else
+  TempFolder temp;
+  ScopedEnvironmentValue d(L"WS_DRIVE_D", temp.Path().wstring() + L"/");  // a trailing slash is dropped
+  ScopedEnvironmentValue q(L"WS_DRIVE_Q", std::nullopt);
+  const std::string base = temp.Path().native();
+  const struct {
+    const wchar_t* app;
+    std::string native;
+  } cases[] = {
+      {L"D:\\ocr.pdf", base + "/ocr.pdf"}, {L"d:/a\\b.jpg", base + "/a/b.jpg"},
+      {L"D:", base + "/"},                 {L"D:\\", base + "/"},
+      {L"DD:\\x", "DD:/x"},                {L"1:\\x", "1:/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ToNativePath(c.app).native(), c.native) << c.app;
+
+  ASSERT_EQ(platform::CreateFolder(L"D:\\rec"), CreateFolderResult::kCreated);
+  EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "rec"));
+  EXPECT_NE(platform::CreateFolder(L"Q:\\rec"), CreateFolderResult::kCreated);
+  EXPECT_NE(platform::CreateFolder(L"Q:\\"), CreateFolderResult::kCreated);
+  EXPECT_EQ(platform::GetAttributes(L"Q:\\"), platform::kInvalidAttributes);
+#endif
+}
+
 TEST(Environment, SetsReadsAndRemovesAVariable) {
   const std::wstring name = L"WS_PLATFORM_TEST_VARIABLE";
   ASSERT_FALSE(platform::GetEnvironmentValue(name).has_value());

@@ -32,28 +32,36 @@ TEST(DynamicLibrary, OpensBesideOnlyByAnAbsolutePathAndTellsWhetherALibraryIsLoa
   EXPECT_FALSE(platform::DynamicLibrary::IsLoaded(Probe()));
 }
 
+// The process may start or end threads of its own at any moment (wine does), so one round in which
+// the counts move by exactly our worker is enough; a count that does not see threads never gets one.
 TEST(Threads, HaveTheirOwnIdsAndAreCounted) {
-  const int before = platform::ProcessThreadCount();
-  ASSERT_GT(before, 0);
-  platform::ManualResetEvent started, release;
-  std::atomic<uint64_t> workerId{0};
-  int during = 0;
-  {
-    platform::Thread worker;
-    ASSERT_TRUE(worker.Start([&] {
-      workerId = platform::CurrentThreadId();
-      started.Set();
-      release.Wait(platform::kWaitForever);
-    }));
-    ASSERT_TRUE(started.Wait(10000));
-    during = platform::ProcessThreadCount();
-    release.Set();
-    worker.Join();
+  bool counted = false;
+  int before = 0, during = 0, after = 0;
+  uint64_t seenId = 0;
+  for (int round = 0; round < 10 && !counted; ++round) {
+    before = platform::ProcessThreadCount();
+    ASSERT_GT(before, 0);
+    platform::ManualResetEvent started, release;
+    std::atomic<uint64_t> workerId{0};
+    {
+      platform::Thread worker;
+      ASSERT_TRUE(worker.Start([&] {
+        workerId = platform::CurrentThreadId();
+        started.Set();
+        release.Wait(platform::kWaitForever);
+      }));
+      ASSERT_TRUE(started.Wait(10000));
+      during = platform::ProcessThreadCount();
+      release.Set();
+      worker.Join();
+    }
+    after = platform::ProcessThreadCount();
+    seenId = workerId.load();
+    counted = during == before + 1 && after == before;
   }
-  EXPECT_EQ(during, before + 1);
-  EXPECT_EQ(platform::ProcessThreadCount(), before);
-  EXPECT_NE(workerId.load(), 0u);
-  EXPECT_NE(workerId.load(), platform::CurrentThreadId());
+  EXPECT_TRUE(counted) << "last round: " << before << " before, " << during << " during, " << after << " after";
+  EXPECT_NE(seenId, 0u);
+  EXPECT_NE(seenId, platform::CurrentThreadId());
   EXPECT_EQ(platform::CurrentThreadId(), platform::CurrentThreadId());
 }
 

@@ -138,10 +138,24 @@ struct FingerField {
   }
 };
 
+// Straight stripes with the dislocations of the planted minutiae.
+struct StripeField {
+  double kx, ky;
+  std::vector<PlantedMinutia> sites;
+
+  double Phase(double x, double y, size_t skip = static_cast<size_t>(-1)) const {
+    double phi = kx * x + ky * y;
+    for (size_t i = 0; i < sites.size(); ++i)
+      if (i != skip) phi += sites[i].sign * std::atan2(y - sites[i].y, x - sites[i].x);
+    return phi;
+  }
+};
+
 // Moves each site along the local phase gradient until the phase there (without its own
 // dislocation) is the one its type needs, and records its direction: the side that holds the
 // extra ridge, a quarter turn from the gradient against the sign.
-void SettleSites(FingerField& f) {
+template <typename Field>
+void SettleSites(Field& f) {
   for (int round = 0; round < 12; ++round)
     for (size_t i = 0; i < f.sites.size(); ++i) {
       PlantedMinutia& s = f.sites[i];
@@ -254,6 +268,15 @@ RidgeImage Finger(const FingerOptions& o) {
     if (s.x < 20 || s.y < 20 || s.x > w - 21 || s.y > h - 21) continue;
     image.minutiae.push_back(s);
   }
+  return image;
+}
+
+RidgeImage PlantedStripes(double orientation, const std::vector<PlantedMinutia>& sites, const RidgeOptions& options) {
+  const double a = orientation * kStep + kPi / 2;
+  StripeField f{2 * kPi / options.period * std::cos(a), 2 * kPi / options.period * std::sin(a), sites};
+  SettleSites(f);
+  RidgeImage image = Framed(options, [f](double x, double y) { return f.Phase(x, y); });
+  image.minutiae = f.sites;
   return image;
 }
 

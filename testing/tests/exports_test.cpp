@@ -1,6 +1,7 @@
 // Every deliverable DLL exports exactly its documented names, undecorated, and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace {
 
 struct Library {
   const char* baseName;
-  std::vector<std::string> exports;  // sorted
+  std::vector<std::string> exports;  // in any order
 };
 
 const Library kLibraries[] = {
@@ -29,7 +30,9 @@ const Library kLibraries[] = {
       "QuivoGlobal_CreateThumbnail", "QuivoGlobal_CreateTypeface", "QuivoGlobal_CreateView", "QuivoGlobal_DeinitDevs",
       "QuivoGlobal_DestroyString", "QuivoGlobal_DestroyVideoCap", "QuivoGlobal_DiscernBarcode",
       "QuivoGlobal_GetBarcodeCount", "QuivoGlobal_GetBarcodeData", "QuivoGlobal_InitDevs",
-      "QuivoGlobal_StopOcrDiscern", "QuivoGlobal_VideoCapStop", "QuivoImageList_Release", "QuivoImage_Blend",
+      "QuivoGlobal_StopOcrDiscern", "QuivoGlobal_VideoCapAddVideoSrc", "QuivoGlobal_VideoCapGetAudioDevNum",
+      "QuivoGlobal_VideoCapPreCap", "QuivoGlobal_VideoCapStart", "QuivoGlobal_VideoCapStop",
+      "QuivoImageList_Release", "QuivoImage_Blend",
       "QuivoImage_GetHeight", "QuivoImage_GetWidth", "QuivoImage_GetXDPI", "QuivoImage_GetYDPI",
       "QuivoImage_Release", "QuivoImage_Resize", "QuivoImage_Save", "QuivoImage_SetXDPI",
       "QuivoImage_SetYDPI", "QuivoMemory_Release", "QuivoRect_Release", "QuivoSim_AddResolution",
@@ -39,9 +42,9 @@ const Library kLibraries[] = {
       "QuivoSim_GetProperty", "QuivoSim_HasNativeWindow", "QuivoSim_HostOf", "QuivoSim_ImageInfo",
       "QuivoSim_ImagePixel", "QuivoSim_IsWorkerThread", "QuivoSim_LastPropertyPageOwner",
       "QuivoSim_LiveHandles", "QuivoSim_LiveStrings", "QuivoSim_MarkView", "QuivoSim_MotionEnabled",
-      "QuivoSim_PropertyPagesShown", "QuivoSim_RaiseMotion", "QuivoSim_RaiseViewEvent",
+      "QuivoSim_PropertyPagesShown", "QuivoSim_RaiseMotion", "QuivoSim_RaiseViewEvent", "QuivoSim_RecordedFile",
       "QuivoSim_RemoveCamera", "QuivoSim_Reset", "QuivoSim_SavedFile", "QuivoSim_ScriptBarcode",
-      "QuivoSim_SetCameraDpi", "QuivoSim_SetImagePixel", "QuivoSim_SetProperty",
+      "QuivoSim_SetAudioDevices", "QuivoSim_SetCameraDpi", "QuivoSim_SetImagePixel", "QuivoSim_SetProperty",
       "QuivoSim_SetViewEventThread", "QuivoSim_ThumbnailCount", "QuivoSim_ThumbnailFile",
       "QuivoSim_ThumbnailLanguage", "QuivoSim_ThumbnailMenuItem", "QuivoSim_UseVirtualClock",
       "QuivoSim_VideoOverlay", "QuivoSim_VideoProcessing", "QuivoSim_VideoSmooth", "QuivoSim_VideoSubtype", "QuivoSim_ViewFrameSize",
@@ -57,7 +60,14 @@ const Library kLibraries[] = {
       "QuivoVideo_EnableSmooth", "QuivoVideo_Flip", "QuivoVideo_GetDevice", "QuivoVideo_GetHeight",
       "QuivoVideo_GetWidth", "QuivoVideo_Mirror", "QuivoVideo_Release", "QuivoVideo_RotateLeft",
       "QuivoVideo_RotateRight", "QuivoView_PlayCaptureEffect", "QuivoView_Release", "QuivoView_SelectVideo",
-      "QuivoView_SetSelectedRect", "QuivoView_SetState", "QuivoView_SetText"}},
+      "QuivoView_SetSelectedRect", "QuivoView_SetState", "QuivoView_SetText",
+      // OCR and the ID-card reader
+      "QuivoGlobal_CreateImageFromFile", "QuivoGlobal_CreateImageList", "QuivoGlobal_DiscernOcr",
+      "QuivoGlobal_DiscernOcrList", "QuivoGlobal_GetIdCardData", "QuivoGlobal_GetIdCardFingerprint",
+      "QuivoGlobal_GetIdCardImage", "QuivoGlobal_ReadIdCard", "QuivoGlobal_SaveOcr", "QuivoGlobal_WaitOcrDiscern",
+      "QuivoImageList_Add", "QuivoSim_FailOcrListAt", "QuivoSim_LayIdCard", "QuivoSim_OcrRunning",
+      "QuivoSim_ScriptOcrText", "QuivoSim_SetIdCardField", "QuivoSim_SetIdCardFingerprint", "QuivoSim_SetIdCardPhoto",
+      "QuivoSim_SetOcrPace", "QuivoSim_StepOcr", "QuivoSim_WaitOcrIdle"}},
     {"Stripex",
      {"getData", "getDukptData", "getDukpt_HSMData", "getPlainData", "getVersion", "redLedOff", "redLedOn",
       "setLock", "setMaxSpeed", "setOutputOff", "setOutputOn", "setUnLock", "setWorkMode", "turnBeepOff",
@@ -102,7 +112,9 @@ TEST(Exports, EachLibraryExportsExactlyItsNames) {
     const auto path = folder / platform::SharedLibraryFileName(lib.baseName);
     auto names = testing_support::ReadExportedNames(path);
     ASSERT_TRUE(names.has_value()) << path.string();
-    EXPECT_EQ(*names, lib.exports) << lib.baseName;
+    std::vector<std::string> expected = lib.exports;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*names, expected) << lib.baseName;
   }
 }
 

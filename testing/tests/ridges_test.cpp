@@ -28,6 +28,17 @@ FingerOptions Clean(uint32_t seed) {
 
 // Right at a site the ending's ridge lies ahead (the side of its direction) and a valley behind;
 // a bifurcation's new valley lies ahead, between its branches, and its stem behind.
+void ExpectSitesShow(const RidgeImage& img) {
+  for (const auto& m : img.minutiae) {
+    SCOPED_TRACE(::testing::Message() << "site (" << m.x << ", " << m.y << ") type " << m.type);
+    const double ux = std::cos(m.direction * kStep), uy = std::sin(m.direction * kStep);
+    const bool darkAhead = Grey(img, m.x + 3 * ux, m.y + 3 * uy) < 128;
+    const bool darkBehind = Grey(img, m.x - 3 * ux, m.y - 3 * uy) < 128;
+    EXPECT_EQ(darkAhead, m.type == 0);
+    EXPECT_EQ(darkBehind, m.type == 1);
+  }
+}
+
 TEST(FingerGenerator, EveryPlantedSiteShowsInThePixels) {
   for (uint32_t seed : {1u, 2u, 3u, 7u, 19u}) {
     for (double rotation : {0.0, 50.0}) {
@@ -37,15 +48,29 @@ TEST(FingerGenerator, EveryPlantedSiteShowsInThePixels) {
       const RidgeImage img = testing_support::Finger(o);
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", rotation " << rotation);
       ASSERT_GE(img.minutiae.size(), rotation > 0 ? 6u : 10u);
-      for (const auto& m : img.minutiae) {
-        SCOPED_TRACE(::testing::Message() << "site (" << m.x << ", " << m.y << ") type " << m.type);
-        const double ux = std::cos(m.direction * kStep), uy = std::sin(m.direction * kStep);
-        const bool darkAhead = Grey(img, m.x + 3 * ux, m.y + 3 * uy) < 128;
-        const bool darkBehind = Grey(img, m.x - 3 * ux, m.y - 3 * uy) < 128;
-        EXPECT_EQ(darkAhead, m.type == 0);
-        EXPECT_EQ(darkBehind, m.type == 1);
-      }
+      ExpectSitesShow(img);
     }
+  }
+}
+
+// Sites planted in straight stripes settle by at most half a period, keep their type and sign,
+// run along the stripes and show in the pixels as a finger's do.
+TEST(StripeGenerator, EveryPlantedSiteShowsInThePixels) {
+  const std::vector<testing_support::PlantedMinutia> sites = {
+      {60, 70, 0, 0, 1}, {190, 80, 0, 1, -1}, {70, 200, 0, 1, 1}, {180, 280, 0, 0, -1}};
+  for (double orientation : {0.0, 33.0, 90.0}) {
+    SCOPED_TRACE(orientation);
+    const RidgeImage img = testing_support::PlantedStripes(orientation, sites);
+    ASSERT_EQ(img.minutiae.size(), sites.size());
+    for (size_t i = 0; i < sites.size(); ++i) {
+      const auto& m = img.minutiae[i];
+      EXPECT_LE(std::hypot(m.x - sites[i].x, m.y - sites[i].y), img.period / 2 + 0.5);
+      EXPECT_EQ(m.type, sites[i].type);
+      EXPECT_EQ(m.sign, sites[i].sign);
+      const double along = std::fmod(std::fabs(m.direction - orientation), 120.0);
+      EXPECT_LE(std::min(along, 120 - along), 3.0) << m.direction;
+    }
+    ExpectSitesShow(img);
   }
 }
 

@@ -55,6 +55,14 @@ void CallOnUiThread(const std::function<void()>& fn) {
   HeadlessCallOnUiThread(fn);
 }
 
+void PostToUiThread(std::function<void()> fn) {
+  if (!fn) return;
+#if defined(UI_HAS_WIN32_BACKEND)
+  if (CurrentBackend() == Backend::kWin32) return Win32PostToUiThread(std::move(fn));
+#endif
+  HeadlessPostToUiThread(std::move(fn));
+}
+
 }  // namespace ui
 
 namespace ui {

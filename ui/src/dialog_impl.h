@@ -90,6 +90,8 @@ int Win32MessageBox(Dialog* owner, const std::wstring& text, const std::wstring&
 // Backend hooks of the UI-thread calls.
 void HeadlessCallOnUiThread(const std::function<void()>& fn);
 void Win32CallOnUiThread(const std::function<void()>& fn);
+void HeadlessPostToUiThread(std::function<void()> fn);
+void Win32PostToUiThread(std::function<void()> fn);
 // Makes the UI thread's window for those calls, once: when the application object or the first
 // dialog is made (only on Windows).
 void Win32PrepareUiThread();

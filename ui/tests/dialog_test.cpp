@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
+#include "platform/sync.h"
 #include "platform/thread.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
@@ -329,6 +331,42 @@ TEST_F(HeadlessTest, CallsFromOtherThreadsRunOnTheUiThreadInOrder) {
   bool direct = false;
   CallOnUiThread([&] { direct = true; });  // on the UI thread itself: at once
   EXPECT_TRUE(direct);
+}
+
+// A posted call never makes its poster wait: the worker ends while the UI thread is not pumping,
+// and its calls run afterwards, in order, on the UI thread; one posted on the UI thread waits too.
+TEST_F(HeadlessTest, PostedCallsRunLaterOnTheUiThreadInOrder) {
+  std::vector<int> order;
+  std::atomic<bool> ranOnUi{true};
+  platform::ManualResetEvent posted;
+  platform::Thread worker;
+  ASSERT_TRUE(worker.Start([&] {
+    for (int i = 0; i < 3; ++i)
+      PostToUiThread([&, i] {
+        order.push_back(i);
+        if (!IsUiThread()) ranOnUi = false;
+      });
+    posted.Set();
+  }));
+  ASSERT_TRUE(posted.Wait(10000));  // the UI thread is not pumping while it waits here
+  worker.Join();
+  EXPECT_TRUE(order.empty());
+  PostToUiThread([&] { order.push_back(3); });
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(headless::PumpUiCalls(), 4);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(ranOnUi.load());
+}
+
+TEST_F(HeadlessTest, ResetFreesPostedCallsThatNeverRan) {
+  auto token = std::make_shared<int>(7);
+  bool ran = false;
+  PostToUiThread([token, &ran] { ran = true; });
+  EXPECT_EQ(token.use_count(), 2);
+  headless::Reset();
+  EXPECT_EQ(token.use_count(), 1);
+  EXPECT_EQ(headless::PumpUiCalls(), 0);
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sync.h"
 #include "platform/thread.h"
 #include "ui/app.h"
 #include "ui/dialog.h"
@@ -867,6 +868,40 @@ TEST_F(Win32DialogTest, CallsFromAWorkerRunOnTheUiThreadInsideTheModalLoops) {
   EXPECT_TRUE(onUi.load());
   EXPECT_TRUE(waited.load());
   EXPECT_EQ(d.boxAnswer, kIdOk);
+}
+
+// Posted calls: the worker ends while the UI thread is blocked waiting for it, and the calls run
+// afterwards in the modal loop, in order, on the UI thread.
+TEST_F(Win32DialogTest, PostedCallsFromAWorkerRunLaterInTheModalLoop) {
+  TestDialog d;
+  Script script;
+  platform::Thread worker;
+  platform::ManualResetEvent posted;
+  std::vector<int> order;
+  std::atomic<bool> onUi{true};
+  bool postedWhileBlocked = false;
+  script.Run(d, {
+      Do([&] {
+        ASSERT_TRUE(worker.Start([&] {
+          for (int i = 0; i < 3; ++i)
+            PostToUiThread([&, i] {
+              order.push_back(i);
+              if (!IsUiThread()) onUi = false;
+            });
+          posted.Set();
+        }));
+        postedWhileBlocked = posted.Wait(10000) && order.empty();
+        worker.Join();
+      }),
+      [&] {
+        if (order.size() < 3) return false;
+        d.EndDialog(kIdOk);
+        return true;
+      },
+  });
+  EXPECT_TRUE(postedWhileBlocked);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(onUi.load());
 }
 
 }  // namespace

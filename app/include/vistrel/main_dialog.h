@@ -128,6 +128,8 @@ class CquivoDllDemoDlg : public ui::Dialog {
   // Callbacks of the camera SDK, run on the UI thread.
   void OnDeviceEvent(int kind, int index, int event);
   void OnViewEvent(int a, int b, int c, int d);
+  // A report of the OCR-list request (type 1; status 0 done, -1 failed, others progress).
+  void OnOcrListDone(int type, int status);
 
   void LoadCameraControls(QuivoDevice device);
   // The entry of m_vecDevices selected in list 1002, or 0.

@@ -26,9 +26,9 @@ struct AlignedMatches {
   int32_t secondEntries;  // every secondEntry is below this
 };
 
-// The sum of the clusters' contributions.  positionState and entryPositions need count and
-// 2 × count elements; scratch must number firstEntries + secondEntries entries.
-int64_t ScoreClusters(const AlignedMatches& aligned, uint8_t* positionState, uint16_t* entryPositions,
-                      ClusterScratch& scratch);
+// The sum of the clusters' contributions.  The store's per-match arrays (not its matches, which
+// aligned may refer to) need room for count matches; scratch must number firstEntries +
+// secondEntries entries.
+int64_t ScoreClusters(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch);
 
 }  // namespace fpalgo

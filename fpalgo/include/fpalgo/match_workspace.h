@@ -121,13 +121,9 @@ struct MatchStore {
   uint16_t* kept;            // KeptMatchList: indices into matches, later the aligned ones
   uint8_t* positionState;    // per aligned match, for the clustering
   uint16_t* entryPositions;  // two per aligned match: grouped by first and by second entry
+  int32_t* entrySlots;       // two per aligned match: its places in entryPositions
+  uint64_t* queued;          // one bit per aligned match (room / 64 + 1 words), for the clustering
   int32_t room;
-};
-
-// A match of the clustering's current pass, reached through one of its entries.
-struct ClusterHeapItem {
-  uint16_t position;
-  uint16_t entry;
 };
 
 // The matches of an entry that the next pass still has to visit: its list up to end.
@@ -146,10 +142,18 @@ struct ClusterScratch {
   int32_t* windowEnd;       // entryRoom
   uint8_t* marked;          // entryRoom
   uint8_t* partBest;        // entryRoom
-  ClusterHeapItem* heap;    // entryRoom
   ClusterWindow* pending;   // entryRoom
   uint16_t* members;        // kMaxClusterSize
   int32_t* markedEntries;   // 2 × kMaxClusterSize
+};
+
+// A second-template reference that passed the pair matching's wide scan: its place in the bins,
+// where its three differences lie in the weight table, and the two rotation bins it votes for.
+struct PassingReference {
+  uint16_t reference;
+  uint16_t weightIndex;
+  int16_t rotationFirst;
+  int16_t rotationSecond;
 };
 
 struct MatchWorkspace {
@@ -177,6 +181,11 @@ struct MatchWorkspace {
   int16_t* binLengths;
   int16_t* binAnglesAtFirst;
   int16_t* binAnglesAtSecond;
+  // With them, the directions of each reference's first and second minutiae, which the rotation
+  // votes of a match read.
+  int16_t* binDirectionsFirst;
+  int16_t* binDirectionsSecond;
+  PassingReference* passingReferences;  // as many as the fields, for one first-template entry
   int32_t binFieldRoom;   // references they hold, the eight past the end not counted
 };
 
@@ -201,8 +210,8 @@ void PairGeometry(MinutiaPair& entry, const int32_t* x, const int32_t* y, const 
 // otherwise the entryLimit / 2 shortest, shortest first.  Returns the number of entries.
 int BuildPairList(TemplateSlot& slot, PairCandidateList& candidates, int entryLimit, int upper, int lower);
 // Second template: every pair with lower < length < upper in the order found, one way round, at
-// most pairLimit of them.  Returns the number of entries.
-int BuildPairBins(TemplateSlot& slot, int pairLimit, int upper, int lower);
+// most pairLimit of them, found by way of the candidate list.  Returns the number of entries.
+int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit, int upper, int lower);
 
 // Pair tables and core distances of the first template; params.workspace holds the candidates.
 void PrepareFirstTemplate(const AlgorithmParams& params, TemplateSlot& slot);

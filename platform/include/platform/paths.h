@@ -1,7 +1,9 @@
 // Application paths and the system's paths.  The application writes every path as a wide string in
 // the Windows manner, with '\' between the parts (and accepts '/').  These two calls are the only
 // place where such a path meets the system: on Windows they change nothing; elsewhere '\' and '/'
-// both become '/' and the text becomes UTF-8.  A later mapping of drive letters belongs here.
+// both become '/' and the text becomes UTF-8, and a path on a drive ("D:\\x") lies in the folder
+// that the environment variable WS_DRIVE_<letter> names (WS_DRIVE_D=/srv/d gives /srv/d/x); a drive
+// without one does not exist: no file is found or made on it.
 #pragma once
 
 #include <filesystem>

@@ -74,7 +74,22 @@ bool IsUsableBase(const char* value) { return value != nullptr && value[0] == '/
 std::filesystem::path ToNativePath(const std::wstring& appPath) {
   std::wstring text = appPath;
   std::replace(text.begin(), text.end(), L'\\', L'/');
-  return std::filesystem::path(text::ToUtf8(text));
+  const bool onDrive = text.size() >= 2 && text[1] == L':' &&
+                       ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
+                       (text.size() == 2 || text[2] == L'/');
+  if (!onDrive) return std::filesystem::path(text::ToUtf8(text));
+  const char letter = static_cast<char>(text[0] & ~0x20);  // upper case
+  const std::string variable = std::string("WS_DRIVE_") + letter;
+  const char* folder = std::getenv(variable.c_str());
+  std::string rest = text::ToUtf8(text.substr(2));
+  if (!folder || !*folder) {
+    // A drive nobody mapped does not exist: nothing can be found or made below a plain file.
+    return std::filesystem::path("/dev/null/") / (std::string(1, letter) + ":" + rest);
+  }
+  std::string base = folder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (rest.empty()) rest = "/";
+  return std::filesystem::path(base + rest);
 }
 
 std::wstring ToAppPath(const std::filesystem::path& nativePath) {

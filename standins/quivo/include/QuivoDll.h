@@ -116,10 +116,67 @@ wchar_t* PLATFORM_STDCALL QuivoGlobal_GetBarcodeData(int index);
 int PLATFORM_STDCALL QuivoGlobal_StopOcrDiscern(void);
 /* A new video recorder, or 0; it ends with QuivoGlobal_DestroyVideoCap. */
 QuivoRecorder PLATFORM_STDCALL QuivoGlobal_CreatVideoCap(void);
-/* Ends a recording; nonzero when the recorder exists (cdecl). */
+/* Number of audio input devices a recording can take its sound from. */
+int PLATFORM_STDCALL QuivoGlobal_VideoCapGetAudioDevNum(void);
+/* Prepares the recorder once: creates the file at path in the container its extension names ("avi"
+ * Motion JPEG, "wmv" WMV 8 in ASF, "flv" Sorenson H.263, "mp4" MPEG-4 Part 2; any case) for frames
+ * of width x height at framesPerSecond (1 to 60) of the library's clock; audio is a device index
+ * below the device count, or -1 for none.  No sound is recorded.  The two reserved values pass
+ * unchanged.  Nonzero when prepared; 0 for another extension, a missing folder, a size the
+ * container's encoder cannot code or a recorder already prepared (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapPreCap(QuivoRecorder recorder, const wchar_t* path, int audio,
+                                              int framesPerSecond, int reserved1, int width, int height,
+                                              int reserved2);
+/* The video the recorder records; nonzero when attached, 0 for a bad handle or while recording (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapAddVideoSrc(QuivoRecorder recorder, QuivoVideo video);
+/* Starts recording: from now on each frame time of the library's clock appends the video's
+ * processed frame, resampled to the recorder's size.  Releasing the video finishes the file as a
+ * stop does.  Nonzero when recording runs; 0 when not prepared, without a video or already started (cdecl). */
+int PLATFORM_CDECL QuivoGlobal_VideoCapStart(QuivoRecorder recorder);
+/* Ends a recording: the frames due by now are written and the file is complete.  Nonzero when the
+ * recorder exists (cdecl). */
 int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder);
 /* Frees the recorder, stopping it first; 0 allowed (cdecl). */
 void PLATFORM_CDECL QuivoGlobal_DestroyVideoCap(QuivoRecorder recorder);
+
+/* ---- OCR and the ID-card reader ----------------------------------------------------------- */
+
+/* OCR reads a still of a camera as the words its page shows; one recognition runs at a time.
+ * Starts recognising the image (type 1; the last two values are not used): nonzero when started;
+ * 0 for a bad image or while another recognition runs.  The image may be released right after. */
+int PLATFORM_STDCALL QuivoGlobal_DiscernOcr(int type, QuivoImage image, int reserved1, int reserved2);
+/* Waits until the recognition DiscernOcr started has ended; nonzero when it recognised its image,
+ * which becomes the last result; 0 when none was started or it failed. */
+int PLATFORM_STDCALL QuivoGlobal_WaitOcrDiscern(void);
+/* Writes the last result as a PDF file, one page per image, each its picture with the recognised
+ * text laid over it (invisible, so it can be found and extracted).  Nonzero when written; 0
+ * without a result, for a folder that does not exist or a failed write (no partial file). */
+int PLATFORM_STDCALL QuivoGlobal_SaveOcr(const wchar_t* path, int reserved);
+/* A new empty image list, or 0. */
+QuivoImageList PLATFORM_STDCALL QuivoGlobal_CreateImageList(void);
+/* A new image read from a file (JPEG, PNG, BMP, TGA and the other formats the decoder knows), with
+ * no resolution known; 0 for a file that is missing or no image it can read. */
+QuivoImage PLATFORM_STDCALL QuivoGlobal_CreateImageFromFile(const wchar_t* path, int reserved);
+/* The image joins the end of the list, which holds it from now on and releases it with itself.
+ * 1, or 0 (the image stays the host's) for a bad list or image or one a list already holds. */
+int PLATFORM_STDCALL QuivoImageList_Add(QuivoImageList list, QuivoImage image);
+/* Recognises the list's images (type 1) on a thread of the library's: after each image the
+ * callback gets (1, 1), at the end (1, 0), and the pages become the last result; a failure ends
+ * with (1, -1).  The list may be released once the last report came.  Nonzero when started; 0 for
+ * a bad or empty list, a null callback or while another recognition runs. */
+int PLATFORM_STDCALL QuivoGlobal_DiscernOcrList(int type, QuivoImageList list, QuivoOcrListCallback callback,
+                                                void* user);
+/* Reads the card on the reader: 1, or 0 without a card.  What the three calls below give is of the
+ * last card read. */
+int PLATFORM_STDCALL QuivoGlobal_ReadIdCard(void);
+/* Field 1 to 18 (1 name, 2 sex, 3 ethnic group, 4 to 6 birth year, month, day, 7 address, 8 card
+ * number, 9 issuing authority, 10 to 15 validity from and to, year, month, day, 17 pass number,
+ * 18 visa count), a copy for QuivoGlobal_DestroyString; null for an empty field or another number. */
+wchar_t* PLATFORM_STDCALL QuivoGlobal_GetIdCardData(int field);
+/* Kind 1: a new colour image of the card's photo; 0 for a card without one or another kind. */
+QuivoImage PLATFORM_STDCALL QuivoGlobal_GetIdCardImage(int kind);
+/* A new memory handle holding the fingerprint record stored on the card, or 0 when it holds none. */
+QuivoMemory PLATFORM_STDCALL QuivoGlobal_GetIdCardFingerprint(void);
 
 /* ---- QuivoDevice_ ------------------------------------------------------------------------- */
 
@@ -300,8 +357,23 @@ void PLATFORM_STDCALL QuivoMemory_Release(QuivoMemory memory);
   X(QuivoGlobal_GetBarcodeData)          \
   X(QuivoGlobal_StopOcrDiscern)          \
   X(QuivoGlobal_CreatVideoCap)           \
+  X(QuivoGlobal_VideoCapGetAudioDevNum)  \
+  X(QuivoGlobal_VideoCapPreCap)          \
+  X(QuivoGlobal_VideoCapAddVideoSrc)     \
+  X(QuivoGlobal_VideoCapStart)           \
   X(QuivoGlobal_VideoCapStop)            \
   X(QuivoGlobal_DestroyVideoCap)         \
+  X(QuivoGlobal_DiscernOcr)              \
+  X(QuivoGlobal_WaitOcrDiscern)          \
+  X(QuivoGlobal_SaveOcr)                 \
+  X(QuivoGlobal_CreateImageList)         \
+  X(QuivoGlobal_CreateImageFromFile)     \
+  X(QuivoImageList_Add)                  \
+  X(QuivoGlobal_DiscernOcrList)          \
+  X(QuivoGlobal_ReadIdCard)              \
+  X(QuivoGlobal_GetIdCardData)           \
+  X(QuivoGlobal_GetIdCardImage)          \
+  X(QuivoGlobal_GetIdCardFingerprint)    \
   X(QuivoDevice_GetFriendlyName)         \
   X(QuivoDevice_GetQuivoType)            \
   X(QuivoDevice_GetSubtype)              \

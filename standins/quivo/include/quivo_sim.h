@@ -116,7 +116,8 @@ int PLATFORM_STDCALL QuivoSim_CameraAt(int index);
  * QuivoGlobal_CreatVideoCap, QuivoGlobal_CreateImage, QuivoGlobal_CreateRect,
  * QuivoDevice_GetFriendlyName, QuivoDevice_CreateVideo, QuivoVideo_CreateImage,
  * QuivoView_SelectVideo, QuivoImage_Save (writes nothing), QuivoImage_Resize (the image stays
- * as it was).  1, or 0 for a name that is no fault point. */
+ * as it was), QuivoGlobal_VideoCapPreCap (makes no file), QuivoGlobal_VideoCapAddVideoSrc,
+ * QuivoGlobal_VideoCapStart.  1, or 0 for a name that is no fault point. */
 int PLATFORM_STDCALL QuivoSim_FailNext(const char* function, int count);
 
 /* Where QuivoView_SelectVideo raises its view event (QUIVOSIM_ON_WORKER by default). */
@@ -224,9 +225,59 @@ int PLATFORM_STDCALL QuivoSim_SavedFile(const wchar_t* path, QuivoSimSavedFile* 
  * that recognition uses the script up.  1, or 0 when no memory can be had. */
 int PLATFORM_STDCALL QuivoSim_ScriptBarcode(const wchar_t* text);
 
+/* OCR.  A still of a camera reads as the words its page shows; every other image reads as the next
+ * text scripted here (in the order of recognition; none left: no text).  1, or 0 without memory.
+ * QuivoSim_Reset also stops a list recognition and forgets the scripted texts, the pace, a failure
+ * to come and the last result.  Fault points of QuivoSim_FailNext here: QuivoGlobal_DiscernOcr,
+ * QuivoGlobal_WaitOcrDiscern (the recognition fails), QuivoGlobal_SaveOcr (writes nothing),
+ * QuivoGlobal_CreateImageList, QuivoGlobal_CreateImageFromFile, QuivoImageList_Add,
+ * QuivoGlobal_DiscernOcrList (not started), and of the reader QuivoGlobal_ReadIdCard,
+ * QuivoGlobal_GetIdCardData, QuivoGlobal_GetIdCardImage and QuivoGlobal_GetIdCardFingerprint. */
+int PLATFORM_STDCALL QuivoSim_ScriptOcrText(const wchar_t* text);
+/* Manual pace (1): each image of a list recognition waits until QuivoSim_StepOcr lets it be
+ * recognised; 0 (the default) recognises them straight on. */
+void PLATFORM_STDCALL QuivoSim_SetOcrPace(int manual);
+void PLATFORM_STDCALL QuivoSim_StepOcr(int images);
+/* The next list recognition fails when it comes to its image of that index (from 0), reporting
+ * (1, -1); -1 takes the failure back. */
+void PLATFORM_STDCALL QuivoSim_FailOcrListAt(int image);
+/* Waits until no list recognition runs or it waits for a step, its reports so far made; 1, or 0
+ * after a minute.  QuivoSim_OcrRunning: 1 while a list recognition runs. */
+int PLATFORM_STDCALL QuivoSim_WaitOcrIdle(void);
+int PLATFORM_STDCALL QuivoSim_OcrRunning(void);
+
+/* The ID-card reader.  QuivoSim_LayIdCard(1) lays the sample card (fields 1 to 15 of made-up data,
+ * 16 to 18 empty, a 102 x 126 photo, no fingerprint record), as after a reset; (0) takes the card
+ * away.  The other calls change the card on the reader (0 without one or for bad arguments):
+ * field 1 to 18 (null or "": empty), the photo (rgb: width x height pixels of R, G, B, sides up to
+ * 4096; null: none) and the fingerprint record (size 0 to 65536 bytes; 0: none). */
+void PLATFORM_STDCALL QuivoSim_LayIdCard(int sample);
+int PLATFORM_STDCALL QuivoSim_SetIdCardField(int field, const wchar_t* text);
+int PLATFORM_STDCALL QuivoSim_SetIdCardPhoto(const uint8_t* rgb, int width, int height);
+int PLATFORM_STDCALL QuivoSim_SetIdCardFingerprint(const uint8_t* bytes, int size);
+
 /* Property pages shown so far, and the owner window of the last one. */
 int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void);
 void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
+
+/* Recording: the audio devices QuivoGlobal_VideoCapGetAudioDevNum counts (0 after a reset), and
+ * what the last recorder prepared at exactly this path recorded: 1 and its description, or 0 when
+ * none was.  container is the QUIVOSIM_CONTAINER_ of the extension; complete is 1 once the file's
+ * trailer is written (stop, destruction or the release of the recorded video). */
+#define QUIVOSIM_CONTAINER_AVI 1
+#define QUIVOSIM_CONTAINER_WMV 2
+#define QUIVOSIM_CONTAINER_FLV 3
+#define QUIVOSIM_CONTAINER_MP4 4
+typedef struct QuivoSimRecordedFile {
+  int container;
+  int width;
+  int height;
+  int framesPerSecond;
+  int frames;
+  int complete;
+} QuivoSimRecordedFile;
+void PLATFORM_STDCALL QuivoSim_SetAudioDevices(int count);
+int PLATFORM_STDCALL QuivoSim_RecordedFile(const wchar_t* path, QuivoSimRecordedFile* file);
 
 /* Every test hook, once: X(name). */
 #define QUIVO_SIM_FUNCTIONS(X)         \
@@ -280,8 +331,20 @@ void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void);
   X(QuivoSim_SetImagePixel)            \
   X(QuivoSim_SavedFile)                \
   X(QuivoSim_ScriptBarcode)            \
+  X(QuivoSim_ScriptOcrText)            \
+  X(QuivoSim_SetOcrPace)               \
+  X(QuivoSim_StepOcr)                  \
+  X(QuivoSim_FailOcrListAt)            \
+  X(QuivoSim_WaitOcrIdle)              \
+  X(QuivoSim_OcrRunning)               \
+  X(QuivoSim_LayIdCard)                \
+  X(QuivoSim_SetIdCardField)           \
+  X(QuivoSim_SetIdCardPhoto)           \
+  X(QuivoSim_SetIdCardFingerprint)     \
   X(QuivoSim_PropertyPagesShown)       \
-  X(QuivoSim_LastPropertyPageOwner)
+  X(QuivoSim_LastPropertyPageOwner)   \
+  X(QuivoSim_SetAudioDevices)          \
+  X(QuivoSim_RecordedFile)
 
 #ifdef __cplusplus
 }

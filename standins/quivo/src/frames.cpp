@@ -25,6 +25,21 @@ void Fill(platform::RgbFrame& f, Box b, Rgb c) {
 constexpr int kLinePercent[] = {55, 0, 100, 97, 100, 94, 68, 0, 100, 92, 100, 99, 81, 0, 100, 96, 43};
 constexpr int kLinePattern = sizeof kLinePercent / sizeof kLinePercent[0];
 
+// Words by their number of letters, so that any rest of a line can be filled exactly.
+constexpr const wchar_t* kWords[][4] = {
+    {L"a", L"I", L"a", L"I"},
+    {L"of", L"to", L"in", L"by"},
+    {L"the", L"and", L"for", L"new"},
+    {L"page", L"desk", L"card", L"form"},
+    {L"paper", L"light", L"stamp", L"table"},
+    {L"camera", L"folder", L"record", L"letter"},
+    {L"capture", L"station", L"printed", L"archive"},
+    {L"document", L"contract", L"customer", L"approval"},
+    {L"statement", L"signature", L"condition", L"reference"},
+    {L"identified", L"registered", L"department", L"additional"},
+};
+constexpr int kLongestWord = 10;
+
 }  // namespace
 
 PageLayout LayoutPage(int width, int height) {
@@ -61,6 +76,36 @@ int LinePercent(int page, int line) {
   return kLinePercent[i < 0 ? i + kLinePattern : i];
 }
 
+std::wstring LineText(int page, int line) {
+  const int cells = kLineCells * LinePercent(page, line) / 100;
+  // Each line draws its words from a sequence of its own.
+  uint32_t state = static_cast<uint32_t>(page) * 2654435761u ^ static_cast<uint32_t>(line) * 40503u ^ 0x5bd1e995u;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 16;
+  };
+  std::wstring text;
+  for (int rest = cells; rest > 0;) {
+    // The last word fills the rest exactly; before it, a word leaves room for a space and more.
+    const int letters = rest <= kLongestWord ? rest : 2 + static_cast<int>(next() % 8u);
+    text += kWords[letters - 1][next() % 4u];
+    rest -= letters;
+    if (rest > 0) {
+      text += L' ';
+      --rest;
+    }
+  }
+  return text;
+}
+
+std::wstring PageText(int page, int width, int height) {
+  std::wstring text;
+  const PageLayout l = LayoutPage(width, height);
+  if (l.page.Empty()) return text;
+  for (int i = 0; i < l.lineCount; ++i) text += LineText(page, i) + L'\n';
+  return text;
+}
+
 platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int page) {
   platform::RgbFrame f = platform::RgbFrame::Blank(width, height);
   if (!f.Valid()) return f;
@@ -76,8 +121,23 @@ platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int pag
     Box line = l.firstLine;
     line.y0 += 2 * lineH * i;
     line.y1 += 2 * lineH * i;
-    line.x1 = line.x0 + textW * percent / 100;
-    Fill(f, line, kInkColor);
+    const int lineW = textW * percent / 100;
+    const std::wstring words = LineText(page, i);
+    const int cells = static_cast<int>(words.size());
+    // Each word a bar over its letters' cells; the spaces stay paper.
+    for (int c = 0; c < cells;) {
+      if (words[static_cast<size_t>(c)] == L' ') {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < cells && words[static_cast<size_t>(end)] != L' ') ++end;
+      Box word = line;
+      word.x0 = line.x0 + lineW * c / cells;
+      word.x1 = line.x0 + lineW * end / cells;
+      Fill(f, word, kInkColor);
+      c = end;
+    }
   }
 
   const int blockW = l.firstBlock.x1 - l.firstBlock.x0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/pixel_window.h"
@@ -44,6 +45,12 @@ PageLayout LayoutPage(int width, int height);
 int LitBlock(uint64_t elapsedMs);
 // The length of text line i of a page in percent of the text width; 0 for a gap.
 int LinePercent(int page, int line);
+// The words of text line i of a page ("" for a gap), single spaces between them: the line is drawn
+// as kLineCells * LinePercent / 100 equal character cells, each word a bar over its letters' cells.
+constexpr int kLineCells = 40;
+std::wstring LineText(int page, int line);
+// What a frame of that size shows of a page: its lines' texts, each ended by '\n'.
+std::wstring PageText(int page, int width, int height);
 // The frame of a video of that size after elapsedMs showing a page; empty for a size RgbFrame
 // cannot hold.
 platform::RgbFrame RenderPage(int width, int height, uint64_t elapsedMs, int page = 0);

@@ -1,6 +1,7 @@
 // The exported SDK functions: each logs its call and hands it to the stand-in's state.
 #include "QuivoDll.h"
 #include "export_call.h"
+#include "ocr.h"
 #include "platform/bstr.h"
 
 using quivo::Family;
@@ -84,12 +85,86 @@ QuivoRecorder PLATFORM_STDCALL QuivoGlobal_CreatVideoCap(void) {
   return Logged("QuivoGlobal_CreatVideoCap", 0u, [&] { return S().CreateRecorder(); });
 }
 
+int PLATFORM_STDCALL QuivoGlobal_VideoCapGetAudioDevNum(void) {
+  return Logged("QuivoGlobal_VideoCapGetAudioDevNum", 0, [&] { return S().AudioDeviceCount(); });
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapPreCap(QuivoRecorder recorder, const wchar_t* path, int audio,
+                                              int framesPerSecond, int reserved1, int width, int height,
+                                              int reserved2) {
+  return Logged("QuivoGlobal_VideoCapPreCap", 0,
+                [&] { return S().PrepareRecorder(recorder, path, audio, framesPerSecond, width, height); }, recorder,
+                TextOf(path), audio, framesPerSecond, reserved1, width, height, reserved2);
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapAddVideoSrc(QuivoRecorder recorder, QuivoVideo video) {
+  return Logged("QuivoGlobal_VideoCapAddVideoSrc", 0, [&] { return S().AddRecorderSource(recorder, video); },
+                recorder, video);
+}
+
+int PLATFORM_CDECL QuivoGlobal_VideoCapStart(QuivoRecorder recorder) {
+  return Logged("QuivoGlobal_VideoCapStart", 0, [&] { return S().StartRecorder(recorder); }, recorder);
+}
+
 int PLATFORM_CDECL QuivoGlobal_VideoCapStop(QuivoRecorder recorder) {
   return Logged("QuivoGlobal_VideoCapStop", 0, [&] { return S().StopRecorder(recorder); }, recorder);
 }
 
 void PLATFORM_CDECL QuivoGlobal_DestroyVideoCap(QuivoRecorder recorder) {
   LoggedVoid("QuivoGlobal_DestroyVideoCap", [&] { S().Release(recorder, Family::kRecorder); }, recorder);
+}
+
+// ---- OCR and the ID-card reader -------------------------------------------------------------
+
+int PLATFORM_STDCALL QuivoGlobal_DiscernOcr(int type, QuivoImage image, int reserved1, int reserved2) {
+  return Logged("QuivoGlobal_DiscernOcr", 0, [&] { return quivo::Ocr::Instance().Discern(image); }, type, image,
+                reserved1, reserved2);
+}
+
+int PLATFORM_STDCALL QuivoGlobal_WaitOcrDiscern(void) {
+  return Logged("QuivoGlobal_WaitOcrDiscern", 0, [&] { return quivo::Ocr::Instance().Wait(); });
+}
+
+int PLATFORM_STDCALL QuivoGlobal_SaveOcr(const wchar_t* path, int reserved) {
+  return Logged("QuivoGlobal_SaveOcr", 0, [&] { return quivo::Ocr::Instance().Save(path); }, TextOf(path), reserved);
+}
+
+QuivoImageList PLATFORM_STDCALL QuivoGlobal_CreateImageList(void) {
+  return Logged("QuivoGlobal_CreateImageList", 0u, [&] { return S().CreateImageList(); });
+}
+
+QuivoImage PLATFORM_STDCALL QuivoGlobal_CreateImageFromFile(const wchar_t* path, int reserved) {
+  return Logged("QuivoGlobal_CreateImageFromFile", 0u, [&] { return S().LoadImageFile(path); }, TextOf(path),
+                reserved);
+}
+
+int PLATFORM_STDCALL QuivoImageList_Add(QuivoImageList list, QuivoImage image) {
+  return Logged("QuivoImageList_Add", 0, [&] { return S().AddToImageList(list, image); }, list, image);
+}
+
+int PLATFORM_STDCALL QuivoGlobal_DiscernOcrList(int type, QuivoImageList list, QuivoOcrListCallback callback,
+                                                void* user) {
+  return Logged("QuivoGlobal_DiscernOcrList", 0,
+                [&] { return quivo::Ocr::Instance().DiscernList(list, callback, user); }, type, list,
+                FnPtr(callback), Ptr{user});
+}
+
+int PLATFORM_STDCALL QuivoGlobal_ReadIdCard(void) {
+  return Logged("QuivoGlobal_ReadIdCard", 0, [&] { return S().ReadIdCard(); });
+}
+
+wchar_t* PLATFORM_STDCALL QuivoGlobal_GetIdCardData(int field) {
+  // Logged as a pointer: the log shows that a text came back, never the card's text itself.
+  return static_cast<wchar_t*>(Logged("QuivoGlobal_GetIdCardData", static_cast<void*>(nullptr),
+                                      [&] { return static_cast<void*>(S().IdCardText(field)); }, field));
+}
+
+QuivoImage PLATFORM_STDCALL QuivoGlobal_GetIdCardImage(int kind) {
+  return Logged("QuivoGlobal_GetIdCardImage", 0u, [&] { return S().IdCardPhoto(kind); }, kind);
+}
+
+QuivoMemory PLATFORM_STDCALL QuivoGlobal_GetIdCardFingerprint(void) {
+  return Logged("QuivoGlobal_GetIdCardFingerprint", 0u, [&] { return S().IdCardFingerprint(); });
 }
 
 // ---- QuivoDevice_ -----------------------------------------------------------------------------

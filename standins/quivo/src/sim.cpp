@@ -1,6 +1,9 @@
-// The stand-in's core: the one instance, handed-out strings, recorders and release, and the test
+// The stand-in's core: the one instance, handed-out strings and release, and the test
 // control that spans every part (reset, faults, the clock, live counts).
 #include "sim.h"
+
+#include "idcard.h"
+#include "ocr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +20,12 @@ constexpr const char* kFaultPoints[] = {
     "QuivoGlobal_CreatVideoCap",   "QuivoGlobal_CreateImage",     "QuivoGlobal_CreateRect",
     "QuivoDevice_GetFriendlyName", "QuivoDevice_CreateVideo",     "QuivoVideo_CreateImage",
     "QuivoView_SelectVideo",       "QuivoImage_Save",             "QuivoImage_Resize",
+    // OCR and the ID-card reader
+    "QuivoGlobal_DiscernOcr",      "QuivoGlobal_WaitOcrDiscern",  "QuivoGlobal_SaveOcr",
+    "QuivoGlobal_CreateImageList", "QuivoGlobal_CreateImageFromFile", "QuivoImageList_Add",
+    "QuivoGlobal_DiscernOcrList",  "QuivoGlobal_ReadIdCard",      "QuivoGlobal_GetIdCardData",
+    "QuivoGlobal_GetIdCardImage",  "QuivoGlobal_GetIdCardFingerprint",
+    "QuivoGlobal_VideoCapPreCap",  "QuivoGlobal_VideoCapAddVideoSrc", "QuivoGlobal_VideoCapStart",
 };
 
 }  // namespace
@@ -65,21 +74,7 @@ void Sim::DestroyString(wchar_t* text) {
   if (strings_.erase(text)) delete[] text;
 }
 
-// ---- recorders and release ---------------------------------------------------------------------
-
-uint32_t Sim::CreateRecorder() {
-  if (TakeFault("QuivoGlobal_CreatVideoCap")) return 0;
-  MutexLock lock(m_);
-  return table_.Add(Family::kRecorder, std::make_shared<Recorder>());
-}
-
-int Sim::StopRecorder(uint32_t recorder) {
-  MutexLock lock(m_);
-  auto r = table_.Get<Recorder>(recorder, Family::kRecorder);
-  if (!r) return 0;
-  r->recording = false;
-  return 1;
-}
+// ---- release ---------------------------------------------------------------------------------
 
 void Sim::Release(uint32_t handle, Family family) {
   if (!handle) return;
@@ -95,6 +90,8 @@ void Sim::Release(uint32_t handle, Family family) {
 // ---- test control -----------------------------------------------------------------------------
 
 void Sim::Reset() {
+  Ocr::Instance().Reset();  // its thread first: it reports to the host and reads images
+  IdCardReader::Instance().Reset();
   StopWorker();
   std::vector<std::shared_ptr<Object>> dead;
   {
@@ -120,6 +117,12 @@ void Sim::Reset() {
     InstallDefaults();
   }
   for (auto& o : dead) o->Close();
+  {
+    // After the recorders above finished their files.
+    MutexLock lock(m_);
+    recorded_.clear();
+    audioDevices_ = 0;
+  }
   log_.Clear();
 }
 

@@ -23,6 +23,7 @@
 #include "image.h"
 #include "image_file.h"
 #include "processing.h"
+#include "recorder_file.h"
 #include "platform/clock.h"
 #include "platform/local_time.h"
 #include "platform/pixel_window.h"
@@ -37,6 +38,8 @@ constexpr int kOnCaller = 0;
 constexpr int kOnWorker = 1;
 // How long a video takes to open: a text given meanwhile shows until then.
 constexpr uint64_t kOpeningMs = 1000;
+
+struct Recorder;
 
 struct Device : Object {
   std::shared_ptr<Camera> camera;
@@ -77,7 +80,9 @@ struct Video : Object {
   void* motionUser = nullptr;
   uint32_t motionTurn = 0;  // counts enables and disables, so a late event of an older one is dropped
   uint64_t ElapsedMs(uint64_t now) const { return now >= startMs ? now - startMs : 0; }
+  std::vector<std::weak_ptr<Recorder>> recorders;  // that were given this video
   void Unlink(HandleTable& table) override;
+  void Close() override;  // finishes the files of its recorders
 };
 
 struct View : Object {
@@ -130,6 +135,7 @@ struct Thumbnail : Object {
 struct Image : Object {
   std::shared_ptr<Picture> picture;
   Dpi dpi;
+  std::optional<std::wstring> pageText;  // a still's: the words its page shows, which OCR reads
   Picture& Writable();
 };
 
@@ -146,9 +152,43 @@ struct SavedFile {
   std::shared_ptr<const platform::RgbFrame> thumbnail;
 };
 
+// A recorder: prepared with a file, given a video, then recording it at its frame rate of the
+// library's clock.  Lock order: a recorder's own lock before the library's.
 struct Recorder : Object {
+  // Under the library's lock.
+  std::wstring path;
+  int width = 0, height = 0, framesPerSecond = 0;
+  std::shared_ptr<Video> source;
   bool recording = false;
+  uint64_t startMs = 0;  // of the library's clock, when the recording started
+  int64_t claimed = 0;   // frames handed out to be written so far
+  // Frame k is due once the recording has run longer than k frame times.
+  uint64_t DueMs(int64_t k) const { return startMs + static_cast<uint64_t>(k * 1000 / framesPerSecond); }
+  // Under its own lock: the file, written by one thread at a time in frame order.
+  platform::Mutex fileLock;
+  std::unique_ptr<RecorderFile> file;
+  // Destroying the recorder stops it: the file is finished on the releasing thread.
+  void Close() override;
 };
+
+// What the library last recorded under a path.
+struct RecordedFile {
+  VideoContainer container = VideoContainer::kNone;
+  int width = 0, height = 0, framesPerSecond = 0;
+  int frames = 0;
+  bool complete = false;  // the trailer was written
+};
+
+// An image list holds the images added to it and releases them with itself.
+struct ImageList : Object {
+  std::vector<uint32_t> images;
+  void Unlink(HandleTable& table) override;
+};
+// A block of bytes handed to the host, such as a fingerprint record.
+struct Memory : Object {
+  std::vector<uint8_t> bytes;
+};
+struct OcrPage;
 
 class Sim {
  public:
@@ -163,8 +203,12 @@ class Sim {
   void DestroyString(wchar_t* text);
   uint32_t CreateView(void* host);
   uint32_t CreateThumbnail(void* host);
-  int StopOcrDiscern() { return 0; }  // no recognition runs in this library yet
+  int StopOcrDiscern();  // ocr.cpp
   uint32_t CreateRecorder();
+  int AudioDeviceCount();
+  int PrepareRecorder(uint32_t recorder, const wchar_t* path, int audio, int framesPerSecond, int width, int height);
+  int AddRecorderSource(uint32_t recorder, uint32_t video);
+  int StartRecorder(uint32_t recorder);
   int StopRecorder(uint32_t recorder);
 
   wchar_t* FriendlyName(uint32_t device);
@@ -210,6 +254,17 @@ class Sim {
   int BarcodeCount();
   wchar_t* BarcodeText(int index);
 
+  // OCR's images and the ID-card reader (ocr.cpp, idcard.cpp).
+  uint32_t CreateImageList();
+  uint32_t LoadImageFile(const wchar_t* path);
+  int AddToImageList(uint32_t list, uint32_t image);
+  // The pages of an image or of an image list's images, and which are stills; false for a bad handle.
+  bool OcrPagesOf(uint32_t handle, Family family, std::vector<OcrPage>& pages, std::vector<bool>& stills);
+  int ReadIdCard();
+  wchar_t* IdCardText(int field);
+  uint32_t IdCardPhoto(int kind);
+  uint32_t IdCardFingerprint();
+
   int EnableMotion(uint32_t video, QuivoMotionCallback callback, void* user);
   int DisableMotion(uint32_t video);
 
@@ -246,6 +301,11 @@ class Sim {
   // Marks a frame on a view in state 2, as a user's drag does; 1, or 0 when none can be marked.
   int MarkView(uint32_t view, PixelRect rect);
   std::optional<SavedFile> Saved(const std::wstring& path);
+  void SetAudioDevices(int count);
+  std::optional<RecordedFile> Recorded(const std::wstring& path);
+  // Writes the frames of the recorder due by now and, with finish, ends its file.  Takes the
+  // recorder's lock, then the library's.
+  void CatchUpRecorder(Recorder& recorder, bool finish);
 
   // fn(object) under the lock, for a live handle of that family; missing otherwise.
   template <typename T, typename R, typename Fn>
@@ -287,6 +347,11 @@ class Sim {
   static bool MarkWithin(const View& view, PixelRect rect, PixelRect& out);
   // The next frame of a showing view.  Under m_.
   static FrameJob FrameJobOf(const std::shared_ptr<View>& view, uint64_t now);
+  // Recording on the worker: the frames due of every recorder, and when the next one is due
+  // (under m_; UINT64_MAX for none).
+  void RecordDueFrames();
+  uint64_t NextRecordingFrameMs();
+  void NoteRecorded(const Recorder& recorder);  // under m_ and the recorder's lock
 
   mutable platform::Mutex m_;
   HandleTable table_;
@@ -303,6 +368,8 @@ class Sim {
   std::vector<std::optional<std::wstring>> barcodeScript_;   // found by the next recognition
   std::vector<std::optional<std::wstring>> barcodeResults_;  // of the last one
   std::map<std::wstring, SavedFile> saved_;
+  std::map<std::wstring, RecordedFile> recorded_;
+  int audioDevices_ = 0;
   std::map<std::string, int> faults_;
   int viewEventThread_ = 1;
   int pagesShown_ = 0;

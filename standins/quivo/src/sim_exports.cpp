@@ -5,6 +5,8 @@
 #include <string>
 
 #include "quivo_sim.h"
+#include "idcard.h"
+#include "ocr.h"
 #include "sim.h"
 
 using quivo::Family;
@@ -339,8 +341,55 @@ int PLATFORM_STDCALL QuivoSim_ScriptBarcode(const wchar_t* text) {
   });
 }
 
+// ---- OCR and the ID-card reader ------------------------------------------------------------------
+
+int PLATFORM_STDCALL QuivoSim_ScriptOcrText(const wchar_t* text) {
+  return Shielded(0, [&] {
+    quivo::Ocr::Instance().ScriptText(text);
+    return 1;
+  });
+}
+
+void PLATFORM_STDCALL QuivoSim_SetOcrPace(int manual) { quivo::Ocr::Instance().SetManualPace(manual != 0); }
+void PLATFORM_STDCALL QuivoSim_StepOcr(int images) { quivo::Ocr::Instance().Step(images); }
+void PLATFORM_STDCALL QuivoSim_FailOcrListAt(int image) { quivo::Ocr::Instance().FailListAt(image); }
+int PLATFORM_STDCALL QuivoSim_WaitOcrIdle(void) { return quivo::Ocr::Instance().WaitIdle() ? 1 : 0; }
+int PLATFORM_STDCALL QuivoSim_OcrRunning(void) { return quivo::Ocr::Instance().Running() ? 1 : 0; }
+
+void PLATFORM_STDCALL QuivoSim_LayIdCard(int sample) {
+  ShieldedVoid([&] { quivo::IdCardReader::Instance().Lay(sample != 0); });
+}
+int PLATFORM_STDCALL QuivoSim_SetIdCardField(int field, const wchar_t* text) {
+  return Shielded(0, [&] { return quivo::IdCardReader::Instance().SetField(field, text) ? 1 : 0; });
+}
+int PLATFORM_STDCALL QuivoSim_SetIdCardPhoto(const uint8_t* rgb, int width, int height) {
+  return Shielded(0, [&] { return quivo::IdCardReader::Instance().SetPhoto(rgb, width, height) ? 1 : 0; });
+}
+int PLATFORM_STDCALL QuivoSim_SetIdCardFingerprint(const uint8_t* bytes, int size) {
+  return Shielded(0, [&] { return quivo::IdCardReader::Instance().SetFingerprint(bytes, size) ? 1 : 0; });
+}
+
 int PLATFORM_STDCALL QuivoSim_PropertyPagesShown(void) { return S().PropertyPagesShown(); }
 
 void* PLATFORM_STDCALL QuivoSim_LastPropertyPageOwner(void) { return S().LastPropertyPageOwner(); }
+
+void PLATFORM_STDCALL QuivoSim_SetAudioDevices(int count) { ShieldedVoid([&] { S().SetAudioDevices(count); }); }
+
+int PLATFORM_STDCALL QuivoSim_RecordedFile(const wchar_t* path, QuivoSimRecordedFile* file) {
+  return Shielded(0, [&] {
+    if (!path) return 0;
+    const auto recorded = S().Recorded(path);
+    if (!recorded) return 0;
+    if (file) {
+      file->container = static_cast<int>(recorded->container);
+      file->width = recorded->width;
+      file->height = recorded->height;
+      file->framesPerSecond = recorded->framesPerSecond;
+      file->frames = recorded->frames;
+      file->complete = recorded->complete ? 1 : 0;
+    }
+    return 1;
+  });
+}
 
 }  // extern "C"

@@ -82,7 +82,13 @@ uint32_t Sim::CreateStill(uint32_t video, uint32_t view) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  return AddImage(std::move(still), dpi);
+  std::wstring text = PageText(page, width, height);
+  const uint32_t handle = AddImage(std::move(still), dpi);
+  With<Image>(handle, Family::kImage, 0, [&](Image& i) {
+    i.pageText = std::move(text);
+    return 1;
+  });
+  return handle;
 }
 
 uint32_t Sim::CreateBlankImage(int width, int height, int channels) {

@@ -209,6 +209,15 @@ void Sim::WorkerMain() {
             wait = useVirtual_ ? platform::kWaitForever : static_cast<uint32_t>(nextFrameMs_ - now);
         }
       }
+      if (tasks_.empty() && wait != 0) {
+        // A recording's next frame may be due before the next view frame.
+        const uint64_t due = NextRecordingFrameMs();
+        const uint64_t now = platform::NowMs();
+        if (due != UINT64_MAX && now > due)
+          wait = 0;
+        else if (due != UINT64_MAX && !useVirtual_)
+          wait = static_cast<uint32_t>(std::min<uint64_t>(wait, due + 1 - now));
+      }
       if (wait != 0) idle_.Set();
     }
     // The only real-time wait of the library: the frame pace of the system clock.  With the
@@ -223,6 +232,7 @@ void Sim::WorkerMain() {
     }
     for (Task& t : tasks) t();
     RenderDueFrames();
+    RecordDueFrames();
   }
   workerId_ = std::thread::id();
 }

@@ -187,6 +187,45 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
   ASSERT_NE(code, nullptr);
   EXPECT_EQ(std::wstring(code), L"6901234567892");
   q().QuivoGlobal_DestroyString(code);
+  // OCR of the still, then of a list holding the picture read back from the file saved above.
+  EXPECT_EQ(VIA(QuivoSim_ScriptOcrText, static_cast<const wchar_t*>(L"scripted")), 1);
+  EXPECT_NE(VIA(QuivoGlobal_DiscernOcr, 1, still, 0, 0), 0);
+  EXPECT_NE(VIA(QuivoGlobal_WaitOcrDiscern), 0);
+  const std::wstring pdf = folder.AppPath(L"ocr.pdf");
+  EXPECT_NE(VIA(QuivoGlobal_SaveOcr, pdf.c_str(), 0), 0);
+  const QuivoImageList list = VIA(QuivoGlobal_CreateImageList);
+  const QuivoImage loaded = VIA(QuivoGlobal_CreateImageFromFile, path.c_str(), 0);
+  ASSERT_NE(loaded, 0u);
+  EXPECT_EQ(VIA(QuivoImageList_Add, list, loaded), 1);
+  VIA(QuivoSim_SetOcrPace, 1);
+  VIA(QuivoSim_FailOcrListAt, -1);
+  std::atomic<int> reports{0};
+  EXPECT_NE(VIA(QuivoGlobal_DiscernOcrList, 1, list, &MotionCallback, static_cast<void*>(&reports)), 0);
+  EXPECT_EQ(VIA(QuivoSim_WaitOcrIdle), 1);
+  EXPECT_EQ(VIA(QuivoSim_OcrRunning), 1);
+  VIA(QuivoSim_StepOcr, 1);
+  EXPECT_EQ(q().QuivoSim_WaitOcrIdle(), 1);
+  EXPECT_EQ(reports.load(), 2);  // the image, then the end
+  VIA(QuivoSim_SetOcrPace, 0);
+  q().QuivoImageList_Release(list);
+  // The ID-card reader.
+  VIA(QuivoSim_LayIdCard, 1);
+  EXPECT_EQ(VIA(QuivoSim_SetIdCardField, 17, static_cast<const wchar_t*>(L"P1234567")), 1);
+  const uint8_t photoRgb[] = {255, 0, 0, 0, 0, 255};
+  EXPECT_EQ(VIA(QuivoSim_SetIdCardPhoto, photoRgb, 2, 1), 1);
+  const uint8_t record[] = {0x43, 1, 2, 3};
+  EXPECT_EQ(VIA(QuivoSim_SetIdCardFingerprint, record, 4), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_ReadIdCard), 1);
+  wchar_t* pass = VIA(QuivoGlobal_GetIdCardData, 17);
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(std::wstring(pass), L"P1234567");
+  q().QuivoGlobal_DestroyString(pass);
+  const QuivoImage photo = VIA(QuivoGlobal_GetIdCardImage, 1);
+  EXPECT_EQ(q().QuivoImage_GetWidth(photo), 2);
+  q().QuivoImage_Release(photo);
+  const QuivoMemory cardRecord = VIA(QuivoGlobal_GetIdCardFingerprint);
+  EXPECT_NE(cardRecord, 0u);
+  q().QuivoMemory_Release(cardRecord);
   std::atomic<int> motions{0};
   EXPECT_EQ(VIA(QuivoVideo_EnableMoveDetec, v, 0, &MotionCallback, static_cast<void*>(&motions)), 1);
   EXPECT_EQ(VIA(QuivoSim_MotionEnabled, v), 1);
@@ -213,7 +252,19 @@ TEST_F(Conventions, EveryExportRunsThroughAPointerOfItsDeclaredType) {
 
   const QuivoRecorder r = VIA(QuivoGlobal_CreatVideoCap);
   ASSERT_NE(r, 0u);
+  VIA(QuivoSim_SetAudioDevices, 1);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapGetAudioDevNum), 1);
+  testing_support::TempFolder recordings;
+  const std::wstring recording = recordings.AppPath(L"r.avi");
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapPreCap, r, recording.c_str(), 0, 15, 1, 64, 48, 1), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapAddVideoSrc, r, v), 1);
+  EXPECT_EQ(VIA(QuivoGlobal_VideoCapStart, r), 1);
+  VIA(QuivoSim_AdvanceClock, 200u);
   EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 1);
+  QuivoSimRecordedFile recorded{};
+  EXPECT_EQ(VIA(QuivoSim_RecordedFile, recording.c_str(), &recorded), 1);
+  EXPECT_EQ(recorded.frames, 3);  // 200 ms at 15 a second: frames at 0, 66 and 133 ms
+  EXPECT_EQ(recorded.complete, 1);
   VIA(QuivoGlobal_DestroyVideoCap, r);
   EXPECT_EQ(VIA(QuivoGlobal_VideoCapStop, r), 0);
 

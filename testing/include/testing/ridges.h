@@ -59,6 +59,11 @@ struct RidgeImage {
 // Straight ridges of the given orientation (0..120 steps) and period over the whole print.
 RidgeImage Stripes(double orientation, const RidgeOptions& options = {});
 
+// Straight stripes as above with minutiae planted at the sites (x, y, type and sign are read):
+// each site is moved by up to half a period onto the centre line its type needs and given its
+// direction, as in Finger; the truth holds the sites where they settled.
+RidgeImage PlantedStripes(double orientation, const std::vector<PlantedMinutia>& sites, const RidgeOptions& options = {});
+
 // One singular point at (x, y): a loop (φ from the distance to the half-line leaving the point in
 // `direction`), a delta (distance to three rays, the first in `direction`, 80 steps apart) or a
 // whorl (distance to the point).

@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "../dialog_impl.h"
@@ -47,6 +48,8 @@ struct Globals {
   std::mutex callMutex;
   std::condition_variable callArrived;
   std::deque<std::function<void()>*> calls;
+  // Posted calls are owned here until a pump runs them; they run after the waiting calls queued with them.
+  std::deque<std::unique_ptr<std::function<void()>>> posted;
 };
 // Never destroyed: a thread of an outside library may still wait on it while the process exits.
 Globals& G() {
@@ -376,6 +379,13 @@ void HeadlessCallOnUiThread(const std::function<void()>& fn) {
   G().callArrived.wait(lock, [&] { return done; });
 }
 
+void HeadlessPostToUiThread(std::function<void()> fn) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(fn));
+  std::lock_guard<std::mutex> lock(G().callMutex);
+  G().posted.push_back(std::move(owned));
+  G().callArrived.notify_all();
+}
+
 namespace headless {
 
 void Open(Dialog& dialog) {
@@ -586,6 +596,11 @@ void QueueAnswer(int answer) { G().answers.push_back(answer); }
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) { G().boxHandler = std::move(handler); }
 
 void Reset() {
+  std::deque<std::unique_ptr<std::function<void()>>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(G().callMutex);
+    dropped.swap(G().posted);
+  }
   G().boxes.clear();
   G().answers.clear();
   G().modalHandler = nullptr;
@@ -604,20 +619,29 @@ int PumpUiCalls() {
   int ran = 0;
   for (;;) {
     std::function<void()>* call = nullptr;
+    std::unique_ptr<std::function<void()>> posted;
     {
       std::lock_guard<std::mutex> lock(G().callMutex);
-      if (G().calls.empty()) return ran;
-      call = G().calls.front();
-      G().calls.pop_front();
+      if (!G().calls.empty()) {
+        call = G().calls.front();
+        G().calls.pop_front();
+      } else if (!G().posted.empty()) {
+        posted = std::move(G().posted.front());
+        G().posted.pop_front();
+      } else {
+        return ran;
+      }
     }
-    (*call)();
+    if (call) (*call)();
+    if (posted) (*posted)();
     ++ran;
   }
 }
 
 bool WaitForPendingUiCall(unsigned timeoutMs) {
   std::unique_lock<std::mutex> lock(G().callMutex);
-  return G().callArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !G().calls.empty(); });
+  return G().callArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [] { return !G().calls.empty() || !G().posted.empty(); });
 }
 
 bool WaitForUiCall(unsigned timeoutMs) { return WaitForPendingUiCall(timeoutMs) && PumpUiCalls() > 0; }
