@@ -107,7 +107,7 @@ void ThresholdRow(int w, int h, const uint8_t* pre, const uint8_t* d, int high, 
   int largest = 0;
   for (int k = 0; k < N; ++k) largest = std::max(largest, r.a[k]);
   int x = 0;
-  if (int64_t{std::min(2 * largest + 1, w)} * std::min(2 * largest + 1, h) <= 255) {
+  if (LargestWindowArea(w, h, largest) <= 255) {
     const auto area = [&r](int k, int x8) {
       return _mm_mullo_epi16(Narrow(r.columnsInside[k] + x8), _mm_set1_epi16(static_cast<int16_t>(r.rowsInside[k])));
     };
@@ -207,7 +207,7 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
       !buffers.Allocate(3 * width))
     return false;
   // Shares in float while 255 · f stays below 2²⁴ in every window.
-  const bool floatShares = int64_t{std::min(2 * a + 1, w)} * std::min(2 * a + 1, h) * 255 < (int64_t{1} << 24);
+  const bool floatShares = LargestWindowArea(w, h, a) * 255 < (int64_t{1} << 24);
   int32_t* foregroundColumns = work.get();
   int32_t* edgeColumns = foregroundColumns + w;
   int32_t* f = edgeColumns + w;

@@ -16,6 +16,12 @@ namespace fpalgo {
 inline __m128i Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void Store16(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
+// Pixels of the largest clipped window of radius a on a w × h image.
+inline int64_t LargestWindowArea(int w, int h, int a) {
+  const int64_t side = 2 * int64_t{a} + 1;
+  return std::min<int64_t>(side, w) * std::min<int64_t>(side, h);
+}
+
 // Eight bytes as 16-bit lanes.
 inline __m128i Widen8(const uint8_t* p) {
   return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
@@ -122,7 +128,7 @@ class WindowMeans {
   bool Allocate(int w, int h, int a) {
     w_ = w;
     a_ = a;
-    inFloat_ = int64_t{std::min(2 * a + 1, w)} * std::min(2 * a + 1, h) * 255 < (int64_t{1} << 24);
+    inFloat_ = LargestWindowArea(w, h, a) * 255 < (int64_t{1} << 24);
     if (!rowSums_.Allocate(static_cast<size_t>(w)) || !byColumns_.Allocate(static_cast<size_t>(w)) ||
         !columns_.Allocate(static_cast<size_t>(w)))
       return false;
