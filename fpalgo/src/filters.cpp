@@ -1,54 +1,129 @@
 #include "fpalgo/filters.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "fpalgo/window.h"
+#include "window_rows.h"
 
 namespace fpalgo {
 namespace {
 
-// Every working buffer is allocated before the first pixel is written, so a failure leaves the
-// images as they were.
-bool AllocateWindow(int w, int h, int a, RowRing<>& ring, ColumnSums& sums) {
-  return ring.Allocate(2 * a + 2, h, w) && sums.Allocate(w);
+// The ring of pre-filter rows, their window's column sums and the row means of a window filter,
+// all allocated before the first pixel is written, so a failure leaves the images as they were.
+struct WindowMemory {
+  RowRing<> ring;
+  detail::OwnedArray<int32_t> columns;
+  WindowMeans means;
+  detail::OwnedArray<uint8_t> rows;  // two rows of terms and one of zeros
+
+  bool Allocate(int w, int h, int a) {
+    return ring.Allocate(2 * a + 2, h, w) && columns.Allocate(static_cast<size_t>(w)) && means.Allocate(w, h, a) &&
+           rows.Allocate(3 * static_cast<size_t>(w));
+  }
+};
+
+// Row y of a 3 × 3 mean: col holds the sums of the rows y − 1 .. y + 1 inside the image, rows of them.
+void Mean3x3Row(const uint16_t* col, int w, int rows, uint8_t* out) {
+  if (w == 1) {
+    out[0] = static_cast<uint8_t>(col[0] / rows);
+    return;
+  }
+  out[0] = static_cast<uint8_t>((col[0] + col[1]) / (2 * rows));
+  out[w - 1] = static_cast<uint8_t>((col[w - 2] + col[w - 1]) / (2 * rows));
+  int x = 1;
+  if (rows == 3) {
+    // A sum t ≤ 9 · 255 of nine pixels: ⌊t / 9⌋ = (t · 7282) >> 16, with 7282 = (2¹⁶ + 2) / 9.  The
+    // product overshoots t / 9 by 2t / (9 · 2¹⁶) < 1 / 9, too little to reach the next integer.
+    const __m128i ninth = _mm_set1_epi16(7282);
+    for (; x + 8 < w; x += 8) {
+      const __m128i t = _mm_add_epi16(_mm_add_epi16(Load16(col + x - 1), Load16(col + x)), Load16(col + x + 1));
+      const __m128i q = _mm_mulhi_epu16(t, ninth);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q, q));
+    }
+  }
+  for (; x + 1 < w; ++x) out[x] = static_cast<uint8_t>((col[x - 1] + col[x] + col[x + 1]) / (3 * rows));
 }
 
-uint8_t Stretch(int v, int m, int d) {
-  const int lo = d > m ? 0 : m - d;
-  const int hi = m + d > 255 ? 255 : m + d;
-  if (hi == lo) return static_cast<uint8_t>(v);
-  if (v <= lo) return 0;
-  if (v >= hi) return 255;
-  return static_cast<uint8_t>((v - lo) * 255 / (hi - lo));
+// The stretch of v over m ± d for x < w, eight pixels at a time: with lo and hi cut to 0..255,
+// n = hi − lo and k = v − lo cut to 0..n, the result is ⌊255k / n⌋, or v where n is 0.  255k and n
+// are exact in float and the quotient below 256, so its rounding moves it by at most 2⁻¹⁷, while a
+// quotient that is not whole sits at least 1 / n ≥ 1 / 255 under the next integer: the truncated
+// float quotient is the integer one.
+void StretchRow(const uint8_t* v, const uint8_t* m, const uint8_t* d, int w, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255), one = _mm_set1_epi16(1);
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const auto load8 = [zero](const uint8_t* p) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    const __m128i vv = load8(v + x), mm = load8(m + x), dd = load8(d + x);
+    const __m128i lo = _mm_subs_epu16(mm, dd);
+    const __m128i n = _mm_sub_epi16(_mm_min_epi16(_mm_add_epi16(mm, dd), top), lo);
+    const __m128i k = _mm_min_epi16(_mm_subs_epu16(vv, lo), n);
+    const __m128i scaled = _mm_mullo_epi16(k, top);  // up to 65,025: unsigned 16 bits
+    const __m128i divisor = _mm_max_epi16(n, one);    // n = 0 takes v below, and divides nothing
+    const __m128 qlo = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(scaled, zero)),
+                                  _mm_cvtepi32_ps(_mm_unpacklo_epi16(divisor, zero)));
+    const __m128 qhi = _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(scaled, zero)),
+                                  _mm_cvtepi32_ps(_mm_unpackhi_epi16(divisor, zero)));
+    const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(qlo), _mm_cvttps_epi32(qhi));
+    const __m128i flat = _mm_cmpeq_epi16(n, zero);
+    const __m128i result = _mm_or_si128(_mm_and_si128(flat, vv), _mm_andnot_si128(flat, q));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(result, result));
+  }
+  for (; x < w; ++x) {
+    const int lo = std::max(m[x] - d[x], 0);
+    const int hi = std::min(m[x] + d[x], 255);
+    if (hi == lo) out[x] = v[x];
+    else out[x] = static_cast<uint8_t>(std::min(std::max(v[x] - lo, 0), hi - lo) * 255 / (hi - lo));
+  }
 }
 
 }  // namespace
 
-bool Mean3x3(int w, int h, ImageRows& img) { return BoxMean(w, h, img, 1); }
+bool Mean3x3(int w, int h, ImageRows& img) {
+  if (!ImageHolds(img, w, h)) return false;
+  detail::OwnedArray<uint8_t> copies;  // rows y − 1 and y as they were before the call, and zeros
+  detail::OwnedArray<uint16_t> columns;
+  if (!copies.Allocate(3 * static_cast<size_t>(w)) || !columns.Allocate(static_cast<size_t>(w))) return false;
+  uint8_t* above = copies.get();
+  uint8_t* here = above + w;
+  const uint8_t* zeros = here + w;
+  uint16_t* col = columns.get();
+  const size_t rowBytes = static_cast<size_t>(w);
+  std::memcpy(here, img[0], rowBytes);
+  for (int y = 0; y < h; ++y) {
+    const bool last = y + 1 == h;
+    const uint8_t* below = last ? zeros : img[y + 1];  // not yet written
+    SumThreeRows(y > 0 ? above : zeros, here, below, w, col);
+    Mean3x3Row(col, w, (y > 0 ? 1 : 0) + 1 + (last ? 0 : 1), img[y]);
+    std::swap(above, here);
+    if (!last) std::memcpy(here, below, rowBytes);
+  }
+  return true;
+}
 
 bool BoxMean(int w, int h, ImageRows& img, int radius) {
   if (!ImageHolds(img, w, h) || radius < 0) return false;
   if (radius == 0) return true;
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 255)) return false;
-  RowRing<> ring;
-  ColumnSums sums;
-  if (!AllocateWindow(w, h, a, ring, sums)) return false;
+  WindowMemory memory;
+  if (!memory.Allocate(w, h, a)) return false;
 
   const size_t rowBytes = static_cast<size_t>(w);
+  RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {
-    SlideWindow(
-        y, a, h,
-        [&](int r) {
-          std::memcpy(ring[r], img[r], rowBytes);
-          sums.AddRow(0, ring[r]);
-        },
-        [&](int r) { sums.SubtractRow(0, ring[r]); });
-    const int rowsInside = ClippedSpan(y, a, h);
-    RowWindowSum sum(sums[0], w, a);
-    uint8_t* out = img[y];
-    for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(sum.Next() / (rowsInside * ClippedSpan(x, a, w)));
+    // A row is copied into the ring as it enters, and leaves from there.
+    SlideColumnsTo(y, a, h, w, memory.columns.get(), memory.rows.get(), [&](int r, uint8_t*) -> const uint8_t* {
+      if (r >= y) std::memcpy(ring[r], img[r], rowBytes);
+      return ring[r];
+    });
+    memory.means.Row(memory.columns.get(), ClippedSpan(y, a, h), img[y]);
   }
   return true;
 }
@@ -57,33 +132,28 @@ bool StretchContrast(int w, int h, const ImageRows& img, ImageRows& mean, int ra
   if (!ImageHolds(img, w, h) || !ImageHolds(mean, w, h) || radius < 0) return false;
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 255)) return false;
-  RowRing<> ring;  // pre-filter rows of mean; img is never written
-  ColumnSums sums;  // of the deviations |mean − img|
-  if (!AllocateWindow(w, h, a, ring, sums)) return false;
-
+  WindowMemory memory;  // the ring holds pre-filter rows of mean; img is never written
+  detail::OwnedArray<uint8_t> d;  // one row of mean deviations
   const size_t rowBytes = static_cast<size_t>(w);
-  const auto deviations = [&](int r) {
-    const uint8_t* m = ring[r];
-    const uint8_t* v = img[r];
-    return [m, v](int x) { return std::abs(m[x] - v[x]); };
-  };
+  if (!memory.Allocate(w, h, a) || !d.Allocate(rowBytes)) return false;
+
+  RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {
-    SlideWindow(
-        y, a, h,
-        [&](int r) {
-          std::memcpy(ring[r], mean[r], rowBytes);
-          sums.AddTerms(0, deviations(r));
-        },
-        [&](int r) { sums.SubtractTerms(0, deviations(r)); });
-    const int rowsInside = ClippedSpan(y, a, h);
-    RowWindowSum deviationSum(sums[0], w, a);
-    const uint8_t* m = ring[y];
-    const uint8_t* v = img[y];
-    uint8_t* out = mean[y];
-    for (int x = 0; x < w; ++x) {
-      const int d = deviationSum.Next() / (rowsInside * ClippedSpan(x, a, w));
-      out[x] = Stretch(v[x], m[x], d);
-    }
+    // Row r's deviations |mean − img|, the mean row copied into the ring as it enters.
+    SlideColumnsTo(y, a, h, w, memory.columns.get(), memory.rows.get(), [&](int r, uint8_t* buffer) -> const uint8_t* {
+      if (r >= y) std::memcpy(ring[r], mean[r], rowBytes);
+      const uint8_t* m = ring[r];
+      const uint8_t* v = img[r];
+      int x = 0;
+      for (; x + 16 <= w; x += 16) {
+        const __m128i vm = Load16(m + x), vv = Load16(v + x);
+        Store16(buffer + x, _mm_or_si128(_mm_subs_epu8(vm, vv), _mm_subs_epu8(vv, vm)));
+      }
+      for (; x < w; ++x) buffer[x] = static_cast<uint8_t>(std::abs(m[x] - v[x]));
+      return buffer;
+    });
+    memory.means.Row(memory.columns.get(), ClippedSpan(y, a, h), d.get());
+    StretchRow(img[y], ring[y], d.get(), w, mean[y]);
   }
   return true;
 }

@@ -1,8 +1,12 @@
 #include "fpalgo/quality.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <limits>
 
 #include "fpalgo/window.h"
+#include "window_rows.h"
 
 namespace fpalgo {
 
@@ -11,42 +15,74 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
   if (!ImageHolds(map, w, h) || !ImageHolds(confidence, w, h) || radius < 0) return -1;
   // The threshold is set by the nominal window, however far the radius reaches past the image.
   const int64_t needed = FullWindowArea(radius) / 2;
+  // No count reaches past int32, so a larger threshold is as good as the largest int32.
+  const int32_t needed32 = static_cast<int32_t>(std::min<int64_t>(needed, std::numeric_limits<int32_t>::max()));
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 1)) return -1;
-  ColumnSums confident;
-  if (!confident.Allocate(w)) return -1;
+  const size_t width = static_cast<size_t>(w);
+  detail::OwnedArray<int32_t> work;  // the column counts and the window counts of a row
+  detail::OwnedArray<uint8_t> flags;  // the entering and leaving rows' confident pixels, and zeros
+  if (!work.Allocate(2 * width) || !flags.Allocate(3 * width)) return -1;
+  int32_t* columns = work.get();
+  int32_t* confident = columns + w;
   const int points = std::clamp(tpl.singularCount, 0, kMaxSingularPoints);
-  const auto countRow = [&](int r) {
+  const auto confidentIn = [&](int r, uint8_t* out) -> const uint8_t* {
     const uint8_t* c = confidence[r];
-    return [c, limit](int x) { return int32_t{c[x] < limit}; };
+    for (int x = 0; x < w; ++x) out[x] = c[x] < limit;
+    return out;
   };
 
   int64_t count = 0, sum = 0;
   for (int y = 0; y < h; ++y) {
-    SlideWindow(
-        y, a, h, [&](int r) { confident.AddTerms(0, countRow(r)); },
-        [&](int r) { confident.SubtractTerms(0, countRow(r)); });
+    SlideColumnsTo(y, a, h, w, columns, flags.get(), confidentIn);
+    RowWindowSums(columns, w, a, confident);
     // Only the points within 16 rows can be near a pixel of this row.
     int near[kMaxSingularPoints];
     int nearCount = 0;
     for (int i = 0; i < points; ++i)
       if (tpl.singularY[i] - y > -16 && tpl.singularY[i] - y < 16) near[nearCount++] = i;
-    RowWindowSum window(confident[0], w, a);
     const uint8_t* c = confidence[y];
     uint8_t* m = map[y];
-    for (int x = 0; x < w; ++x) {
-      bool foreground = window.Next() > needed;
-      for (int k = 0; k < nearCount && !foreground; ++k) {
-        const int64_t dx = int64_t{x} - tpl.singularX[near[k]], dy = int64_t{y} - tpl.singularY[near[k]];
-        foreground = dx * dx + dy * dy < 256;
+    int64_t rowCount = 0, rowSum = 0;
+    const auto mark = [&](int x, bool foreground) {
+      rowCount += foreground;
+      rowSum += foreground ? c[x] : 0;
+      m[x] = static_cast<uint8_t>(m[x] | (foreground ? 0 : kBackgroundBit));
+    };
+    if (nearCount == 0) {
+      // Eight at a time: foreground lanes are −1, so the counts come from subtracting them.
+      const __m128i limit = _mm_set1_epi32(needed32), ones = _mm_set1_epi16(1), bit = _mm_set1_epi16(kBackgroundBit);
+      int x = 0;
+      // In stretches short enough that no lane of the sums can overflow.
+      while (x + 8 <= w) {
+        __m128i counts = _mm_setzero_si128(), sums = _mm_setzero_si128();
+        for (const int end = std::min(w, x + (1 << 16)); x + 8 <= end; x += 8) {
+          const __m128i fg = _mm_packs_epi32(_mm_cmpgt_epi32(Load16(confident + x), limit),
+                                             _mm_cmpgt_epi32(Load16(confident + x + 4), limit));
+          sums = _mm_add_epi32(sums, _mm_madd_epi16(_mm_and_si128(fg, Widen8(c + x)), ones));
+          counts = _mm_sub_epi32(counts, _mm_madd_epi16(fg, ones));
+          const __m128i marked = _mm_or_si128(Widen8(m + x), _mm_andnot_si128(fg, bit));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(m + x), _mm_packus_epi16(marked, marked));
+        }
+        int32_t lanes[4];
+        Store16(lanes, counts);
+        rowCount += int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
+        Store16(lanes, sums);
+        rowSum += int64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
       }
-      if (foreground) {
-        ++count;
-        sum += c[x];
-      } else {
-        m[x] |= kBackgroundBit;
+      for (; x < w; ++x) mark(x, confident[x] > needed32);
+    } else {
+      for (int x = 0; x < w; ++x) {
+        bool foreground = confident[x] > needed32;
+        for (int k = 0; k < nearCount && !foreground; ++k) {
+          const int64_t dx = int64_t{x} - tpl.singularX[near[k]], dy = int64_t{y} - tpl.singularY[near[k]];
+          foreground = dx * dx + dy * dy < 256;
+        }
+        mark(x, foreground);
       }
     }
+    count += rowCount;
+    sum += rowSum;
   }
   return count == 0 ? 255 : static_cast<int>(sum / count);
 }

@@ -158,6 +158,45 @@ TEST(Thresholds, AUniformImageBecomesAllValley) {
   EXPECT_EQ(Flatten(20, 11, out), valleys);
 }
 
+// Images no larger than the window, so every pixel's window is the whole image: a pixel v
+// against window sums just below and at (v + 1) · n, where the truncated mean steps from v to
+// v + 1.  Every level and every shape of 1 × 1 up to 9 × 9, and windows of 255 and 256 pixels
+// and more, through the local mean, the two windows and each of the three windows of the
+// adaptive threshold.
+TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
+  std::vector<Size> shapes = {{15, 17}, {17, 15}, {16, 16}, {25, 11}};
+  for (int h = 1; h <= 9; ++h)
+    for (int w = 1; w <= 9; ++w) shapes.push_back({w, h});
+  for (const Size& shape : shapes) {
+      const int w = shape.w, h = shape.h;
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      const int n = w * h;
+      for (int v = 0; v <= 254; ++v)
+        for (int sum : {(v + 1) * n - 1, (v + 1) * n}) {
+          // Pixel 0 is v, the others share the rest of the sum from the first.
+          Pixels pixels(static_cast<size_t>(n), 0);
+          pixels[0] = static_cast<uint8_t>(v);
+          int rest = sum - v;
+          for (int i = 1; i < n && rest > 0; ++i) rest -= pixels[i] = static_cast<uint8_t>(std::min(rest, 255));
+          if (rest != 0) continue;  // a single pixel cannot hold more than v
+          const auto expected = [&](int x, int y) { return pixels[y * w + x] >= sum / n ? 255 : 0; };
+          ImageRows local = Rows(w, h, pixels);
+          ASSERT_TRUE(fpalgo::ThresholdLocalMean(w, h, local, 30));
+          ExpectPixels(w, h, local, expected);
+          ImageRows two = Rows(w, h, Pixels(pixels.size(), 1));
+          ASSERT_TRUE(fpalgo::ThresholdTwoWindow(w, h, Rows(w, h, pixels), two, 26, 30));
+          ExpectPixels(w, h, two, expected);
+          for (int density : {0, 120, 200}) {
+            ImageRows adaptive = Rows(w, h, pixels);
+            ASSERT_TRUE(fpalgo::ThresholdAdaptive(w, h, adaptive, Rows(w, h, Pixels(pixels.size(), uint8_t(density))),
+                                                  180, 100, 26, 28, 30));
+            ExpectPixels(w, h, adaptive, expected);
+          }
+          if (HasFailure()) return;
+        }
+    }
+}
+
 TEST(ThresholdAdaptive, TheDensityPicksTheWindowOfEachPixel) {
   struct Case {
     int high, low, small, medium, large;
@@ -235,6 +274,58 @@ TEST(RidgeDensityMap, DirectionWeightedShareOfEdgePixels) {
       ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
       ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
     }
+}
+
+// Grey levels just above black and just below white put the nine-pixel sums on both sides of the
+// edge range's ends, 9 and 2286.
+TEST(RidgeDensityMap, EdgeSumsAtBothEndsOfTheRange) {
+  uint32_t seed = 60;
+  for (Size s : {Size{40, 31}, Size{17, 13}})
+    for (int lo : {0, 253})
+      for (int radius : {1, 3}) {
+        SCOPED_TRACE(Describe(s, radius) + " levels from " + std::to_string(lo));
+        const Pixels grey = testing_support::RandomImage(s.w, s.h, ++seed, lo, lo + 2);
+        const Pixels map = RandomMap(s.w, s.h, ++seed);
+        ImageRows img = Rows(s.w, s.h, grey);
+        ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
+        ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(grey, map, s.w, s.h, x, y, radius); });
+      }
+}
+
+// Windows of more than 65,793 pixels, where 255 · F no longer fits 24 bits: the counts of the
+// definition from summed-area tables of the foreground and edge pixels.
+TEST(RidgeDensityMap, WindowsOfMoreThan65793Pixels) {
+  const int w = 300, h = 230;
+  const Pixels binary = RandomBinary(w, h, 71);
+  const Pixels map = RandomMap(w, h, 72);
+  std::vector<int64_t> fTable(static_cast<size_t>(w + 1) * (h + 1), 0), eTable(fTable.size(), 0);
+  const auto at = [&](std::vector<int64_t>& t, int x, int y) -> int64_t& { return t[static_cast<size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool fg = y >= 1 && y <= h - 2 && x >= 1 && x <= w - 2 && (map[y * w + x] & 0x80) == 0;
+      int sum = 0;
+      if (fg)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) sum += binary[(y + dy) * w + x + dx];
+      const bool edge = fg && sum >= 9 && sum <= 2286;
+      at(fTable, x + 1, y + 1) = fg + at(fTable, x, y + 1) + at(fTable, x + 1, y) - at(fTable, x, y);
+      at(eTable, x + 1, y + 1) = edge + at(eTable, x, y + 1) + at(eTable, x + 1, y) - at(eTable, x, y);
+    }
+  for (int radius : {150, 299}) {
+    SCOPED_TRACE(radius);
+    ImageRows img = Rows(w, h, binary);
+    ASSERT_TRUE(fpalgo::RidgeDensityMap(w, h, img, Rows(w, h, map), radius));
+    ExpectPixels(w, h, img, [&](int x, int y) {
+      const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius) + 1;
+      const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius) + 1;
+      const auto count = [&](std::vector<int64_t>& t) { return at(t, x1, y1) - at(t, x0, y1) - at(t, x1, y0) + at(t, x0, y0); };
+      const int64_t f = count(fTable), e = count(eTable);
+      if (f == 0) return 0;
+      const int o = map[y * w + x] & 0x7F;
+      const int factor = o == 127 ? 100 : static_cast<int>(std::lround(89 + 11 * std::cos(6 * o * 3.14159265358979323846 / 180) + 1e-9));
+      return static_cast<int>(factor * (e * 255 / f) / 100);
+    });
+  }
 }
 
 TEST(RidgeDensityMap, NoForegroundOrNoRidgeGivesZero) {
@@ -399,9 +490,11 @@ class BinarisationFailure : public ::testing::Test {
 };
 
 TEST_F(BinarisationFailure, NoWorkingMemoryReportsFalseAndLeavesTheImagesUntouched) {
+  // Fail each allocation in turn, until the call has all it needs.
   for (const Call& call : kCalls)
-    for (int successes : {0, 1}) {
+    for (int successes = 0;; ++successes) {
       SCOPED_TRACE(std::string(call.name) + " after " + std::to_string(successes));
+      ASSERT_LT(successes, 16);
       fpalgo::FailAllocationsAfter(successes);
       const bool done = call.run(img, other, 10, 7, 2);
       fpalgo::FailAllocationsAfter(-1);
@@ -411,6 +504,7 @@ TEST_F(BinarisationFailure, NoWorkingMemoryReportsFalseAndLeavesTheImagesUntouch
       if (!done) ExpectUntouched();
       img = Rows(10, 7, imgPixels);
       other = Rows(10, 7, otherPixels);
+      if (done) break;
     }
 }
 

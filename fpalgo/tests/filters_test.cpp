@@ -32,6 +32,16 @@ int NaiveMean(const Pixels& p, int w, int h, int x, int y, int radius) {
   return sum / count;
 }
 
+// The stretch of one pixel, from its definition.
+int PlainStretch(int v, int m, int d) {
+  const int lo = d > m ? 0 : m - d;
+  const int hi = m + d > 255 ? 255 : m + d;
+  if (hi == lo) return v;
+  if (v <= lo) return 0;
+  if (v >= hi) return 255;
+  return (v - lo) * 255 / (hi - lo);
+}
+
 struct ReferenceStretch {
   int w, h, radius;
   const Pixels& img;
@@ -44,14 +54,7 @@ struct ReferenceStretch {
   }
 
   int At(int x, int y) const {
-    const int d = NaiveMean(deviation, w, h, x, y, radius);
-    const int m = mean[y * w + x], v = img[y * w + x];
-    const int lo = d > m ? 0 : m - d;
-    const int hi = m + d > 255 ? 255 : m + d;
-    if (hi == lo) return v;
-    if (v <= lo) return 0;
-    if (v >= hi) return 255;
-    return (v - lo) * 255 / (hi - lo);
+    return PlainStretch(img[y * w + x], mean[y * w + x], NaiveMean(deviation, w, h, x, y, radius));
   }
 };
 
@@ -213,6 +216,194 @@ TEST(StretchContrast, NoDeviationLeavesThePixelsUnchanged) {
   EXPECT_EQ(Flatten(12, 9, mean), pixels);
 }
 
+// The clipped-window means of a whole image from a summed-area table, for the checks that cover
+// every pixel of large images at large radii.
+std::vector<int> PlainWindowMeans(const Pixels& p, int w, int h, int radius) {
+  std::vector<int64_t> table(static_cast<size_t>(w + 1) * (h + 1), 0);
+  const auto at = [&](int x, int y) -> int64_t& { return table[static_cast<size_t>(y) * (w + 1) + x]; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) at(x + 1, y + 1) = p[y * w + x] + at(x, y + 1) + at(x + 1, y) - at(x, y);
+  std::vector<int> means(p.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::max(0, x - radius), x1 = std::min(w - 1, x + radius);
+      const int y0 = std::max(0, y - radius), y1 = std::min(h - 1, y + radius);
+      const int64_t sum = at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+      means[y * w + x] = static_cast<int>(sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
+    }
+  return means;
+}
+
+// n pixels that sum to s (0 ≤ s ≤ 255·n), filled from the first.
+Pixels PixelsSummingTo(int n, int s) {
+  Pixels p(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n && s > 0; ++i) {
+    p[i] = static_cast<uint8_t>(std::min(s, 255));
+    s -= p[i];
+  }
+  return p;
+}
+
+// An image whose column x holds h pixels summing to columnSums[x mod period], filled from the top.
+Pixels PeriodicColumns(int w, int h, const std::vector<int>& columnSums) {
+  Pixels p(static_cast<size_t>(w) * h);
+  for (int x = 0; x < w; ++x) {
+    const Pixels column = PixelsSummingTo(h, columnSums[x % columnSums.size()]);
+    for (int y = 0; y < h; ++y) p[y * w + x] = column[y];
+  }
+  return p;
+}
+
+// Column sums c₀ .. c_{period − 1} of at most `most` each that add up to s, filled from the first.
+std::vector<int> SplitSum(int s, int period, int most) {
+  std::vector<int> c(static_cast<size_t>(period), 0);
+  for (int& part : c) {
+    part = std::min(s, most);
+    s -= part;
+  }
+  return c;
+}
+
+// Every sum of every neighbourhood area.  The column sums repeat with period 3, so every inner
+// pixel of a row with rows above and below sees the same sum s over nine pixels, all along a row
+// of 40; the top and bottom rows see sums over six, the edge columns over six and four, and rows
+// of images one and two high over three, six, two and four.
+TEST(Mean3x3, EveryNeighbourhoodSumOfEveryArea) {
+  const int w = 40;
+  for (int h = 1; h <= 3; ++h) {
+    for (int s = 0; s <= 3 * 255 * h; ++s) {
+      const Pixels pixels = PeriodicColumns(w, h, SplitSum(s, 3, 255 * h));
+      ImageRows img = Rows(w, h, pixels);
+      ASSERT_TRUE(fpalgo::Mean3x3(w, h, img));
+      SCOPED_TRACE("height " + std::to_string(h) + " sum " + std::to_string(s));
+      ExpectMatches(w, h, img, [&](int x, int y) { return NaiveMean(pixels, w, h, x, y, 1); });
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Images no larger than the window: every pixel's window is the whole image, so each call divides
+// one sum by rows × columns.  Every sum, for every shape of 1 × 1 up to 9 × 9.
+TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
+  for (int h = 1; h <= 9; ++h)
+    for (int w = 1; w <= 9; ++w) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      const int n = w * h;
+      int mismatches = 0;
+      for (int s = 0; s <= 255 * n; ++s) {
+        ImageRows img = Rows(w, h, PixelsSummingTo(n, s));
+        ASSERT_TRUE(fpalgo::BoxMean(w, h, img, 8));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (img[y][x] != s / n && ++mismatches <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// A uniform image of level v with one pixel at v − 1: the windows that hold that pixel sum to one
+// less than a multiple of their area and give v − 1, all others give v.  Every radius and level
+// on a 40 × 30 image, the pixel off the middle so that each side clips differently.
+TEST(BoxMean, EveryRadiusAndLevelAroundOneDarkerPixel) {
+  const int w = 40, h = 30, px = 13, py = 7;
+  for (int radius = 1; radius < w; ++radius)
+    for (int v = 1; v <= 255; ++v) {
+      Pixels pixels(static_cast<size_t>(w) * h, static_cast<uint8_t>(v));
+      pixels[py * w + px] = static_cast<uint8_t>(v - 1);
+      ImageRows img = Rows(w, h, pixels);
+      ASSERT_TRUE(fpalgo::BoxMean(w, h, img, radius));
+      SCOPED_TRACE("radius " + std::to_string(radius) + " level " + std::to_string(v));
+      ExpectMatches(w, h, img, [&](int x, int y) {
+        return std::abs(x - px) <= radius && std::abs(y - py) <= radius ? v - 1 : v;
+      });
+      if (HasFailure()) return;
+    }
+}
+
+// The same at the largest windows the sums allow: 2901 × 2902 pixels of 255 sum to just under
+// 2³¹.  At radius 1500 the darker pixel in the corner lies in the windows of the top left only.
+TEST(BoxMean, LargestWindowsAroundOneDarkerPixel) {
+  const int w = 2901, h = 2902;
+  for (int v : {1, 255})
+    for (int radius : {1500, 5000}) {
+      SCOPED_TRACE("radius " + std::to_string(radius) + " level " + std::to_string(v));
+      Pixels pixels(static_cast<size_t>(w) * h, static_cast<uint8_t>(v));
+      pixels[0] = static_cast<uint8_t>(v - 1);
+      ImageRows img = Rows(w, h, pixels);
+      ASSERT_TRUE(fpalgo::BoxMean(w, h, img, radius));
+      ExpectMatches(w, h, img, [&](int x, int y) { return x <= radius && y <= radius ? v - 1 : v; });
+    }
+}
+
+// Every pixel of full-size images, at the radii the extraction uses and at ones that clip every
+// window on one side or on both; uniform images put every sum on a multiple of its area.
+TEST(BoxMean, EveryPixelOfFullSizeImages) {
+  const int w = fpalgo::kImageWidth, h = fpalgo::kImageHeight;
+  for (int radius : {1, 2, 3, 4, 7, 16, 100, 128, 200, 359, 500}) {
+    for (int fill : {-1, 0, 1, 254, 255}) {
+      SCOPED_TRACE("radius " + std::to_string(radius) + " fill " + std::to_string(fill));
+      const Pixels pixels = fill < 0 ? testing_support::RandomImage(w, h, 3000 + radius) : Pixels(w * h, uint8_t(fill));
+      ImageRows img = Rows(w, h, pixels);
+      ASSERT_TRUE(fpalgo::BoxMean(w, h, img, radius));
+      const std::vector<int> expected = PlainWindowMeans(pixels, w, h, radius);
+      ExpectMatches(w, h, img, [&](int x, int y) { return expected[y * w + x]; });
+    }
+  }
+}
+
+TEST(StretchContrast, EveryPixelOfFullSizeImages) {
+  const int w = fpalgo::kImageWidth, h = fpalgo::kImageHeight;
+  for (int radius : {0, 1, 4, 16, 128, 200, 500}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    const Pixels img = testing_support::RandomImage(w, h, 4000 + radius);
+    const Pixels mean = testing_support::RandomImage(w, h, 5000 + radius);
+    Pixels deviation(img.size());
+    for (size_t i = 0; i < img.size(); ++i) deviation[i] = static_cast<uint8_t>(std::abs(mean[i] - img[i]));
+    const std::vector<int> d = PlainWindowMeans(deviation, w, h, radius);
+    const ImageRows imgRows = Rows(w, h, img);
+    ImageRows meanRows = Rows(w, h, mean);
+    ASSERT_TRUE(fpalgo::StretchContrast(w, h, imgRows, meanRows, radius));
+    ExpectMatches(w, h, meanRows, [&](int x, int y) { return PlainStretch(img[y * w + x], mean[y * w + x], d[y * w + x]); });
+  }
+}
+
+// Every span hi − lo = n of 1 .. 255 with every v from lo to hi.  Each image is smaller than the
+// window, so its mean deviation is the same d at every pixel; padding pixels of large deviation set
+// it to d = ⌈n / 2⌉.  Test pixels of mean n − d then have lo = 0 and hi = n, and their mirror
+// images (mean 255 − (n − d), v → 255 − v) lo = 255 − n and hi = 255.
+TEST(StretchContrast, EveryStretchSpanAndOffset) {
+  const int w = 64;
+  for (int n = 1; n <= 255; ++n) {
+    SCOPED_TRACE("span " + std::to_string(n));
+    const int d = (n + 1) / 2, m = n - d;
+    Pixels img, mean;
+    int64_t deviationSum = 0;
+    const auto add = [&](int v, int mv) {
+      img.push_back(static_cast<uint8_t>(v));
+      mean.push_back(static_cast<uint8_t>(mv));
+      deviationSum += std::abs(mv - v);
+    };
+    for (int k = 0; k <= n; ++k) {
+      add(k, m);
+      add(255 - k, 255 - m);
+    }
+    // Each pad of deviation p adds p − d to the excess of the sum over d per pixel.
+    int64_t deficit = static_cast<int64_t>(d) * static_cast<int64_t>(img.size()) - deviationSum;
+    while (deficit > 0) {
+      const int pad = static_cast<int>(std::min<int64_t>(255, d + deficit));
+      add(pad, 0);
+      deficit -= pad - d;
+    }
+    while (img.size() % w != 0) add(d, 0);
+    const int h = static_cast<int>(img.size()) / w;
+    ASSERT_EQ(deviationSum / static_cast<int64_t>(img.size()), d);
+    const ImageRows imgRows = Rows(w, h, img);
+    ImageRows meanRows = Rows(w, h, mean);
+    ASSERT_TRUE(fpalgo::StretchContrast(w, h, imgRows, meanRows, 1000));
+    ExpectMatches(w, h, meanRows, [&](int x, int y) { return PlainStretch(img[y * w + x], mean[y * w + x], d); });
+  }
+}
+
 // Calls of each filter on the same 10 × 7 images, named for the failure messages.
 struct FilterCall {
   const char* name;
@@ -243,12 +434,19 @@ class FilterFailure : public ::testing::Test {
 
 TEST_F(FilterFailure, NoWorkingMemoryReportsFalseAndLeavesTheImagesUntouched) {
   for (const FilterCall& call : kFilterCalls) {
-    // The ring of rows is allocated first, then the column sums: fail each in turn.
-    for (int successes : {0, 1}) {
+    // Fail each allocation in turn, until the call has all it needs.
+    for (int successes = 0;; ++successes) {
       SCOPED_TRACE(std::string(call.name) + " after " + std::to_string(successes));
+      ASSERT_LT(successes, 16);
       fpalgo::FailAllocationsAfter(successes);
-      EXPECT_FALSE(call.run(10, 7, img, mean, 3));
+      const bool ran = call.run(10, 7, img, mean, 3);
       fpalgo::FailAllocationsAfter(-1);
+      if (ran) {
+        EXPECT_GE(successes, 2) << "a ring and its sums at the least";
+        img = Rows(10, 7, imgPixels);
+        mean = Rows(10, 7, meanPixels);
+        break;
+      }
       ExpectUntouched();
     }
   }
