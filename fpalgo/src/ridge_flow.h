@@ -27,31 +27,69 @@ constexpr int32_t kMaxSquaredTerm = 2 * 255 * 255;
 
 // Copies of the last `slots` rows of an image, each kept twice (in slot r mod slots and in the slot
 // `slots` further on), so that any `slots` consecutive rows also lie one after another in memory,
-// a fixed stride apart: a kernel then reads its taps at fixed offsets from its pixel.
+// a fixed stride apart: a kernel then reads its taps at fixed offsets from its pixel.  Each row
+// has kKernelReach zero bytes on either side, so taps beyond the left or right edge read 0.
 class DoubledRing {
  public:
-  bool Allocate(int slots, int stride) {
+  static constexpr int kMargin = kKernelReach;
+
+  bool Allocate(int slots, int w) {
     slots_ = 0;
-    if (slots < 1 || stride < 1) return false;
+    if (slots < 1 || w < 1) return false;
+    const int stride = w + 2 * kMargin;
     if (!rows_.Allocate(2 * static_cast<size_t>(slots) * static_cast<size_t>(stride))) return false;
     slots_ = slots;
     stride_ = stride;
     return true;
   }
   void Store(int r, const uint8_t* row, int w) {
-    uint8_t* first = rows_.get() + static_cast<size_t>(r % slots_) * stride_;
+    uint8_t* first = Slot(r);
     std::memcpy(first, row, static_cast<size_t>(w));
     std::memcpy(first + static_cast<size_t>(slots_) * stride_, row, static_cast<size_t>(w));
   }
   // Row r; rows r + 1 .. r + slots − 1 follow it at the stride while they are held.
-  const uint8_t* operator[](int r) const { return rows_.get() + static_cast<size_t>(r % slots_) * stride_; }
+  const uint8_t* operator[](int r) const { return Slot(r); }
   int stride() const { return stride_; }
 
  private:
+  uint8_t* Slot(int r) const { return rows_.get() + static_cast<size_t>(r % slots_) * stride_ + kMargin; }
+
   detail::OwnedArray<uint8_t> rows_;
   int slots_ = 0;
   int stride_ = 0;
 };
+
+// The sides of the image a kernel can reach past, for the edge divisors.
+enum EdgeSide { kLeftEdge, kRightEdge, kTopEdge, kBottomEdge, kEdgeSides };
+
+// 112211 less the weights of a kernel's points beyond one side, for the eight pixels nearest it:
+// [kLeftEdge][c][i] for column i, [kRightEdge][c][i] for column w − 8 + i, [kTopEdge] and
+// [kBottomEdge] likewise for rows; valid while the opposite side is out of the kernel's reach.
+struct EdgeDivisorTable {
+  int32_t divisor[kEdgeSides][kKernelDirections][8];
+
+  EdgeDivisorTable() {
+    for (int c = 0; c < kKernelDirections; ++c)
+      for (int i = 0; i < 8; ++i) {
+        // A point at offset t across the side lies beyond it when i + t < 0; kernels are
+        // symmetric about their centre, so the far sides are the near ones mirrored.
+        int32_t outsideX = 0, outsideY = 0;
+        for (int k = 0; k < KernelTapCount[c]; ++k)
+          for (const int sign : {1, -1}) {
+            if (i + sign * KernelTapDx[c][k] < 0) outsideX += KernelTapWeight[c][k];
+            if (i + sign * KernelTapDy[c][k] < 0) outsideY += KernelTapWeight[c][k];
+          }
+        divisor[kLeftEdge][c][i] = divisor[kRightEdge][c][7 - i] = kKernelTotal - outsideX;
+        divisor[kTopEdge][c][i] = divisor[kBottomEdge][c][7 - i] = kKernelTotal - outsideY;
+      }
+  }
+};
+
+// Made once, on first use.
+inline const EdgeDivisorTable& EdgeDivisors() {
+  static const EdgeDivisorTable table;
+  return table;
+}
 
 struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
@@ -60,6 +98,8 @@ struct RidgeFlowMemory::Buffers {
   // The weights of a kernel two by two as pmaddwd takes them, four times over: the centre with
   // tap 0, then taps 1 and 2, 3 and 4, ...; 0 past the last tap.
   int32_t pairWeight[kKernelDirections][kMaxKernelTaps / 2 + 1][4];
+  // Rows y − 6 .. y + 6 around a row y near the top or bottom, at the ring's stride, 0 off the image.
+  detail::OwnedArray<uint8_t> edgeRows;
   detail::OwnedArray<int32_t> columns;  // w running column sums, the four terms of a column together
   detail::OwnedArray<int32_t> prefix;   // w + 1 running sums of them along the row, likewise
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
@@ -68,12 +108,13 @@ struct RidgeFlowMemory::Buffers {
 
   bool Allocate(int width, int height, int a) {
     const size_t cw = static_cast<size_t>(width);
-    if (!ring.Allocate(RingRows(a, height), width) || !columns.Allocate(4 * cw) ||
+    if (!ring.Allocate(RingRows(a, height), width) || !edgeRows.Allocate(13 * static_cast<size_t>(ring.stride())) ||
+        !columns.Allocate(4 * cw) ||
         !prefix.Allocate(4 * (cw + 1)) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
         !orientation.Allocate(cw) || !confidence.Allocate(cw))
       return false;
     for (int c = 0; c < kKernelDirections; ++c)
-      for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * width + KernelTapDx[c][k];
+      for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * ring.stride() + KernelTapDx[c][k];
     for (int c = 0; c < kKernelDirections; ++c)
       for (int j = 0; j <= kMaxKernelTaps / 2; ++j) {
         // Item 0 is the centre, item i ≥ 1 tap i − 1.

@@ -62,8 +62,10 @@ struct SizeCase {
   int w, h, radius;
 };
 
-// Fewer rows than the 13 a kernel spans, radii below 5, a radius beyond the image.
-const SizeCase kSizes[] = {{23, 9, 3}, {21, 15, 5}, {9, 40, 2}, {17, 17, 0}, {31, 14, 40}, {40, 30, 16}, {64, 37, 6}};
+// Fewer rows than the 13 a kernel spans, radii below 5, a radius beyond the image; the smallest
+// size whose edges are smoothed in groups, and one whose last groups overlap.
+const SizeCase kSizes[] = {{23, 9, 3},    {21, 15, 5},   {9, 40, 2}, {17, 17, 0}, {31, 14, 40},
+                           {40, 30, 16}, {64, 37, 6}, {24, 16, 4}, {27, 19, 7}};
 
 std::string Describe(const SizeCase& c) {
   return std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(c.radius);
@@ -164,6 +166,31 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, map, scratch));
     ExpectSame(w, h, repair, repaired, "repair");
     ExpectSame(w, h, scratch, counts, "counts after the repair");
+  }
+}
+
+// Every map byte at every edge: maps of one byte (bit 7 set in places), and of one byte with a
+// lone other one in every eight and near the right edge, so kernels reach past each side and
+// corner both for groups of pixels sharing a byte and for pixels alone; at the smallest size the
+// edges' groups are kept for, and at one whose last groups overlap.
+TEST(OrientedSmoothing, EveryByteAtEveryEdgeEqualsThePlainRule) {
+  for (const auto& [w, h] : {std::pair{24, 16}, std::pair{27, 19}}) {
+    const Pixels src = testing_support::RandomImage(w, h, 1121 + w, 0, 255);
+    for (int c = 0; c < 128; ++c)
+      for (const bool lone : {false, true}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", byte " + std::to_string(c) +
+                     (lone ? ", lone bytes" : ""));
+        Pixels map(src.size()), expected(src.size());
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const int b = lone && (x % 8 == 3 || x == w - 2) ? (c + 5) % 128 : c;
+            map[y * w + x] = static_cast<uint8_t>(b | ((x + y) % 3 == 0 ? 0x80 : 0));
+            expected[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(src, w, h, x, y, b));
+          }
+        ImageRows rows = Rows(w, h, src);
+        ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, map)));
+        ExpectSame(w, h, rows, expected, "oriented smoothing");
+      }
   }
 }
 
