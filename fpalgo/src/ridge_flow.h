@@ -221,6 +221,8 @@ constexpr int kThirtyShift = 36;
 // FourSumOrientation of a row of sums whose every window sum, times 255, fits 32 bits: the same
 // steps in 32-bit lanes without branches, four pixels at a time with SSE2, and the two truncating
 // divisions in double, which are exact for 32-bit operands.  Diagonal sums are weighted by 71/100.
+// The steps run over chunks of the row one after another, each division in a loop of its own, so
+// that the divisions of many pixels overlap instead of each pixel waiting on its two in turn.
 //
 // The sector's pair qm15 + qp15 is the smallest neighbouring pair, so qm15 ≤ qp45 and qp15 ≤ qm45:
 // the offset lies in −15..15 and hi ≥ lo, which keeps the shrink k and 255 × (lo − k) within
@@ -228,22 +230,28 @@ constexpr int kThirtyShift = 36;
 template <bool WithConfidence>
 inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
                        int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
-  int x = 0;
-  {
-    const auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
-    const auto max = [](__m128i a, __m128i b) { return SelectLanes(_mm_cmpgt_epi32(a, b), a, b); };
-    const auto diagonal = [](__m128i s) {
-      const __m128i times71 = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(s, 6), _mm_slli_epi32(s, 3)), s);
-      return DivideByMagic(times71, kHundredMagic, kHundredShift);
-    };
-    const auto store4 = [](uint8_t* at, __m128i v) {  // four lanes of 0..255 as bytes
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
-      const int32_t word = _mm_cvtsi128_si32(bytes);
-      std::memcpy(at, &word, 4);
-    };
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i flat = _mm_set1_epi32(flatLimit);
-    for (; x + 4 <= w; x += 4) {
+  constexpr int kChunk = 64;
+  alignas(16) int32_t numerator[kChunk], denominator[kChunk], theta[kChunk], low[kChunk], high[kChunk], full[kChunk];
+  const auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  const auto keep = [](int32_t* at, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(at), v); };
+  const auto max = [](__m128i a, __m128i b) { return SelectLanes(_mm_cmpgt_epi32(a, b), a, b); };
+  const auto diagonal = [](__m128i s) {
+    const __m128i times71 = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(s, 6), _mm_slli_epi32(s, 3)), s);
+    return DivideByMagic(times71, kHundredMagic, kHundredShift);
+  };
+  const auto store4 = [](uint8_t* at, __m128i v) {  // four lanes of 0..255 as bytes
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+    const int32_t word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(at, &word, 4);
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i flat = _mm_set1_epi32(flatLimit);
+  const int whole = w & ~3;
+  for (int x0 = 0; x0 < whole; x0 += kChunk) {
+    const int n = std::min(kChunk, whole - x0);
+    // The sector, the centroid's numerator and denominator, and what the confidence needs.
+    for (int i = 0; i < n; i += 4) {
+      const int x = x0 + i;
       const __m128i d0 = load(s0 + x), d2 = load(s2 + x);
       const __m128i d1 = diagonal(load(s1 + x)), d3 = diagonal(load(s3 + x));
       const __m128i u = max(max(d0, d1), max(d2, d3));
@@ -262,25 +270,37 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
       const __m128i e2 = _mm_xor_si128(d2, t02), e3 = _mm_xor_si128(d3, t13);
       const auto turn = [byOne](__m128i a, __m128i b) { return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), byOne)); };
       const __m128i qm45 = turn(e0, e1), qm15 = turn(e1, e2), qp15 = turn(e2, e3), qp45 = turn(e3, e0);
-      const __m128i theta = _mm_sub_epi32(
+      const __m128i sector = _mm_sub_epi32(
           _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(45), _mm_and_si128(byTwo, _mm_set1_epi32(60))),
                         _mm_and_si128(byOne, _mm_set1_epi32(30))),
           _mm_and_si128(s15, _mm_set1_epi32(120)));
       const __m128i den = _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(qm45, qm15), _mm_add_epi32(qp15, qp45)),
                                         _mm_slli_epi32(u, 2));
-      // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0.
+      // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0,
+      // and a sector of NoDirection then passes through unchanged.
       const __m128i none = _mm_cmpeq_epi32(den, zero);
       const __m128i outer = _mm_sub_epi32(qp45, qm45);
       const __m128i centred = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(outer, outer), outer), _mm_sub_epi32(qp15, qm15));
-      const __m128i numerator = _mm_sub_epi32(_mm_slli_epi32(centred, 4), centred);
-      const __m128i off = DivideInDouble(numerator, _mm_sub_epi32(den, none));
-      const __m128i turned = _mm_add_epi32(theta, off);
-      const __m128i wrapped = _mm_andnot_si128(_mm_cmpeq_epi32(turned, _mm_set1_epi32(120)), turned);
-      store4(orientation + x, SelectLanes(none, _mm_set1_epi32(kNoDirection), wrapped));
+      keep(numerator + i, _mm_sub_epi32(_mm_slli_epi32(centred, 4), centred));
+      keep(denominator + i, _mm_sub_epi32(den, none));
+      keep(theta + i, SelectLanes(none, _mm_set1_epi32(kNoDirection), sector));
       if constexpr (WithConfidence) {
         const __m128i minusHigh = _mm_cmpgt_epi32(qm15, qp15);
-        const __m128i lo = SelectLanes(minusHigh, qp15, qm15);
-        const __m128i hi = SelectLanes(minusHigh, qm45, qp45);
+        keep(low + i, SelectLanes(minusHigh, qp15, qm15));
+        keep(high + i, SelectLanes(minusHigh, qm45, qp45));
+        keep(full + i, _mm_or_si128(none, _mm_xor_si128(_mm_cmpgt_epi32(u, flat), _mm_set1_epi32(-1))));
+      }
+    }
+    // The offsets and orientations; the offsets stay in `numerator` for the confidence.
+    for (int i = 0; i < n; i += 4) {
+      const __m128i off = DivideInDouble(load(numerator + i), load(denominator + i));
+      const __m128i turned = _mm_add_epi32(load(theta + i), off);
+      store4(orientation + x0 + i, _mm_andnot_si128(_mm_cmpeq_epi32(turned, _mm_set1_epi32(120)), turned));
+      keep(numerator + i, off);
+    }
+    if constexpr (WithConfidence) {
+      for (int i = 0; i < n; i += 4) {
+        const __m128i off = load(numerator + i), lo = load(low + i), hi = load(high + i);
         const __m128i sign = _mm_srai_epi32(off, 31);
         const __m128i absOff = _mm_sub_epi32(_mm_xor_si128(off, sign), sign);
         const __m128i shrink = MultiplyLow32(_mm_sub_epi32(_mm_set1_epi32(15), absOff), _mm_sub_epi32(hi, lo));
@@ -288,12 +308,17 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
         const __m128i loShrunk = _mm_andnot_si128(_mm_cmpgt_epi32(k, lo), _mm_sub_epi32(lo, k));
         const __m128i divisor = _mm_add_epi32(hi, k);
         const __m128i nothing = _mm_cmpeq_epi32(divisor, zero);
-        const __m128i c = DivideInDouble(_mm_sub_epi32(_mm_slli_epi32(loShrunk, 8), loShrunk), _mm_sub_epi32(divisor, nothing));
-        const __m128i full = _mm_or_si128(_mm_or_si128(none, nothing), _mm_xor_si128(_mm_cmpgt_epi32(u, flat), _mm_set1_epi32(-1)));
-        store4(confidence + x, SelectLanes(full, _mm_set1_epi32(255), c));
+        keep(numerator + i, _mm_sub_epi32(_mm_slli_epi32(loShrunk, 8), loShrunk));
+        keep(denominator + i, _mm_sub_epi32(divisor, nothing));
+        keep(full + i, _mm_or_si128(load(full + i), nothing));
+      }
+      for (int i = 0; i < n; i += 4) {
+        const __m128i c = DivideInDouble(load(numerator + i), load(denominator + i));
+        store4(confidence + x0 + i, SelectLanes(load(full + i), _mm_set1_epi32(255), c));
       }
     }
   }
+  int x = whole;
   for (; x < w; ++x) {
     const int32_t d0 = s0[x], d2 = s2[x];
     const int32_t d1 = static_cast<int32_t>(static_cast<uint32_t>(s1[x]) * 71u / 100u);
