@@ -324,6 +324,15 @@ bool PlanRidgeRepair(int w, int h, const ImageRows& rows, OrientationMap& map, I
 
   uint8_t passes[256];
   for (int c = 0; c < 256; ++c) passes[c] = static_cast<uint8_t>(RepairPasses(c, levelHigh, levelLow, basePasses, extraPasses));
+  // A count that never falls as the confidence rises is passes[0] plus one for each step at or
+  // below the confidence: the confidences where it rises, one entry per unit (at most seven).
+  bool rising = true;
+  int stepCount = 0;
+  __m128i step[kCountBits];
+  for (int c = 1; c < 256 && rising; ++c) {
+    rising = passes[c] >= passes[c - 1];
+    for (int k = passes[c - 1]; rising && k < passes[c]; ++k) step[stepCount++] = _mm_set1_epi8(static_cast<char>(c));
+  }
   const int singular = std::clamp(points.singularCount, 0, kMaxSingularPoints);
   uint8_t* clear = b->mask.get();  // per column of the row: 1 where no singular point is near
 
@@ -346,7 +355,24 @@ bool PlanRidgeRepair(int w, int h, const ImageRows& rows, OrientationMap& map, I
     const uint8_t* confidence = sums.Confidences();
     uint8_t* m = map[y];
     uint8_t* counts = scratch[y];
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+    if (rising) {
+      // Sixteen pixels at a time: the count as passes[0] plus the steps at or below the confidence.
+      const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+      const __m128i zero = _mm_setzero_si128();
+      const __m128i background = _mm_set1_epi8(static_cast<char>(kBackgroundBit));
+      for (; x + 16 <= w; x += 16) {
+        const __m128i c = load(confidence + x), old = load(m + x);
+        __m128i count = _mm_set1_epi8(static_cast<char>(passes[0]));
+        for (int j = 0; j < stepCount; ++j) count = _mm_sub_epi8(count, _mm_cmpeq_epi8(_mm_max_epu8(c, step[j]), c));
+        const __m128i bit7 = _mm_and_si128(old, background);
+        const __m128i skip = _mm_or_si128(_mm_cmpeq_epi8(bit7, background), _mm_cmpeq_epi8(load(clear + x), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_or_si128(load(orientation + x), bit7));
+        const __m128i kept = _mm_and_si128(load(counts + x), _mm_set1_epi8(static_cast<char>(~kCountBits)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + x), _mm_or_si128(kept, _mm_andnot_si128(skip, count)));
+      }
+    }
+    for (; x < w; ++x) {
       const bool foreground = !(m[x] & kBackgroundBit);
       m[x] = static_cast<uint8_t>(orientation[x] | (m[x] & kBackgroundBit));
       const int count = foreground && clear[x] ? passes[confidence[x]] : 0;

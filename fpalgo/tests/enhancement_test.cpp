@@ -131,24 +131,36 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     points->singularCount = 2;
     points->singularX[0] = w / 2, points->singularY[0] = h / 3;
     points->singularX[1] = -2000000000, points->singularY[1] = 5;
+    // Levels (high, low, base, extra) giving counts up to 7 and held there, none above the base
+    // (high ≤ low), a step of the count every 15 among the confidences of random images (150 and
+    // above), with a negative base held at 0 too, and last the counts of the repair below.
     const Pixels scratch0 = testing_support::RandomImage(w, h, 99);
-    ImageRows map = Rows(w, h, map0), scratch = Rows(w, h, scratch0);
-    const ImageRows plainRows = Rows(w, h, src);
-    ASSERT_TRUE(fpalgo::PlanRidgeRepair(w, h, plainRows, map, scratch, *points, c.radius, 30, 20, 0, 4));
+    const int levels[][4] = {{200, 10, 1, 9}, {10, 30, 2, 3}, {255, 150, 0, 7}, {255, 150, -2, 7}, {30, 20, 0, 4}};
+    ImageRows map, scratch;
     Pixels planMap(src.size()), planScratch(src.size());
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const int i = y * w + x;
-        const fpalgo::FourSum r = ReferencePixel(src, w, h, x, y, c.radius, false, -1);
-        planMap[i] = static_cast<uint8_t>(r.orientation | (map0[i] & 0x80));
-        const int64_t dx = x - points->singularX[0], dy = y - points->singularY[0];
-        const bool near = dx * dx + dy * dy < 256;
-        const int count = (map0[i] & 0x80) || near ? 0 : fpalgo::RepairPasses(r.confidence, 30, 20, 0, 4);
-        planScratch[i] = static_cast<uint8_t>((scratch0[i] & 0xF8) | count);
-      }
-    ExpectSame(w, h, map, planMap, "plan map");
-    ExpectSame(w, h, scratch, planScratch, "plan counts");
-    ExpectSame(w, h, plainRows, src, "plan rows");
+    for (const auto& [high, low, base, extra] : levels) {
+      SCOPED_TRACE("levels " + std::to_string(high) + ", " + std::to_string(low));
+      map = Rows(w, h, map0), scratch = Rows(w, h, scratch0);
+      const ImageRows plainRows = Rows(w, h, src);
+      ASSERT_TRUE(fpalgo::PlanRidgeRepair(w, h, plainRows, map, scratch, *points, c.radius, static_cast<uint8_t>(high),
+                                          static_cast<uint8_t>(low), base, extra));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int i = y * w + x;
+          const fpalgo::FourSum r = ReferencePixel(src, w, h, x, y, c.radius, false, -1);
+          planMap[i] = static_cast<uint8_t>(r.orientation | (map0[i] & 0x80));
+          const int64_t dx = x - points->singularX[0], dy = y - points->singularY[0];
+          const bool near = dx * dx + dy * dy < 256;
+          const int count = (map0[i] & 0x80) || near
+                                ? 0
+                                : fpalgo::RepairPasses(r.confidence, static_cast<uint8_t>(high),
+                                                       static_cast<uint8_t>(low), base, extra);
+          planScratch[i] = static_cast<uint8_t>((scratch0[i] & 0xF8) | count);
+        }
+      ExpectSame(w, h, map, planMap, "plan map");
+      ExpectSame(w, h, scratch, planScratch, "plan counts");
+      ExpectSame(w, h, plainRows, src, "plan rows");
+    }
 
     // The repair: sweeps from the start-of-sweep values until no count is left.
     Pixels repaired = src, counts = planScratch;
