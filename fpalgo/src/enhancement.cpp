@@ -46,11 +46,11 @@ struct Window13 {
     if (edgeRoad && !centre) {
       uint8_t* rows = b.edgeRows.get() + DoubledRing::kMargin;
       for (int dy = -kReach; dy <= kReach; ++dy) {
+        // Rows off the image, and the margin after each row, are 0 (wider rows may have been here).
         uint8_t* to = rows + static_cast<size_t>(kReach + dy) * stride;
-        if (row[kReach + dy])
-          std::memcpy(to, row[kReach + dy], static_cast<size_t>(w));
-        else
-          std::memset(to, 0, static_cast<size_t>(w));
+        const uint8_t* from = row[kReach + dy];
+        if (from) std::memcpy(to, from, static_cast<size_t>(w));
+        std::memset(to + (from ? w : 0), 0, static_cast<size_t>(from ? DoubledRing::kMargin : w + DoubledRing::kMargin));
       }
       centre = rows + kReach * stride;
       const bool top = y < kReach;

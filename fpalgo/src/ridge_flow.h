@@ -42,10 +42,12 @@ class DoubledRing {
     stride_ = stride;
     return true;
   }
+  // The margin after the row is cleared too: the ring may have held wider rows before.
   void Store(int r, const uint8_t* row, int w) {
-    uint8_t* first = Slot(r);
-    std::memcpy(first, row, static_cast<size_t>(w));
-    std::memcpy(first + static_cast<size_t>(slots_) * stride_, row, static_cast<size_t>(w));
+    for (uint8_t* to : {Slot(r), Slot(r) + static_cast<size_t>(slots_) * stride_}) {
+      std::memcpy(to, row, static_cast<size_t>(w));
+      std::memset(to + w, 0, kMargin);
+    }
   }
   // Row r; rows r + 1 .. r + slots − 1 follow it at the stride while they are held.
   const uint8_t* operator[](int r) const { return Slot(r); }

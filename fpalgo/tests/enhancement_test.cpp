@@ -387,6 +387,17 @@ TEST(Enhancement, SharedMemoryGivesTheSameImages) {
   ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, b, map));
   ASSERT_TRUE(fpalgo::DirectionalSmoothing(w, h, b, 16, 2));
   EXPECT_EQ(Flatten(w, h, a), Flatten(w, h, b));
+
+  // The same memory then serves a narrower and shorter image, after rows of the wider one.
+  const int sw = 41, sh = 29;
+  const Pixels small = testing_support::RandomImage(sw, sh, 22);
+  const ImageRows smallMap = Rows(sw, sh, RandomMap(sw, sh, 5));
+  ImageRows c = Rows(sw, sh, small), d = Rows(sw, sh, small);
+  ASSERT_TRUE(fpalgo::OrientedSmoothing(sw, sh, c, smallMap, &memory));
+  ASSERT_TRUE(fpalgo::DirectionalSmoothing(sw, sh, c, 16, 1, &memory));
+  ASSERT_TRUE(fpalgo::OrientedSmoothing(sw, sh, d, smallMap));
+  ASSERT_TRUE(fpalgo::DirectionalSmoothing(sw, sh, d, 16, 1));
+  EXPECT_EQ(Flatten(sw, sh, c), Flatten(sw, sh, d));
 }
 
 }  // namespace
