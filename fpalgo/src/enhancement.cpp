@@ -136,26 +136,38 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
 // with SSE2: the two points of each tap summed in 16 bits, two taps at a time multiplied and added
 // into 32 bits, and the sums divided by 112211 as KernelQuotients does, or by the lanes' own
 // divisors where the kernel reaches past an edge.  The eight results in the low bytes.
-__m128i SmoothLanes(const Window13& s, int x, int c, const int32_t* divisors) {
-  const uint8_t* p = s.centre + x;
-  const int32_t* offset = s.tapOffset[c];
-  const int32_t (*weights)[4] = s.pairWeight[c];
-  const int n = KernelTapCount[c];
+// The first `Pairs` weight pairs of a kernel (the centre with tap 0, then taps 1 and 2, ...) over
+// the eight pixels from p, into two sums of four lanes; unrolled, and exact for every kernel whose
+// taps fit, since the pairs past its last tap weigh 0 at offset 0.
+template <int Pairs>
+void AccumulatePairs(const uint8_t* p, const int32_t* offset, const int32_t (*weights)[4], __m128i& lo, __m128i& hi) {
   const __m128i zero = _mm_setzero_si128();
   const auto load = [zero](const uint8_t* q) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
   };
   const auto pair = [&](int k) { return _mm_add_epi16(load(p + offset[k]), load(p - offset[k])); };
-  __m128i lo = zero, hi = zero;
-  const auto accumulate = [&](__m128i a, __m128i b, int j) {
+  for (int j = 0; j < Pairs; ++j) {
+    const __m128i a = j == 0 ? load(p) : pair(2 * j - 1), b = pair(2 * j);
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights[j]));
     lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
     hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
-  };
-  accumulate(load(p), pair(0), 0);
-  int k = 1;
-  for (; k + 1 < n; k += 2) accumulate(pair(k), pair(k + 1), (k + 1) / 2);
-  if (k < n) accumulate(pair(k), zero, (k + 1) / 2);
+  }
+}
+
+__m128i SmoothLanes(const Window13& s, int x, int c, const int32_t* divisors) {
+  const uint8_t* p = s.centre + x;
+  const int32_t* offset = s.tapOffset[c];
+  const int32_t (*weights)[4] = s.pairWeight[c];
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = zero, hi = zero;
+  // n taps take n / 2 + 1 pairs: 3, 6, 7 or 8 for the tables' counts of 5 and 11..15.
+  static_assert(kMostTaps / 2 + 1 == 8 && kMostTaps <= kMaxKernelTaps, "eight pairs hold every kernel");
+  switch (KernelTapCount[c] / 2 + 1) {
+    case 3: AccumulatePairs<3>(p, offset, weights, lo, hi); break;
+    case 6: AccumulatePairs<6>(p, offset, weights, lo, hi); break;
+    case 7: AccumulatePairs<7>(p, offset, weights, lo, hi); break;
+    default: AccumulatePairs<8>(p, offset, weights, lo, hi); break;
+  }
   if (divisors) {
     const auto divisor = [divisors](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors + i)); };
     return _mm_packus_epi16(_mm_packs_epi32(DivideInDouble(lo, divisor(0)), DivideInDouble(hi, divisor(4))), zero);
