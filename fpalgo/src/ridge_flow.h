@@ -236,7 +236,11 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
   alignas(16) int32_t numerator[kChunk], denominator[kChunk], theta[kChunk], low[kChunk], high[kChunk], full[kChunk];
   const auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   const auto keep = [](int32_t* at, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(at), v); };
-  const auto max = [](__m128i a, __m128i b) { return SelectLanes(_mm_cmpgt_epi32(a, b), a, b); };
+  // Sums are below 2^31 / 255 < 2^24, so they and their maximum are exact in float.
+  const auto max4 = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+    const auto f = [](__m128i v) { return _mm_cvtepi32_ps(v); };
+    return _mm_cvttps_epi32(_mm_max_ps(_mm_max_ps(f(a), f(b)), _mm_max_ps(f(c), f(d))));
+  };
   const auto diagonal = [](__m128i s) {
     const __m128i times71 = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(s, 6), _mm_slli_epi32(s, 3)), s);
     return DivideByMagic(times71, kHundredMagic, kHundredShift);
@@ -256,7 +260,7 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
       const int x = x0 + i;
       const __m128i d0 = load(s0 + x), d2 = load(s2 + x);
       const __m128i d1 = diagonal(load(s1 + x)), d3 = diagonal(load(s3 + x));
-      const __m128i u = max(max(d0, d1), max(d2, d3));
+      const __m128i u = max4(d0, d1, d2, d3);
       const __m128i p45 = _mm_add_epi32(d1, d2), p75 = _mm_add_epi32(d2, d3);
       const __m128i p105 = _mm_add_epi32(d3, d0), p15 = _mm_add_epi32(d0, d1);
       const __m128i s75 = _mm_cmpgt_epi32(p45, p75);
@@ -276,8 +280,8 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
           _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(45), _mm_and_si128(byTwo, _mm_set1_epi32(60))),
                         _mm_and_si128(byOne, _mm_set1_epi32(30))),
           _mm_and_si128(s15, _mm_set1_epi32(120)));
-      const __m128i den = _mm_sub_epi32(_mm_add_epi32(_mm_add_epi32(qm45, qm15), _mm_add_epi32(qp15, qp45)),
-                                        _mm_slli_epi32(u, 2));
+      // The four q are the four sums in some order.
+      const __m128i den = _mm_sub_epi32(_mm_add_epi32(p45, p105), _mm_slli_epi32(u, 2));
       // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0,
       // and a sector of NoDirection then passes through unchanged.
       const __m128i none = _mm_cmpeq_epi32(den, zero);
