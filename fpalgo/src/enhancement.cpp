@@ -132,6 +132,16 @@ uint8_t SmoothPixel(const Window13& s, int w, int x, int c) {
   return static_cast<uint8_t>(sum / div);
 }
 
+// SmoothPixel of a pixel whose kernel along c (0..119) lies inside the image.
+inline uint8_t SmoothInner(const Window13& s, int x, int c) {
+  const uint8_t* p = s.centre + x;
+  const int32_t* offset = s.tapOffset[c];
+  const int32_t* weight = KernelTapWeight[c].data();
+  int32_t sum = KernelCentreWeight[c] * p[0];
+  for (int k = 0; k < kMostTaps; ++k) sum += weight[k] * (p[offset[k]] + p[-offset[k]]);
+  return static_cast<uint8_t>(sum / kKernelTotal);
+}
+
 // The oriented smoothing of the eight neighbouring pixels from x along one orientation c (0..119),
 // with SSE2: the two points of each tap summed in 16 bits, two taps at a time multiplied and added
 // into 32 bits, and the sums divided by 112211 as KernelQuotients does, or by the lanes' own
@@ -218,9 +228,11 @@ void SmoothGroup(const Window13& s, int w, int x, const RowPick& pick, uint8_t* 
     result = _mm_or_si128(_mm_and_si128(lanes, smoothed), _mm_andnot_si128(lanes, result));
   }
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), result);
+  // Away from every edge a pixel alone needs no divisor of its own.
+  const bool inner = !s.rowDivisor && !(s.edgeRoad && (x == 0 || x == w - 8));
   for (; single; single &= single - 1) {
     const int i = __builtin_ctz(single);
-    out[x + i] = SmoothPixel(s, w, x + i, d[i]);
+    out[x + i] = inner && d[i] < kKernelDirections ? SmoothInner(s, x + i, d[i]) : SmoothPixel(s, w, x + i, d[i]);
   }
 }
 

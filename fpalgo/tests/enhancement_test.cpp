@@ -182,7 +182,7 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
 }
 
 // Every map byte at every edge: maps of one byte (bit 7 set in places), and of one byte with a
-// lone other one in every eight and near the right edge, so kernels reach past each side and
+// lone other one in every eight and another near the right edge, so kernels reach past each side and
 // corner both for groups of pixels sharing a byte and for pixels alone; at the smallest size the
 // edges' groups are kept for, and at one whose last groups overlap.
 TEST(OrientedSmoothing, EveryByteAtEveryEdgeEqualsThePlainRule) {
@@ -195,7 +195,7 @@ TEST(OrientedSmoothing, EveryByteAtEveryEdgeEqualsThePlainRule) {
         Pixels map(src.size()), expected(src.size());
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
-            const int b = lone && (x % 8 == 3 || x == w - 2) ? (c + 5) % 128 : c;
+            const int b = !lone ? c : x == w - 2 ? (c + 9) % 128 : x % 8 == 3 ? (c + 5) % 128 : c;
             map[y * w + x] = static_cast<uint8_t>(b | ((x + y) % 3 == 0 ? 0x80 : 0));
             expected[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(src, w, h, x, y, b));
           }
