@@ -27,31 +27,71 @@ constexpr int32_t kMaxSquaredTerm = 2 * 255 * 255;
 
 // Copies of the last `slots` rows of an image, each kept twice (in slot r mod slots and in the slot
 // `slots` further on), so that any `slots` consecutive rows also lie one after another in memory,
-// a fixed stride apart: a kernel then reads its taps at fixed offsets from its pixel.
+// a fixed stride apart: a kernel then reads its taps at fixed offsets from its pixel.  Each row
+// has kKernelReach zero bytes on either side, so taps beyond the left or right edge read 0.
 class DoubledRing {
  public:
-  bool Allocate(int slots, int stride) {
+  static constexpr int kMargin = kKernelReach;
+
+  bool Allocate(int slots, int w) {
     slots_ = 0;
-    if (slots < 1 || stride < 1) return false;
+    if (slots < 1 || w < 1) return false;
+    const int stride = w + 2 * kMargin;
     if (!rows_.Allocate(2 * static_cast<size_t>(slots) * static_cast<size_t>(stride))) return false;
     slots_ = slots;
     stride_ = stride;
     return true;
   }
+  // The margin after the row is cleared too: the ring may have held wider rows before.
   void Store(int r, const uint8_t* row, int w) {
-    uint8_t* first = rows_.get() + static_cast<size_t>(r % slots_) * stride_;
-    std::memcpy(first, row, static_cast<size_t>(w));
-    std::memcpy(first + static_cast<size_t>(slots_) * stride_, row, static_cast<size_t>(w));
+    for (uint8_t* to : {Slot(r), Slot(r) + static_cast<size_t>(slots_) * stride_}) {
+      std::memcpy(to, row, static_cast<size_t>(w));
+      std::memset(to + w, 0, kMargin);
+    }
   }
   // Row r; rows r + 1 .. r + slots − 1 follow it at the stride while they are held.
-  const uint8_t* operator[](int r) const { return rows_.get() + static_cast<size_t>(r % slots_) * stride_; }
+  const uint8_t* operator[](int r) const { return Slot(r); }
   int stride() const { return stride_; }
 
  private:
+  uint8_t* Slot(int r) const { return rows_.get() + static_cast<size_t>(r % slots_) * stride_ + kMargin; }
+
   detail::OwnedArray<uint8_t> rows_;
   int slots_ = 0;
   int stride_ = 0;
 };
+
+// The sides of the image a kernel can reach past, for the edge divisors.
+enum EdgeSide { kLeftEdge, kRightEdge, kTopEdge, kBottomEdge, kEdgeSides };
+
+// 112211 less the weights of a kernel's points beyond one side, for the eight pixels nearest it:
+// [kLeftEdge][c][i] for column i, [kRightEdge][c][i] for column w − 8 + i, [kTopEdge] and
+// [kBottomEdge] likewise for rows; valid while the opposite side is out of the kernel's reach.
+struct EdgeDivisorTable {
+  int32_t divisor[kEdgeSides][kKernelDirections][8];
+
+  EdgeDivisorTable() {
+    for (int c = 0; c < kKernelDirections; ++c)
+      for (int i = 0; i < 8; ++i) {
+        // A point at offset t across the side lies beyond it when i + t < 0; kernels are
+        // symmetric about their centre, so the far sides are the near ones mirrored.
+        int32_t outsideX = 0, outsideY = 0;
+        for (int k = 0; k < KernelTapCount[c]; ++k)
+          for (const int sign : {1, -1}) {
+            if (i + sign * KernelTapDx[c][k] < 0) outsideX += KernelTapWeight[c][k];
+            if (i + sign * KernelTapDy[c][k] < 0) outsideY += KernelTapWeight[c][k];
+          }
+        divisor[kLeftEdge][c][i] = divisor[kRightEdge][c][7 - i] = kKernelTotal - outsideX;
+        divisor[kTopEdge][c][i] = divisor[kBottomEdge][c][7 - i] = kKernelTotal - outsideY;
+      }
+  }
+};
+
+// Made once, on first use.
+inline const EdgeDivisorTable& EdgeDivisors() {
+  static const EdgeDivisorTable table;
+  return table;
+}
 
 struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
@@ -60,6 +100,8 @@ struct RidgeFlowMemory::Buffers {
   // The weights of a kernel two by two as pmaddwd takes them, four times over: the centre with
   // tap 0, then taps 1 and 2, 3 and 4, ...; 0 past the last tap.
   int32_t pairWeight[kKernelDirections][kMaxKernelTaps / 2 + 1][4];
+  // Rows y − 6 .. y + 6 around a row y near the top or bottom, at the ring's stride, 0 off the image.
+  detail::OwnedArray<uint8_t> edgeRows;
   detail::OwnedArray<int32_t> columns;  // w running column sums, the four terms of a column together
   detail::OwnedArray<int32_t> prefix;   // w + 1 running sums of them along the row, likewise
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
@@ -68,12 +110,13 @@ struct RidgeFlowMemory::Buffers {
 
   bool Allocate(int width, int height, int a) {
     const size_t cw = static_cast<size_t>(width);
-    if (!ring.Allocate(RingRows(a, height), width) || !columns.Allocate(4 * cw) ||
+    if (!ring.Allocate(RingRows(a, height), width) || !edgeRows.Allocate(13 * static_cast<size_t>(ring.stride())) ||
+        !columns.Allocate(4 * cw) ||
         !prefix.Allocate(4 * (cw + 1)) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
         !orientation.Allocate(cw) || !confidence.Allocate(cw))
       return false;
     for (int c = 0; c < kKernelDirections; ++c)
-      for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * width + KernelTapDx[c][k];
+      for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * ring.stride() + KernelTapDx[c][k];
     for (int c = 0; c < kKernelDirections; ++c)
       for (int j = 0; j <= kMaxKernelTaps / 2; ++j) {
         // Item 0 is the centre, item i ≥ 1 tap i − 1.
@@ -140,55 +183,155 @@ inline FourSum FourSumCore(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64
   return {static_cast<uint8_t>(orientation), static_cast<uint8_t>(confidence)};
 }
 
+// Unsigned 32-bit lanes divided by a constant, truncating: x × magic / 2^shift (shift ≥ 32), for
+// a magic and shift that are exact over the lanes' range.
+inline __m128i DivideByMagic(__m128i x, uint32_t magic, int shift) {
+  const __m128i m = _mm_set1_epi32(static_cast<int32_t>(magic));
+  const __m128i count = _mm_cvtsi32_si128(shift);
+  const __m128i even = _mm_srl_epi64(_mm_mul_epu32(x, m), count);
+  const __m128i odd = _mm_srl_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), m), count);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+
+// The low 32 bits of the lanes' products, which SSE2 has no single instruction for.
+inline __m128i MultiplyLow32(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// mask ? a : b, lane by lane, for masks of all ones or all zeros.
+inline __m128i SelectLanes(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// Truncating quotients of 32-bit lanes in double, exact for 32-bit operands; four lanes.
+inline __m128i DivideInDouble(__m128i n, __m128i d) {
+  const auto high = [](__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)); };
+  const __m128i lo = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(n), _mm_cvtepi32_pd(d)));
+  const __m128i hi = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(high(n)), _mm_cvtepi32_pd(high(d))));
+  return _mm_unpacklo_epi64(lo, hi);
+}
+
+// x / 100 and x / 30 for every unsigned 32-bit x.
+constexpr uint32_t kHundredMagic = 0x51EB851F;
+constexpr int kHundredShift = 37;
+constexpr uint32_t kThirtyMagic = 0x88888889;
+constexpr int kThirtyShift = 36;
+
 // FourSumOrientation of a row of sums whose every window sum, times 255, fits 32 bits: the same
-// steps in 32-bit integers without branches, so the compiler can vectorise the row (the sources
-// that use it are built without trapping floating point for that), and the two truncating
+// steps in 32-bit lanes without branches, four pixels at a time with SSE2, and the two truncating
 // divisions in double, which are exact for 32-bit operands.  Diagonal sums are weighted by 71/100.
+// The steps run over chunks of the row one after another, each division in a loop of its own, so
+// that the divisions of many pixels overlap instead of each pixel waiting on its two in turn.
+//
+// The sector's pair qm15 + qp15 is the smallest neighbouring pair, so qm15 ≤ qp45 and qp15 ≤ qm45:
+// the offset lies in −15..15 and hi ≥ lo, which keeps the shrink k and 255 × (lo − k) within
+// 0 .. 2^31.
 template <bool WithConfidence>
 inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
                        int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
-  for (int x = 0; x < w; ++x) {
+  constexpr int kChunk = 64;
+  alignas(16) int32_t numerator[kChunk], denominator[kChunk], theta[kChunk], low[kChunk], high[kChunk], full[kChunk];
+  const auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  const auto keep = [](int32_t* at, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(at), v); };
+  // Sums are below 2^31 / 255 < 2^24, so they and their maximum are exact in float.
+  const auto max4 = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+    const auto f = [](__m128i v) { return _mm_cvtepi32_ps(v); };
+    return _mm_cvttps_epi32(_mm_max_ps(_mm_max_ps(f(a), f(b)), _mm_max_ps(f(c), f(d))));
+  };
+  const auto diagonal = [](__m128i s) {
+    const __m128i times71 = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(s, 6), _mm_slli_epi32(s, 3)), s);
+    return DivideByMagic(times71, kHundredMagic, kHundredShift);
+  };
+  const auto store4 = [](uint8_t* at, __m128i v) {  // four lanes of 0..255 as bytes
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
+    const int32_t word = _mm_cvtsi128_si32(bytes);
+    std::memcpy(at, &word, 4);
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i flat = _mm_set1_epi32(flatLimit);
+  const int whole = w & ~3;
+  for (int x0 = 0; x0 < whole; x0 += kChunk) {
+    const int n = std::min(kChunk, whole - x0);
+    // The sector, the centroid's numerator and denominator, and what the confidence needs.
+    for (int i = 0; i < n; i += 4) {
+      const int x = x0 + i;
+      const __m128i d0 = load(s0 + x), d2 = load(s2 + x);
+      const __m128i d1 = diagonal(load(s1 + x)), d3 = diagonal(load(s3 + x));
+      const __m128i u = max4(d0, d1, d2, d3);
+      const __m128i p45 = _mm_add_epi32(d1, d2), p75 = _mm_add_epi32(d2, d3);
+      const __m128i p105 = _mm_add_epi32(d3, d0), p15 = _mm_add_epi32(d0, d1);
+      const __m128i s75 = _mm_cmpgt_epi32(p45, p75);
+      const __m128i best75 = SelectLanes(s75, p75, p45);
+      const __m128i s105 = _mm_cmpgt_epi32(best75, p105);
+      const __m128i best105 = SelectLanes(s105, p105, best75);
+      const __m128i s15 = _mm_cmpgt_epi32(best105, p15);
+      const __m128i byTwo = _mm_or_si128(s15, s105);
+      const __m128i byOne = _mm_or_si128(s15, _mm_andnot_si128(s105, s75));
+      const __m128i t02 = _mm_and_si128(_mm_xor_si128(d0, d2), byTwo);
+      const __m128i t13 = _mm_and_si128(_mm_xor_si128(d1, d3), byTwo);
+      const __m128i e0 = _mm_xor_si128(d0, t02), e1 = _mm_xor_si128(d1, t13);
+      const __m128i e2 = _mm_xor_si128(d2, t02), e3 = _mm_xor_si128(d3, t13);
+      const auto turn = [byOne](__m128i a, __m128i b) { return _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, b), byOne)); };
+      const __m128i qm45 = turn(e0, e1), qm15 = turn(e1, e2), qp15 = turn(e2, e3), qp45 = turn(e3, e0);
+      const __m128i sector = _mm_sub_epi32(
+          _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(45), _mm_and_si128(byTwo, _mm_set1_epi32(60))),
+                        _mm_and_si128(byOne, _mm_set1_epi32(30))),
+          _mm_and_si128(s15, _mm_set1_epi32(120)));
+      // The four q are the four sums in some order.
+      const __m128i den = _mm_sub_epi32(_mm_add_epi32(p45, p105), _mm_slli_epi32(u, 2));
+      // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0,
+      // and a sector of NoDirection then passes through unchanged.
+      const __m128i none = _mm_cmpeq_epi32(den, zero);
+      const __m128i outer = _mm_sub_epi32(qp45, qm45);
+      const __m128i centred = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(outer, outer), outer), _mm_sub_epi32(qp15, qm15));
+      keep(numerator + i, _mm_sub_epi32(_mm_slli_epi32(centred, 4), centred));
+      keep(denominator + i, _mm_sub_epi32(den, none));
+      keep(theta + i, SelectLanes(none, _mm_set1_epi32(kNoDirection), sector));
+      if constexpr (WithConfidence) {
+        const __m128i minusHigh = _mm_cmpgt_epi32(qm15, qp15);
+        keep(low + i, SelectLanes(minusHigh, qp15, qm15));
+        keep(high + i, SelectLanes(minusHigh, qm45, qp45));
+        keep(full + i, _mm_or_si128(none, _mm_xor_si128(_mm_cmpgt_epi32(u, flat), _mm_set1_epi32(-1))));
+      }
+    }
+    // The offsets and orientations; the offsets stay in `numerator` for the confidence.
+    for (int i = 0; i < n; i += 4) {
+      const __m128i off = DivideInDouble(load(numerator + i), load(denominator + i));
+      const __m128i turned = _mm_add_epi32(load(theta + i), off);
+      store4(orientation + x0 + i, _mm_andnot_si128(_mm_cmpeq_epi32(turned, _mm_set1_epi32(120)), turned));
+      keep(numerator + i, off);
+    }
+    if constexpr (WithConfidence) {
+      for (int i = 0; i < n; i += 4) {
+        const __m128i off = load(numerator + i), lo = load(low + i), hi = load(high + i);
+        const __m128i sign = _mm_srai_epi32(off, 31);
+        const __m128i absOff = _mm_sub_epi32(_mm_xor_si128(off, sign), sign);
+        const __m128i shrink = MultiplyLow32(_mm_sub_epi32(_mm_set1_epi32(15), absOff), _mm_sub_epi32(hi, lo));
+        const __m128i k = DivideByMagic(shrink, kThirtyMagic, kThirtyShift);
+        const __m128i loShrunk = _mm_andnot_si128(_mm_cmpgt_epi32(k, lo), _mm_sub_epi32(lo, k));
+        const __m128i divisor = _mm_add_epi32(hi, k);
+        const __m128i nothing = _mm_cmpeq_epi32(divisor, zero);
+        keep(numerator + i, _mm_sub_epi32(_mm_slli_epi32(loShrunk, 8), loShrunk));
+        keep(denominator + i, _mm_sub_epi32(divisor, nothing));
+        keep(full + i, _mm_or_si128(load(full + i), nothing));
+      }
+      for (int i = 0; i < n; i += 4) {
+        const __m128i c = DivideInDouble(load(numerator + i), load(denominator + i));
+        store4(confidence + x0 + i, SelectLanes(load(full + i), _mm_set1_epi32(255), c));
+      }
+    }
+  }
+  int x = whole;
+  for (; x < w; ++x) {
     const int32_t d0 = s0[x], d2 = s2[x];
     const int32_t d1 = static_cast<int32_t>(static_cast<uint32_t>(s1[x]) * 71u / 100u);
     const int32_t d3 = static_cast<int32_t>(static_cast<uint32_t>(s3[x]) * 71u / 100u);
-    const int32_t u = std::max(std::max(d0, d1), std::max(d2, d3));
-    // The sectors in the order 45, 75, 105, 15, each taken only on a strictly smaller pair sum;
-    // sector r (0..3 in that order) names the sums from d_r on: qm45, qm15, qp15, qp45 are d_r,
-    // d_r+1, d_r+2, d_r+3 (mod 4), which two masked turns, by two and by one, bring into place.
-    const int32_t p45 = d1 + d2, p75 = d2 + d3, p105 = d3 + d0, p15 = d0 + d1;
-    const bool s75 = p75 < p45;
-    const int32_t best75 = s75 ? p75 : p45;
-    const bool s105 = p105 < best75;
-    const int32_t best105 = s105 ? p105 : best75;
-    const bool s15 = p15 < best105;
-    const int32_t byTwo = -static_cast<int32_t>(s15 | s105);
-    const int32_t byOne = -static_cast<int32_t>(s15 | (s75 & !s105));
-    const int32_t t02 = (d0 ^ d2) & byTwo, t13 = (d1 ^ d3) & byTwo;
-    const int32_t e0 = d0 ^ t02, e1 = d1 ^ t13, e2 = d2 ^ t02, e3 = d3 ^ t13;
-    const int32_t qm45 = e0 ^ ((e0 ^ e1) & byOne), qm15 = e1 ^ ((e1 ^ e2) & byOne);
-    const int32_t qp15 = e2 ^ ((e2 ^ e3) & byOne), qp45 = e3 ^ ((e3 ^ e0) & byOne);
-    const int32_t theta = 45 + (byTwo & 60) + (byOne & 30) - (-static_cast<int32_t>(s15) & 120);
-    // Four equal sums give den = 0 and a numerator of 0: dividing by 1 instead keeps off at 0.
-    const int32_t den = qm45 + qm15 + qp15 + qp45 - 4 * u;
-    const int32_t none = den == 0;
-    const int32_t off = static_cast<int32_t>(static_cast<double>((3 * qp45 + qp15 - 3 * qm45 - qm15) * 15) /
-                                             static_cast<double>(den + none));
-    const int32_t turned = theta + off;
-    const int32_t wrapped = turned == 120 ? 0 : turned;
-    orientation[x] = static_cast<uint8_t>(none ? kNoDirection : wrapped);
-    if constexpr (WithConfidence) {
-      const bool lowIsMinus = qm15 <= qp15;
-      const int32_t lo = lowIsMinus ? qm15 : qp15;
-      const int32_t hi = lowIsMinus ? qp45 : qm45;
-      // The product (below 2^28 in size) is exact in double, and so is its truncated quotient.
-      const int32_t k = static_cast<int32_t>(static_cast<double>(15 - (off < 0 ? -off : off)) *
-                                             static_cast<double>(hi - lo) / 30.0);
-      const int32_t loShrunk = k > lo ? 0 : lo - k;
-      const int32_t zero = hi + k == 0;
-      const int32_t c = static_cast<int32_t>(static_cast<double>(255 * loShrunk) / static_cast<double>(hi + k + zero));
-      const int32_t full = none | zero | (u <= flatLimit);
-      confidence[x] = static_cast<uint8_t>(full ? 255 : c);
-    }
+    const FourSum r = FourSumCore<WithConfidence>(d0, d1, d2, d3, flatLimit);
+    orientation[x] = r.orientation;
+    if constexpr (WithConfidence) confidence[x] = r.confidence;
   }
 }
 
@@ -199,12 +342,7 @@ constexpr int kKernelShift = 41;
 static_assert(int64_t{kKernelMagic} * kKernelTotal - (int64_t{1} << kKernelShift) == 61235, "magic of 112211");
 static_assert(int64_t{61235} * 255 * kKernelTotal < (int64_t{1} << kKernelShift), "exact for every sum");
 
-inline __m128i KernelQuotients(__m128i sums) {
-  const __m128i magic = _mm_set1_epi32(static_cast<int32_t>(kKernelMagic));
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(sums, magic), kKernelShift);
-  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(sums, 32), magic), kKernelShift);
-  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
-}
+inline __m128i KernelQuotients(__m128i sums) { return DivideByMagic(sums, kKernelMagic, kKernelShift); }
 
 // OrientationDeviation5x5 of the eight pixels (x .. x + 7, y), whose 5 × 5 neighbourhoods all lie
 // inside the image (2 ≤ x, x + 9 < w, 2 ≤ y < h − 2), in 16-bit lanes: a byte v adds min(d, 120 − d)
@@ -282,12 +420,14 @@ inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m
       const __m128i sum = Sign > 0 ? _mm_add_epi32(_mm_loadu_si128(q), v) : _mm_sub_epi32(_mm_loadu_si128(q), v);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(at), sum);
     };
-    for (; x + 17 <= w; x += 16) {
+    // Columns x .. x + 15, those before `from` (keep: 0xFF from there on) adding nothing.
+    const auto block = [&](int x, __m128i keep) {
       const __m128i c = load(m + x);
-      const __m128i d[4][2] = {{absDiff(c, load(m + x - 1)), absDiff(c, load(m + x + 1))},
-                               {absDiff(c, load(up + x - 1)), absDiff(c, load(dn + x + 1))},
-                               {absDiff(c, load(up + x)), absDiff(c, load(dn + x))},
-                               {absDiff(c, load(up + x + 1)), absDiff(c, load(dn + x - 1))}};
+      const auto term = [&](const uint8_t* q) { return _mm_and_si128(absDiff(c, load(q)), keep); };
+      const __m128i d[4][2] = {{term(m + x - 1), term(m + x + 1)},
+                               {term(up + x - 1), term(dn + x + 1)},
+                               {term(up + x), term(dn + x)},
+                               {term(up + x + 1), term(dn + x - 1)}};
       for (int half = 0; half < 2; ++half) {
         __m128i t[4];
         for (int k = 0; k < 4; ++k)
@@ -304,6 +444,16 @@ inline void AddTermRow(const uint8_t* __restrict up, const uint8_t* __restrict m
           add(at + 8 * i + 4, _mm_unpackhi_epi16(pairs[i], zero));
         }
       }
+    };
+    const __m128i all = _mm_set1_epi8(-1);
+    for (; x + 17 <= w; x += 16) block(x, all);
+    // The last columns, fewer than sixteen, as the sixteen that end at w − 2 with the ones
+    // already added masked out.
+    if (x > 1 && x < w - 1) {
+      const int start = w - 17;
+      const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      block(start, _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(x - start - 1))));
+      x = w - 1;
     }
   }
   for (; x < w - 1; ++x) {
@@ -370,16 +520,16 @@ class DirectionSums {
       run = _mm_add_epi32(run, _mm_loadu_si128(col + x));
       _mm_storeu_si128(p + x + 1, run);
     }
-    const auto window = [&](int x) {
+    const auto clipped = [&](int x) {
       return _mm_sub_epi32(_mm_loadu_si128(p + std::min(x + a_, w_ - 1) + 1), _mm_loadu_si128(p + std::max(x - a_, 0)));
     };
+    const auto inner = [&](int x) { return _mm_sub_epi32(_mm_loadu_si128(p + x + a_ + 1), _mm_loadu_si128(p + x - a_)); };
     int32_t* s0 = Sum(0);
     int32_t* s1 = Sum(1);
     int32_t* s2 = Sum(2);
     int32_t* s3 = Sum(3);
-    int x = 0;
-    for (; x + 4 <= w_; x += 4) {
-      // Four pixels' vectors turned into four vectors of one term each.
+    // Four pixels' vectors turned into four vectors of one term each.
+    const auto four = [&](int x, auto&& window) {
       const __m128i v0 = window(x), v1 = window(x + 1), v2 = window(x + 2), v3 = window(x + 3);
       const __m128i t01lo = _mm_unpacklo_epi32(v0, v1), t01hi = _mm_unpackhi_epi32(v0, v1);
       const __m128i t23lo = _mm_unpacklo_epi32(v2, v3), t23hi = _mm_unpackhi_epi32(v2, v3);
@@ -387,10 +537,15 @@ class DirectionSums {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(s1 + x), _mm_unpackhi_epi64(t01lo, t23lo));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(s2 + x), _mm_unpacklo_epi64(t01hi, t23hi));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(s3 + x), _mm_unpackhi_epi64(t01hi, t23hi));
-    }
+    };
+    // Windows of x in a .. w − 1 − a lie inside the row.
+    int x = 0;
+    for (; x + 4 <= w_ && x < a_; x += 4) four(x, clipped);
+    for (; x + 4 <= w_ && x + 3 + a_ <= w_ - 1; x += 4) four(x, inner);
+    for (; x + 4 <= w_; x += 4) four(x, clipped);
     for (; x < w_; ++x) {
       alignas(16) int32_t v[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(v), window(x));
+      _mm_store_si128(reinterpret_cast<__m128i*>(v), clipped(x));
       s0[x] = v[0], s1[x] = v[1], s2[x] = v[2], s3[x] = v[3];
     }
   }

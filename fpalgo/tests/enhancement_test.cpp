@@ -33,8 +33,10 @@ struct SizeCase {
   int w, h, radius;
 };
 
-// Fewer rows than the 13 a kernel spans, radii below 5, a radius beyond the image.
-const SizeCase kSizes[] = {{23, 9, 3}, {21, 15, 5}, {9, 40, 2}, {17, 17, 0}, {31, 14, 40}, {40, 30, 16}, {64, 37, 6}};
+// Fewer rows than the 13 a kernel spans, radii below 5, a radius beyond the image; the smallest
+// size whose edges are smoothed in groups, and one whose last groups overlap.
+const SizeCase kSizes[] = {{23, 9, 3},    {21, 15, 5},   {9, 40, 2}, {17, 17, 0}, {31, 14, 40},
+                           {40, 30, 16}, {64, 37, 6}, {24, 16, 4}, {27, 19, 7}};
 
 std::string Describe(const SizeCase& c) {
   return std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(c.radius);
@@ -86,15 +88,25 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     points->singularCount = 2;
     points->singularX[0] = w / 2, points->singularY[0] = h / 3;
     points->singularX[1] = -2000000000, points->singularY[1] = 5;
+    // Levels (high, low, base, extra) giving counts up to 7 and held there, none above the base
+    // (high ≤ low), a step of the count every 15 among the confidences of random images (150 and
+    // above), with a negative base held at 0 too, and last the counts of the repair below.
     const Pixels scratch0 = testing_support::RandomImage(w, h, 99);
-    ImageRows map = Rows(w, h, map0), scratch = Rows(w, h, scratch0);
-    const ImageRows plainRows = Rows(w, h, src);
-    ASSERT_TRUE(fpalgo::PlanRidgeRepair(w, h, plainRows, map, scratch, *points, c.radius, 30, 20, 0, 4));
-    Pixels planMap = map0, planScratch = scratch0;
-    fpalgo_test::plain::PlanRidgeRepair(src, planMap, planScratch, w, h, *points, c.radius, 30, 20, 0, 4);
-    ExpectSame(w, h, map, planMap, "plan map");
-    ExpectSame(w, h, scratch, planScratch, "plan counts");
-    ExpectSame(w, h, plainRows, src, "plan rows");
+    const int levels[][4] = {{200, 10, 1, 9}, {10, 30, 2, 3}, {255, 150, 0, 7}, {255, 150, -2, 7}, {30, 20, 0, 4}};
+    ImageRows map, scratch;
+    Pixels planMap, planScratch;
+    for (const auto& [high, low, base, extra] : levels) {
+      SCOPED_TRACE("levels " + std::to_string(high) + ", " + std::to_string(low));
+      map = Rows(w, h, map0), scratch = Rows(w, h, scratch0);
+      const ImageRows plainRows = Rows(w, h, src);
+      ASSERT_TRUE(fpalgo::PlanRidgeRepair(w, h, plainRows, map, scratch, *points, c.radius, static_cast<uint8_t>(high),
+                                          static_cast<uint8_t>(low), base, extra));
+      planMap = map0, planScratch = scratch0;
+      fpalgo_test::plain::PlanRidgeRepair(src, planMap, planScratch, w, h, *points, c.radius, high, low, base, extra);
+      ExpectSame(w, h, map, planMap, "plan map");
+      ExpectSame(w, h, scratch, planScratch, "plan counts");
+      ExpectSame(w, h, plainRows, src, "plan rows");
+    }
 
     // The repair: sweeps from the start-of-sweep values until no count is left.
     Pixels repaired = src, counts = planScratch;
@@ -103,6 +115,31 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, map, scratch));
     ExpectSame(w, h, repair, repaired, "repair");
     ExpectSame(w, h, scratch, counts, "counts after the repair");
+  }
+}
+
+// Every map byte at every edge: maps of one byte (bit 7 set in places), and of one byte with a
+// lone other one in every eight and another near the right edge, so kernels reach past each side and
+// corner both for groups of pixels sharing a byte and for pixels alone; at the smallest size the
+// edges' groups are kept for, and at one whose last groups overlap.
+TEST(OrientedSmoothing, EveryByteAtEveryEdgeEqualsThePlainRule) {
+  for (const auto& [w, h] : {std::pair{24, 16}, std::pair{27, 19}}) {
+    const Pixels src = testing_support::RandomImage(w, h, 1121 + w, 0, 255);
+    for (int c = 0; c < 128; ++c)
+      for (const bool lone : {false, true}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", byte " + std::to_string(c) +
+                     (lone ? ", lone bytes" : ""));
+        Pixels map(src.size()), expected(src.size());
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const int b = !lone ? c : x == w - 2 ? (c + 9) % 128 : x % 8 == 3 ? (c + 5) % 128 : c;
+            map[y * w + x] = static_cast<uint8_t>(b | ((x + y) % 3 == 0 ? 0x80 : 0));
+            expected[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(src, w, h, x, y, b));
+          }
+        ImageRows rows = Rows(w, h, src);
+        ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, map)));
+        ExpectSame(w, h, rows, expected, "oriented smoothing");
+      }
   }
 }
 
@@ -291,6 +328,17 @@ TEST(Enhancement, SharedMemoryGivesTheSameImages) {
   ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, b, map));
   ASSERT_TRUE(fpalgo::DirectionalSmoothing(w, h, b, 16, 2));
   EXPECT_EQ(Flatten(w, h, a), Flatten(w, h, b));
+
+  // The same memory then serves a narrower and shorter image, after rows of the wider one.
+  const int sw = 41, sh = 29;
+  const Pixels small = testing_support::RandomImage(sw, sh, 22);
+  const ImageRows smallMap = Rows(sw, sh, RandomMap(sw, sh, 5));
+  ImageRows c = Rows(sw, sh, small), d = Rows(sw, sh, small);
+  ASSERT_TRUE(fpalgo::OrientedSmoothing(sw, sh, c, smallMap, &memory));
+  ASSERT_TRUE(fpalgo::DirectionalSmoothing(sw, sh, c, 16, 1, &memory));
+  ASSERT_TRUE(fpalgo::OrientedSmoothing(sw, sh, d, smallMap));
+  ASSERT_TRUE(fpalgo::DirectionalSmoothing(sw, sh, d, 16, 1));
+  EXPECT_EQ(Flatten(sw, sh, c), Flatten(sw, sh, d));
 }
 
 }  // namespace

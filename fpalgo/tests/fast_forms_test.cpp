@@ -12,7 +12,8 @@
 namespace {
 
 // Rows of sums of every kind the 32-bit row may meet: ties of small sums, four equal sums, zeros
-// and sums up to the largest it accepts (INT32_MAX / 255); flat limits below, at and above them.
+// and sums up to the largest it accepts (INT32_MAX / 255); flat limits below, at and above them;
+// rows of every length modulo four, so the pixels past the last four-pixel step are checked too.
 TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) {
   constexpr int kW = 256;
   const int32_t largest = std::numeric_limits<int32_t>::max() / 255;
@@ -28,11 +29,12 @@ TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) {
       if (kind == 3 && x % 3 == 0) s[1][x] = s[2][x] = s[3][x] = s[0][x];  // four equal
     }
     const int64_t flat = round % 5 == 0 ? -1 : static_cast<int64_t>(gen() % span);
-    fpalgo::FourSumRow<true>(s[0].data(), s[1].data(), s[2].data(), s[3].data(), kW, static_cast<int32_t>(flat),
+    const int w = kW - round % 7;
+    fpalgo::FourSumRow<true>(s[0].data(), s[1].data(), s[2].data(), s[3].data(), w, static_cast<int32_t>(flat),
                              orientation.data(), confidence.data());
-    fpalgo::FourSumRow<false>(s[0].data(), s[1].data(), s[2].data(), s[3].data(), kW, -1, orientationOnly.data(),
+    fpalgo::FourSumRow<false>(s[0].data(), s[1].data(), s[2].data(), s[3].data(), w, -1, orientationOnly.data(),
                               confidence.data() /* not written */);
-    for (int x = 0; x < kW; ++x) {
+    for (int x = 0; x < w; ++x) {
       const fpalgo::FourSum r = fpalgo::FourSumOrientation(s[0][x], static_cast<int32_t>(int64_t{s[1][x]} * 71 / 100),
                                                            s[2][x], static_cast<int32_t>(int64_t{s[3][x]} * 71 / 100),
                                                            flat);
