@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -37,26 +38,69 @@ struct WindowRows {
   int a[N];
 };
 
-template <int N, typename Terms, typename Visit>
-bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&radius)[N], int32_t maxTerm,
-                  Terms&& terms, Visit&& visit) {
-  WindowRows<N> rows;
+// The clamped radii of a sweep and the largest of them; largest is −1 when a radius is negative
+// or the window sums of terms up to maxTerm could pass 32 bits.
+template <int N>
+struct SweepPlan {
+  int a[N];
+  int largest = -1;
+};
+
+template <int N>
+SweepPlan<N> PlanSweep(int w, int h, const int (&radius)[N], int32_t maxTerm) {
+  SweepPlan<N> plan;
+  if (w < 1 || h < 1) return plan;
   int largest = 0;
   for (int k = 0; k < N; ++k) {
-    if (radius[k] < 0) return false;
-    rows.a[k] = ClampRadius(radius[k], w, h);
-    largest = std::max(largest, rows.a[k]);
+    if (radius[k] < 0) return plan;
+    plan.a[k] = ClampRadius(radius[k], w, h);
+    largest = std::max(largest, plan.a[k]);
   }
-  if (!WindowSumFits(w, h, largest, maxTerm)) return false;
-  const size_t width = static_cast<size_t>(w);
+  if (WindowSumFits(w, h, largest, maxTerm)) plan.largest = largest;
+  return plan;
+}
+
+// The ring of pre-filter rows (inPlace only), per channel the column sums, window sums and columns
+// inside, and the entering and leaving terms with a row of zeros.
+template <int N>
+struct SweepMemory {
   RowRing<> ring;
-  detail::OwnedArray<int32_t> work;  // per channel: column sums, window sums, columns inside
-  detail::OwnedArray<uint8_t> buffers;  // the entering and leaving terms, and a row of zeros
-  if (inPlace && !ring.Allocate(2 * largest + 2, h, w)) return false;
-  if (!work.Allocate(3 * N * width) || !buffers.Allocate(3 * width)) return false;
+  detail::OwnedArray<int32_t> work;
+  detail::OwnedArray<uint8_t> buffers;
+
+  bool Allocate(int w, int h, int largest, bool inPlace, WorkArea* area) {
+    const size_t width = static_cast<size_t>(w);
+    if (inPlace && !ring.Allocate(2 * largest + 2, h, w, area)) return false;
+    return work.Allocate(3 * N * width, area) && buffers.Allocate(3 * width, area);
+  }
+};
+
+template <int N>
+size_t SweepBytes(int w, int h, const int (&radius)[N], int32_t maxTerm, bool inPlace, WorkArea& area) {
+  const SweepPlan<N> plan = PlanSweep(w, h, radius, maxTerm);
+  SweepMemory<N> memory;
+  if (plan.largest < 0 || !memory.Allocate(w, h, plan.largest, inPlace, &area)) return 0;
+  return area.used();
+}
+
+template <int N, typename Terms, typename Visit>
+bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&radius)[N], int32_t maxTerm,
+                  WorkArea& area, Terms&& terms, Visit&& visit) {
+  const SweepPlan<N> plan = PlanSweep(w, h, radius, maxTerm);
+  if (plan.largest < 0) return false;
+  const int largest = plan.largest;
+  SweepMemory<N> memory;
+  if (!memory.Allocate(w, h, largest, inPlace, &area)) return false;
+  WindowRows<N> rows;
+  const size_t width = static_cast<size_t>(w);
+  RowRing<>& ring = memory.ring;
+  uint8_t* buffers = memory.buffers.get();
+  std::memset(buffers + 2 * width, 0, width);
   int32_t* columns[N];
   for (int k = 0; k < N; ++k) {
-    columns[k] = work.get() + 3 * k * width;
+    rows.a[k] = plan.a[k];
+    columns[k] = memory.work.get() + 3 * k * width;
+    std::fill_n(columns[k], width, 0);
     int32_t* s = columns[k] + width;
     int32_t* inside = s + width;
     rows.sums[k] = s;
@@ -70,8 +114,7 @@ bool SweepWindows(int w, int h, const ImageRows& src, bool inPlace, const int (&
     for (; inPlace && copied <= std::min(h - 1, y + largest); ++copied) std::memcpy(ring[copied], src[copied], width);
     for (int k = 0; k < N; ++k) {
       const int a = rows.a[k];
-      SlideColumnsTo(y, a, h, w, columns[k], buffers.get(),
-                     [&](int r, uint8_t* buffer) { return terms(pre(r), buffer); });
+      SlideColumnsTo(y, a, h, w, columns[k], buffers, [&](int r, uint8_t* buffer) { return terms(pre(r), buffer); });
       RowWindowSums(columns[k], w, a, const_cast<int32_t*>(rows.sums[k]));
       rows.rowsInside[k] = ClippedSpan(y, a, h);
     }
@@ -137,26 +180,53 @@ void ThresholdRow(int w, int h, const uint8_t* pre, const uint8_t* d, int high, 
 
 }  // namespace
 
-bool ThresholdLocalMean(int w, int h, ImageRows& img, int radius) {
-  if (!ImageHolds(img, w, h)) return false;
-  const int radii[1] = {radius};
-  return SweepWindows(w, h, img, true, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<1>& r) {
-    ThresholdRow(w, h, pre, nullptr, 0, 0, r, img[y]);
-  });
+size_t ThresholdLocalMeanWorkBytes(int w, int h, int radius) {
+  WorkArea area = WorkArea::Measuring();
+  return SweepBytes(w, h, {radius}, 255, true, area);
 }
 
-bool ThresholdTwoWindow(int w, int h, const ImageRows& img, ImageRows& out, int radius1, int radius2) {
-  if (!ImageHolds(img, w, h) || !ImageHolds(out, w, h) || radius1 < 0 || radius2 < 0) return false;
-  const int radii[2] = {radius1, radius2};
+bool ThresholdLocalMean(int w, int h, ImageRows& img, int radius, uint8_t* work, size_t workBytes) {
+  if (!ImageHolds(img, w, h)) return false;
+  const int radii[1] = {radius};
+  WorkArea area = WorkArea::For(work, workBytes);
+  return SweepWindows(w, h, img, true, radii, 255, area, kPixelTerms,
+                      [&](int y, const uint8_t* pre, const WindowRows<1>& r) { ThresholdRow(w, h, pre, nullptr, 0, 0, r, img[y]); });
+}
+
+namespace {
+
+// The two radii's means and a row of each.
+struct TwoWindowMemory {
   WindowMeans means[2];
   detail::OwnedArray<uint8_t> meanRows;
-  const size_t width = static_cast<size_t>(w);
-  if (!means[0].Allocate(w, h, ClampRadius(radius1, w, h)) || !means[1].Allocate(w, h, ClampRadius(radius2, w, h)) ||
-      !meanRows.Allocate(2 * width))
-    return false;
-  uint8_t* m1 = meanRows.get();
+
+  bool Allocate(int w, int h, int radius1, int radius2, WorkArea* area) {
+    return means[0].Allocate(w, h, ClampRadius(radius1, w, h), area) &&
+           means[1].Allocate(w, h, ClampRadius(radius2, w, h), area) && meanRows.Allocate(2 * static_cast<size_t>(w), area);
+  }
+};
+
+}  // namespace
+
+size_t ThresholdTwoWindowWorkBytes(int w, int h, int radius1, int radius2) {
+  if (w < 1 || h < 1 || radius1 < 0 || radius2 < 0) return 0;
+  WorkArea area = WorkArea::Measuring();
+  TwoWindowMemory memory;
+  if (!memory.Allocate(w, h, radius1, radius2, &area)) return 0;
+  return SweepBytes(w, h, {radius1, radius2}, 255, false, area);
+}
+
+bool ThresholdTwoWindow(int w, int h, const ImageRows& img, ImageRows& out, int radius1, int radius2, uint8_t* work,
+                        size_t workBytes) {
+  if (!ImageHolds(img, w, h) || !ImageHolds(out, w, h) || radius1 < 0 || radius2 < 0) return false;
+  const int radii[2] = {radius1, radius2};
+  WorkArea area = WorkArea::For(work, workBytes);
+  TwoWindowMemory memory;
+  if (!memory.Allocate(w, h, radius1, radius2, &area)) return false;
+  WindowMeans* means = memory.means;
+  uint8_t* m1 = memory.meanRows.get();
   uint8_t* m2 = m1 + w;
-  return SweepWindows(w, h, img, false, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<2>& r) {
+  return SweepWindows(w, h, img, false, radii, 255, area, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<2>& r) {
     means[0].FromSums(r.sums[0], r.rowsInside[0], m1);
     means[1].FromSums(r.sums[1], r.rowsInside[1], m2);
     uint8_t* o = out[y];
@@ -164,24 +234,36 @@ bool ThresholdTwoWindow(int w, int h, const ImageRows& img, ImageRows& out, int 
   });
 }
 
+size_t ThresholdAdaptiveWorkBytes(int w, int h, int radiusSmall, int radiusMedium, int radiusLarge) {
+  WorkArea area = WorkArea::Measuring();
+  return SweepBytes(w, h, {radiusSmall, radiusMedium, radiusLarge}, 255, true, area);
+}
+
 bool ThresholdAdaptive(int w, int h, ImageRows& img, const ImageRows& density, uint8_t highLevel, uint8_t lowLevel,
-                       int radiusSmall, int radiusMedium, int radiusLarge) {
+                       int radiusSmall, int radiusMedium, int radiusLarge, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(img, w, h) || !ImageHolds(density, w, h)) return false;
   const int radii[3] = {radiusSmall, radiusMedium, radiusLarge};
   const int high = highLevel, low = lowLevel;
-  return SweepWindows(w, h, img, true, radii, 255, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<3>& r) {
+  WorkArea area = WorkArea::For(work, workBytes);
+  return SweepWindows(w, h, img, true, radii, 255, area, kPixelTerms, [&](int y, const uint8_t* pre, const WindowRows<3>& r) {
     ThresholdRow(w, h, pre, density[y], high, low, r, img[y]);
   });
 }
 
-bool MaskBoxFilter(int w, int h, OrientationMap& map, int radius) {
+size_t MaskBoxFilterWorkBytes(int w, int h, int radius) {
+  WorkArea area = WorkArea::Measuring();
+  return SweepBytes(w, h, {radius}, 1, true, area);
+}
+
+bool MaskBoxFilter(int w, int h, OrientationMap& map, int radius, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(map, w, h)) return false;
   const int radii[1] = {radius};
   const auto foreground = [w](const uint8_t* row, uint8_t* buffer) -> const uint8_t* {
     for (int x = 0; x < w; ++x) buffer[x] = (row[x] & kBackgroundBit) == 0;
     return buffer;
   };
-  return SweepWindows(w, h, map, true, radii, 1, foreground, [&](int y, const uint8_t* pre, const WindowRows<1>& r) {
+  WorkArea area = WorkArea::For(work, workBytes);
+  return SweepWindows(w, h, map, true, radii, 1, area, foreground, [&](int y, const uint8_t* pre, const WindowRows<1>& r) {
     const int32_t* s = r.sums[0];
     uint8_t* out = map[y];
     for (int x = 0; x < w; ++x) {
@@ -191,24 +273,59 @@ bool MaskBoxFilter(int w, int h, OrientationMap& map, int radius) {
   });
 }
 
-bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, int radius) {
-  if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h) || radius < 0) return false;
+namespace {
+
+// The pixel ring its 3 × 3 sums read, each window row's foreground and edge flags, their column and
+// window sums, a row of 3-row sums and of factors, and rows of terms (unused) and of zeros.
+struct DensityMemory {
+  RowRing<> ring, foregroundFlags, edgeFlags;
+  detail::OwnedArray<int32_t> work;
+  detail::OwnedArray<uint16_t> triples, factorRow;
+  detail::OwnedArray<uint8_t> buffers;
+
+  bool Allocate(int w, int h, int a, WorkArea* area) {
+    const size_t width = static_cast<size_t>(w);
+    return ring.Allocate(3, h, w, area) && foregroundFlags.Allocate(2 * a + 2, h, w, area) &&
+           edgeFlags.Allocate(2 * a + 2, h, w, area) && work.Allocate(4 * width, area) &&
+           triples.Allocate(width, area) && factorRow.Allocate(width, area) && buffers.Allocate(3 * width, area);
+  }
+};
+
+int DensityRadius(int w, int h, int radius) {
+  if (w < 1 || h < 1 || radius < 0) return -1;
   const int a = ClampRadius(radius, w, h);
-  if (!WindowSumFits(w, h, a, 1)) return false;
+  return WindowSumFits(w, h, a, 1) ? a : -1;
+}
+
+}  // namespace
+
+size_t RidgeDensityMapWorkBytes(int w, int h, int radius) {
+  const int a = DensityRadius(w, h, radius);
+  return a < 0 ? 0 : WorkArea::Measure<DensityMemory>(w, h, a);
+}
+
+bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, int radius, uint8_t* work,
+                     size_t workBytes) {
+  if (!ImageHolds(img, w, h) || !ImageHolds(map, w, h)) return false;
+  const int a = DensityRadius(w, h, radius);
+  if (a < 0) return false;
   // Each row's foreground and edge flags are worked out once, as the row enters the window, and
   // kept until it leaves; the pixel ring holds the pre-filter rows their 3 × 3 sums read.
   const size_t width = static_cast<size_t>(w);
-  RowRing<> ring, foregroundFlags, edgeFlags;
-  detail::OwnedArray<int32_t> work;  // column sums and window sums of the foreground and of the edges
-  detail::OwnedArray<uint16_t> triples, factorRow;
-  detail::OwnedArray<uint8_t> buffers;  // rows of terms, unused here, and of zeros
-  if (!ring.Allocate(3, h, w) || !foregroundFlags.Allocate(2 * a + 2, h, w) || !edgeFlags.Allocate(2 * a + 2, h, w) ||
-      !work.Allocate(4 * width) || !triples.Allocate(width) || !factorRow.Allocate(width) ||
-      !buffers.Allocate(3 * width))
-    return false;
+  WorkArea area = WorkArea::For(work, workBytes);
+  DensityMemory memory;
+  if (!memory.Allocate(w, h, a, &area)) return false;
+  RowRing<>& ring = memory.ring;
+  RowRing<>& foregroundFlags = memory.foregroundFlags;
+  RowRing<>& edgeFlags = memory.edgeFlags;
+  detail::OwnedArray<uint16_t>& triples = memory.triples;
+  detail::OwnedArray<uint16_t>& factorRow = memory.factorRow;
+  detail::OwnedArray<uint8_t>& buffers = memory.buffers;
+  std::fill_n(memory.work.get(), 2 * width, 0);  // the column sums start empty
+  std::memset(buffers.get() + 2 * width, 0, width);
   // Shares in float while 255 · f stays below 2²⁴ in every window.
   const bool floatShares = LargestWindowArea(w, h, a) * 255 < (int64_t{1} << 24);
-  int32_t* foregroundColumns = work.get();
+  int32_t* foregroundColumns = memory.work.get();
   int32_t* edgeColumns = foregroundColumns + w;
   int32_t* f = edgeColumns + w;
   int32_t* e = f + w;
@@ -285,12 +402,43 @@ bool RidgeDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
   return true;
 }
 
-bool Majority3x3(int w, int h, ImageRows& img) {
-  if (!ImageHolds(img, w, h)) return false;
+namespace {
+
+// Three pre-filter rows and a row of 3-row sums.
+struct MajorityMemory {
   RowRing<> ring;
   detail::OwnedArray<uint16_t> triples;
+
+  bool Allocate(int w, int h, WorkArea* area) {
+    return ring.Allocate(3, h, w, area) && triples.Allocate(static_cast<size_t>(w), area);
+  }
+};
+
+// The stack of the fill: every pixel is pushed at most once, when it is first marked, so w × h
+// entries always suffice.
+struct FillMemory {
+  detail::OwnedArray<int32_t> stack;
+
+  bool Allocate(int w, int h, WorkArea* area) {
+    const size_t width = static_cast<size_t>(w), height = static_cast<size_t>(h);
+    return width <= SIZE_MAX / height && stack.Allocate(width * height, area);
+  }
+};
+
+}  // namespace
+
+size_t Majority3x3WorkBytes(int w, int h) { return w < 1 || h < 1 ? 0 : WorkArea::Measure<MajorityMemory>(w, h); }
+
+size_t FloodFillBorderWorkBytes(int w, int h) { return w < 1 || h < 1 ? 0 : WorkArea::Measure<FillMemory>(w, h); }
+
+bool Majority3x3(int w, int h, ImageRows& img, uint8_t* work, size_t workBytes) {
+  if (!ImageHolds(img, w, h)) return false;
+  WorkArea area = WorkArea::For(work, workBytes);
+  MajorityMemory memory;
+  if (!memory.Allocate(w, h, &area)) return false;
+  RowRing<>& ring = memory.ring;
+  detail::OwnedArray<uint16_t>& triples = memory.triples;
   const size_t rowBytes = static_cast<size_t>(w);
-  if (!ring.Allocate(3, h, w) || !triples.Allocate(rowBytes)) return false;
   std::memcpy(ring[0], img[0], rowBytes);
   if (h > 1) std::memcpy(ring[1], img[1], rowBytes);
   uint16_t* t = triples.get();
@@ -314,12 +462,12 @@ int ForegroundPercent(int w, int h, const OrientationMap& map) {
   return static_cast<int>(n * 100 / (static_cast<int64_t>(w) * h));
 }
 
-bool FloodFillBorder(int w, int h, ImageRows& img) {
+bool FloodFillBorder(int w, int h, ImageRows& img, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(img, w, h)) return false;
-  // Every pixel is pushed at most once, when it is first marked, so w × h entries always suffice.
-  const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
-  detail::OwnedArray<int32_t> stack;
-  if (!stack.Allocate(pixels)) return false;
+  WorkArea area = WorkArea::For(work, workBytes);
+  FillMemory memory;
+  if (!memory.Allocate(w, h, &area)) return false;
+  detail::OwnedArray<int32_t>& stack = memory.stack;
   constexpr uint8_t kSeed = 127;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) img[y][x] = (img[y][x] & kBackgroundBit) ? kValley : kRidge;

@@ -1,7 +1,9 @@
 #include "fpalgo/extraction.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "fpalgo/alloc.h"
 #include "fpalgo/binarisation.h"
@@ -59,9 +61,44 @@ bool RadiiFit(int w, int h, const AlgorithmParams& p) {
   return true;
 }
 
-// The working images, grids, lists and stage memory of one extraction, all had before the first
-// stage runs.
+// The radius the ridge-flow memory must serve: the largest of the stages that run.
+int FlowRadius(const AlgorithmParams& p) {
+  int radius = std::max(p.orientationRadius, p.confidenceRadius);
+  if (p.directionalPasses != 0) radius = std::max(radius, p.directionalRadius);
+  if (RepairPlanRuns(p)) radius = std::max(radius, p.repairRadius);
+  return radius;
+}
+
+// The most working memory any single stage that runs takes at once; the stages run one after
+// another, so they all share one area.  A size that overflows comes out as SIZE_MAX, which the
+// block cannot hold, or as 0, which the stage refuses: either way the call ends in no memory.
+size_t StageBytes(int w, int h, const AlgorithmParams& p) {
+  size_t bytes = std::max({Mean3x3WorkBytes(w, h), BoxMeanWorkBytes(w, h, p.meanRadius),
+                           StretchContrastWorkBytes(w, h, p.contrastRadius), RidgeQualityByteWorkBytes(w, h),
+                           Majority3x3WorkBytes(w, h), ThinningWorkBytes(w, h), kTextureWorkBytes});
+  if (p.dilateForeground != 0) bytes = std::max(bytes, MaskBoxFilterWorkBytes(w, h, kMaskDilationRadius));
+  if (p.fillEnclosedBackground != 0) bytes = std::max(bytes, FloodFillBorderWorkBytes(w, h));
+  if (p.adaptiveThreshold != 0) {
+    bytes = std::max({bytes, ThresholdTwoWindowWorkBytes(w, h, p.thresholdRadiusSmall, p.thresholdRadiusLarge),
+                      RidgeDensityMapWorkBytes(w, h, p.densityRadius), BoxMeanWorkBytes(w, h, p.densitySmoothRadius),
+                      ThresholdAdaptiveWorkBytes(w, h, p.thresholdRadiusSmall, p.thresholdRadiusMedium,
+                                                 p.thresholdRadiusLarge)});
+  } else {
+    bytes = std::max(bytes, ThresholdLocalMeanWorkBytes(w, h, p.thresholdRadiusMedium));
+  }
+  return bytes;
+}
+
+// Frees the one block of an extraction last, after everything carved from it is gone.
+struct OwnedBlock {
+  uint8_t* data = nullptr;
+  ~OwnedBlock() { Release(data); }
+};
+
+// The working images, grids, lists and stage memory of one extraction, all carved from one block
+// had before the first stage runs.
 struct Workspace {
+  OwnedBlock block;
   ImageRows rows;  // the caller's rows, worked on here and handed back only on success
   ImageRows scratch;
   OrientationMap map;
@@ -70,32 +107,61 @@ struct Workspace {
   BlockConfidenceGrid confidenceGrid;
   SingularCandidates candidates;
   RidgeFlowMemory flow;
-  detail::OwnedArray<uint8_t> thinning;
-  detail::OwnedArray<uint8_t> texture;
   MinutiaeTemplate* tpl = nullptr;
+  uint8_t* stage = nullptr;  // every stage's own memory in turn
+  size_t stageBytes = 0;
   int bw = 0, bh = 0;
-
-  ~Workspace() { ReleaseObject(tpl); }
 
   bool Allocate(int w, int h, const AlgorithmParams& p) {
     BlockGridSize(w, h, bw, bh);
-    const bool blocks = bw > 0 && bh > 0;  // below 16 pixels a side the grid is empty: no candidates
-    int flowRadius = std::max(p.orientationRadius, p.confidenceRadius);
-    if (p.directionalPasses != 0) flowRadius = std::max(flowRadius, p.directionalRadius);
-    if (RepairPlanRuns(p)) flowRadius = std::max(flowRadius, p.repairRadius);
-    rows = Alloc2D(w, h);
-    scratch = Alloc2D(w, h);
-    map = Alloc2D(w, h);
-    if (rows.empty() || scratch.empty() || map.empty()) return false;
-    if (p.textureFilter != 0 && (inputCopy = Alloc2D(w, h)).empty()) return false;
-    if (blocks) {
-      directionGrid = Alloc2D(bw, bh);
-      confidenceGrid = Alloc2D(bw, bh);
-      if (directionGrid.empty() || confidenceGrid.empty()) return false;
+    WorkArea measure = WorkArea::Measuring();
+    Lay(measure, w, h, p);
+    if (measure.used() == SIZE_MAX) return false;
+    block.data = static_cast<uint8_t*>(AllocateUninitialized(measure.used()));
+    if (!block.data) return false;
+    WorkArea area(block.data, measure.used());
+    if (!Lay(area, w, h, p)) return false;
+    // The two maps are read before they are written: bit 7 of the receiving byte.  Nothing else
+    // but the template (in Lay) is cleared.
+    for (int y = 0; y < h; ++y) std::memset(map[y], 0, static_cast<size_t>(w));
+    if (!directionGrid.empty())
+      for (int y = 0; y < bh; ++y) std::memset(directionGrid[y], 0, static_cast<size_t>(bw));
+    return true;
+  }
+
+ private:
+  // Row by row, so that each row is an array of its own to the sanitizer.
+  static bool TakeImage(WorkArea& area, ImageRows& img, int w, int h) {
+    auto** table = static_cast<uint8_t**>(area.Take(static_cast<size_t>(h), sizeof(uint8_t*)));
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = static_cast<uint8_t*>(area.Take(static_cast<size_t>(w), 1));
+      if (table) table[y] = row;
     }
-    return candidates.AllocateForGrid(bw, bh) && flow.Allocate(w, h, ClampRadius(flowRadius, w, h)) &&
-           thinning.Allocate(ThinningWorkBytes(w, h)) && texture.Allocate(kTextureWorkBytes) &&
-           (tpl = AllocateObject<MinutiaeTemplate>()) != nullptr;
+    if (area.measuring()) return true;
+    if (!table || area.used() == SIZE_MAX) return false;
+    img.Borrow(table, w, h);
+    return true;
+  }
+
+  // Lays every piece out in the area: measures them, or carves them from its block.
+  bool Lay(WorkArea& area, int w, int h, const AlgorithmParams& p) {
+    const bool blocks = bw > 0 && bh > 0;  // below 16 pixels a side the grid is empty: no candidates
+    if (!TakeImage(area, rows, w, h) || !TakeImage(area, scratch, w, h) || !TakeImage(area, map, w, h)) return false;
+    if (p.textureFilter != 0 && !TakeImage(area, inputCopy, w, h)) return false;
+    if (blocks && (!TakeImage(area, directionGrid, bw, bh) || !TakeImage(area, confidenceGrid, bw, bh))) return false;
+    if (!candidates.AllocateForGrid(bw, bh, &area)) return false;
+    const int flowRadius = ClampRadius(FlowRadius(p), w, h);
+    const size_t flowBytes = RidgeFlowMemory::WorkBytes(w, h, flowRadius);
+    auto* flowBlock = static_cast<uint8_t*>(area.Take(flowBytes, 1));
+    tpl = static_cast<MinutiaeTemplate*>(area.Take(1, sizeof(MinutiaeTemplate)));
+    stageBytes = StageBytes(w, h, p);
+    stage = static_cast<uint8_t*>(area.Take(stageBytes, 1));
+    if (area.measuring()) return true;
+    if (!flowBlock || !tpl || !stage || !flow.Carve(flowBlock, flowBytes, w, h, flowRadius)) return false;
+    // The stages leave entries past the counts as they found them, and the caller gets the
+    // whole template, so it starts at 0 as the working template always has.
+    new (tpl) MinutiaeTemplate();
+    return true;
   }
 };
 
@@ -106,19 +172,25 @@ bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score
   OrientationMap& map = ws.map;
   MinutiaeTemplate& tpl = *ws.tpl;
   RidgeFlowMemory* flow = &ws.flow;
+  uint8_t* const work = ws.stage;
+  const size_t workBytes = ws.stageBytes;
   if (p.textureFilter != 0) CopyImage(w, h, rows, ws.inputCopy);
 
   // Preprocessing.
-  if (!Mean3x3(w, h, rows) || (p.extraSmoothing != 0 && !Mean3x3(w, h, rows))) return false;
+  if (!Mean3x3(w, h, rows, work, workBytes) || (p.extraSmoothing != 0 && !Mean3x3(w, h, rows, work, workBytes)))
+    return false;
   CopyImage(w, h, rows, scratch);
-  if (!BoxMean(w, h, scratch, p.meanRadius) || !StretchContrast(w, h, rows, scratch, p.contrastRadius)) return false;
+  if (!BoxMean(w, h, scratch, p.meanRadius, work, workBytes) ||
+      !StretchContrast(w, h, rows, scratch, p.contrastRadius, work, workBytes))
+    return false;
   for (int pass = 0; pass < (p.extraSmoothing != 0 ? 3 : 2); ++pass)
-    if (!Mean3x3(w, h, scratch)) return false;
+    if (!Mean3x3(w, h, scratch, work, workBytes)) return false;
 
   // Block orientation and the singular-point candidates.
   ws.candidates.Clear();
   if (ws.bw > 0 && ws.bh > 0) {
-    if (!BlockOrientation(w, h, scratch, ws.bw, ws.bh, ws.directionGrid, ws.confidenceGrid, p.blockFlatLevel) ||
+    if (!BlockOrientation(w, h, scratch, ws.bw, ws.bh, ws.directionGrid, ws.confidenceGrid, p.blockFlatLevel,
+                          flow) ||
         !DropIsolatedBlocks(ws.bw, ws.bh, ws.directionGrid, ws.confidenceGrid, p.blockConfidenceLimit) ||
         !FindSingularPoints(ws.bw, ws.bh, ws.directionGrid, ws.candidates))
       return false;
@@ -129,14 +201,14 @@ bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score
                         p.squaredDifferences, flow))
     return false;
   RefineSingularPoints(w, h, map, ws.candidates, tpl);
-  const int qb = RidgeQualityByte(w, h, map, scratch, tpl, p.qualityRadius, p.confidenceLimit);
+  const int qb = RidgeQualityByte(w, h, map, scratch, tpl, p.qualityRadius, p.confidenceLimit, work, workBytes);
   if (qb < 0) return false;
 
   // Mask filters.
-  if (p.dilateForeground != 0 && !MaskBoxFilter(w, h, map, kMaskDilationRadius)) return false;
+  if (p.dilateForeground != 0 && !MaskBoxFilter(w, h, map, kMaskDilationRadius, work, workBytes)) return false;
   if (p.fillEnclosedBackground != 0) {
     CopyImage(w, h, map, scratch);
-    if (!FloodFillBorder(w, h, scratch)) return false;
+    if (!FloodFillBorder(w, h, scratch, work, workBytes)) return false;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         map[y][x] = static_cast<uint8_t>((map[y][x] & ~kBackgroundBit) | (scratch[y][x] & kBackgroundBit));
@@ -145,13 +217,14 @@ bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score
   // Enhancement and binarisation.
   if (!OrientedSmoothing(w, h, rows, map, flow)) return false;
   const auto binarise = [&] {
-    if (p.adaptiveThreshold == 0) return ThresholdLocalMean(w, h, rows, p.thresholdRadiusMedium);
+    if (p.adaptiveThreshold == 0) return ThresholdLocalMean(w, h, rows, p.thresholdRadiusMedium, work, workBytes);
     return ThresholdAdaptive(w, h, rows, scratch, p.densityHigh, p.densityLow, p.thresholdRadiusSmall,
-                             p.thresholdRadiusMedium, p.thresholdRadiusLarge);
+                             p.thresholdRadiusMedium, p.thresholdRadiusLarge, work, workBytes);
   };
   if (p.adaptiveThreshold != 0 &&
-      (!ThresholdTwoWindow(w, h, rows, scratch, p.thresholdRadiusSmall, p.thresholdRadiusLarge) ||
-       !RidgeDensityMap(w, h, scratch, map, p.densityRadius) || !BoxMean(w, h, scratch, p.densitySmoothRadius)))
+      (!ThresholdTwoWindow(w, h, rows, scratch, p.thresholdRadiusSmall, p.thresholdRadiusLarge, work, workBytes) ||
+       !RidgeDensityMap(w, h, scratch, map, p.densityRadius, work, workBytes) ||
+       !BoxMean(w, h, scratch, p.densitySmoothRadius, work, workBytes)))
     return false;
   if (!binarise()) return false;
 
@@ -168,13 +241,13 @@ bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score
   }
 
   // The binary image, its skeleton (taken before the background is set) and the foreground share.
-  if (!Majority3x3(w, h, rows)) return false;
+  if (!Majority3x3(w, h, rows, work, workBytes)) return false;
   CopyImage(w, h, rows, scratch);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (map[y][x] & kBackgroundBit) rows[y][x] = kValley;
   const int fg = ForegroundPercent(w, h, map);
-  if (!ThinRidges(w, h, scratch, p.thinningPasses, ws.thinning.get(), ThinningWorkBytes(w, h)) ||
+  if (!ThinRidges(w, h, scratch, p.thinningPasses, work, workBytes) ||
       !CleanSkeleton(w, h, scratch, map) || !RepairSkeleton(w, h, scratch, map))
     return false;
 
@@ -182,7 +255,7 @@ bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score
   const int textureRule = p.textureFilter != 0 && qb < kTextureQualityLimit;
   if (!DetectMinutiae(w, h, scratch, map, tpl) ||
       !FilterMinutiae(w, h, p.textureFilter != 0 ? &ws.inputCopy : nullptr, map, tpl, p.opposedPairFilter,
-                      textureRule, ws.texture.get(), kTextureWorkBytes))
+                      textureRule, work, workBytes))
     return false;
   CompactMinutiae(tpl);
   score = QualityScore(qb, fg);

@@ -19,12 +19,36 @@ struct WindowMemory {
   detail::OwnedArray<int32_t> columns;
   WindowMeans means;
   detail::OwnedArray<uint8_t> rows;  // two rows of terms and one of zeros
+  detail::OwnedArray<uint8_t> d;     // StretchContrast's row of mean deviations
 
-  bool Allocate(int w, int h, int a) {
-    return ring.Allocate(2 * a + 2, h, w) && columns.Allocate(static_cast<size_t>(w)) && means.Allocate(w, h, a) &&
-           rows.Allocate(3 * static_cast<size_t>(w));
+  bool Allocate(int w, int h, int a, bool deviations, WorkArea* area) {
+    const size_t width = static_cast<size_t>(w);
+    return ring.Allocate(2 * a + 2, h, w, area) && columns.Allocate(width, area) && means.Allocate(w, h, a, area) &&
+           rows.Allocate(3 * width, area) && (!deviations || d.Allocate(width, area));
+  }
+  // The sums start empty and the row of zeros is zero.
+  void Clear(int w) {
+    std::fill_n(columns.get(), w, 0);
+    std::memset(rows.get() + 2 * static_cast<size_t>(w), 0, static_cast<size_t>(w));
   }
 };
+
+// Mean3x3's rows y − 1 and y as they were before the call and a row of zeros, and its column sums.
+struct Mean3x3Memory {
+  detail::OwnedArray<uint8_t> copies;
+  detail::OwnedArray<uint16_t> columns;
+
+  bool Allocate(int w, WorkArea* area) {
+    return copies.Allocate(3 * static_cast<size_t>(w), area) && columns.Allocate(static_cast<size_t>(w), area);
+  }
+};
+
+// The radius a window filter works at, or −1 when it refuses the radius on a w × h image.
+int FilterRadius(int w, int h, int radius) {
+  if (w < 1 || h < 1 || radius < 0) return -1;
+  const int a = ClampRadius(radius, w, h);
+  return WindowSumFits(w, h, a, 255) ? a : -1;
+}
 
 // Row y of a 3 × 3 mean: col holds the sums of the rows y − 1 .. y + 1 inside the image, rows of them.
 void Mean3x3Row(const uint16_t* col, int w, int rows, uint8_t* out) {
@@ -85,16 +109,32 @@ void StretchRow(const uint8_t* v, const uint8_t* m, const uint8_t* d, int w, uin
 
 }  // namespace
 
-bool Mean3x3(int w, int h, ImageRows& img) {
+size_t Mean3x3WorkBytes(int w, int h) {
+  if (w < 1 || h < 1) return 0;
+  return WorkArea::Measure<Mean3x3Memory>(w);
+}
+
+size_t BoxMeanWorkBytes(int w, int h, int radius) {
+  const int a = FilterRadius(w, h, radius);
+  return a < 1 ? 0 : WorkArea::Measure<WindowMemory>(w, h, a, false);
+}
+
+size_t StretchContrastWorkBytes(int w, int h, int radius) {
+  const int a = FilterRadius(w, h, radius);
+  return a < 0 ? 0 : WorkArea::Measure<WindowMemory>(w, h, a, true);
+}
+
+bool Mean3x3(int w, int h, ImageRows& img, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(img, w, h)) return false;
-  detail::OwnedArray<uint8_t> copies;  // rows y − 1 and y as they were before the call, and zeros
-  detail::OwnedArray<uint16_t> columns;
-  if (!copies.Allocate(3 * static_cast<size_t>(w)) || !columns.Allocate(static_cast<size_t>(w))) return false;
-  uint8_t* above = copies.get();
+  WorkArea area = WorkArea::For(work, workBytes);
+  Mean3x3Memory memory;
+  if (!memory.Allocate(w, &area)) return false;
+  uint8_t* above = memory.copies.get();
   uint8_t* here = above + w;
-  const uint8_t* zeros = here + w;
-  uint16_t* col = columns.get();
+  uint8_t* zeros = here + w;
+  uint16_t* col = memory.columns.get();
   const size_t rowBytes = static_cast<size_t>(w);
+  std::memset(zeros, 0, rowBytes);
   std::memcpy(here, img[0], rowBytes);
   for (int y = 0; y < h; ++y) {
     const bool last = y + 1 == h;
@@ -107,13 +147,15 @@ bool Mean3x3(int w, int h, ImageRows& img) {
   return true;
 }
 
-bool BoxMean(int w, int h, ImageRows& img, int radius) {
+bool BoxMean(int w, int h, ImageRows& img, int radius, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(img, w, h) || radius < 0) return false;
   if (radius == 0) return true;
-  const int a = ClampRadius(radius, w, h);
-  if (!WindowSumFits(w, h, a, 255)) return false;
+  const int a = FilterRadius(w, h, radius);
+  if (a < 0) return false;
+  WorkArea area = WorkArea::For(work, workBytes);
   WindowMemory memory;
-  if (!memory.Allocate(w, h, a)) return false;
+  if (!memory.Allocate(w, h, a, false, &area)) return false;
+  memory.Clear(w);
 
   const size_t rowBytes = static_cast<size_t>(w);
   RowRing<>& ring = memory.ring;
@@ -128,14 +170,17 @@ bool BoxMean(int w, int h, ImageRows& img, int radius) {
   return true;
 }
 
-bool StretchContrast(int w, int h, const ImageRows& img, ImageRows& mean, int radius) {
+bool StretchContrast(int w, int h, const ImageRows& img, ImageRows& mean, int radius, uint8_t* work,
+                     size_t workBytes) {
   if (!ImageHolds(img, w, h) || !ImageHolds(mean, w, h) || radius < 0) return false;
-  const int a = ClampRadius(radius, w, h);
-  if (!WindowSumFits(w, h, a, 255)) return false;
+  const int a = FilterRadius(w, h, radius);
+  if (a < 0) return false;
+  WorkArea area = WorkArea::For(work, workBytes);
   WindowMemory memory;  // the ring holds pre-filter rows of mean; img is never written
-  detail::OwnedArray<uint8_t> d;  // one row of mean deviations
   const size_t rowBytes = static_cast<size_t>(w);
-  if (!memory.Allocate(w, h, a) || !d.Allocate(rowBytes)) return false;
+  if (!memory.Allocate(w, h, a, true, &area)) return false;
+  memory.Clear(w);
+  detail::OwnedArray<uint8_t>& d = memory.d;
 
   RowRing<>& ring = memory.ring;
   for (int y = 0; y < h; ++y) {

@@ -10,7 +10,8 @@ namespace fpalgo {
 ImageRows::ImageRows(ImageRows&& other) noexcept
     : rows_(std::exchange(other.rows_, nullptr)),
       w_(std::exchange(other.w_, 0)),
-      h_(std::exchange(other.h_, 0)) {}
+      h_(std::exchange(other.h_, 0)),
+      owned_(std::exchange(other.owned_, true)) {}
 
 ImageRows& ImageRows::operator=(ImageRows&& other) noexcept {
   if (this != &other) {
@@ -18,6 +19,7 @@ ImageRows& ImageRows::operator=(ImageRows&& other) noexcept {
     rows_ = std::exchange(other.rows_, nullptr);
     w_ = std::exchange(other.w_, 0);
     h_ = std::exchange(other.h_, 0);
+    owned_ = std::exchange(other.owned_, true);
   }
   return *this;
 }
@@ -39,13 +41,22 @@ bool ImageRows::Allocate(int w, int h) {
   return true;
 }
 
+void ImageRows::Borrow(uint8_t** rows, int w, int h) {
+  Release();
+  rows_ = rows;
+  w_ = w;
+  h_ = h;
+  owned_ = false;
+}
+
 void ImageRows::Release() {
-  if (rows_) {
+  if (rows_ && owned_) {
     for (int y = 0; y < h_; ++y) fpalgo::Release(rows_[y]);  // rows not yet made are null
     fpalgo::Release(rows_);
   }
   rows_ = nullptr;
   w_ = h_ = 0;
+  owned_ = true;
 }
 
 ImageRows Alloc2D(int w, int h) {

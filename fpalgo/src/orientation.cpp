@@ -2,17 +2,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "fpalgo/alloc.h"
 #include "ridge_flow.h"
 
 namespace fpalgo {
 
-RidgeFlowMemory::~RidgeFlowMemory() { ReleaseObject(buffers_); }
+RidgeFlowMemory::~RidgeFlowMemory() { Drop(); }
+
+void RidgeFlowMemory::Drop() {
+  if (carved_ && buffers_) buffers_->~Buffers();
+  else ReleaseObject(buffers_);
+  buffers_ = nullptr;
+  carved_ = false;
+}
 
 bool RidgeFlowMemory::Allocate(int w, int h, int maxRadius) {
-  ReleaseObject(buffers_);
-  buffers_ = nullptr;
+  Drop();
   if (w < 1 || h < 1 || maxRadius < 0) return false;
   Buffers* b = AllocateObject<Buffers>();
   if (!b) return false;
@@ -21,6 +28,31 @@ bool RidgeFlowMemory::Allocate(int w, int h, int maxRadius) {
     return false;
   }
   buffers_ = b;
+  return true;
+}
+
+size_t RidgeFlowMemory::WorkBytes(int w, int h, int maxRadius) {
+  if (w < 1 || h < 1 || maxRadius < 0) return 0;
+  WorkArea area = WorkArea::Measuring();
+  area.Take(1, sizeof(Buffers));
+  Buffers measured;
+  if (!measured.Allocate(w, h, ClampRadius(maxRadius, w, h), &area)) return 0;
+  return area.used();
+}
+
+bool RidgeFlowMemory::Carve(uint8_t* block, size_t bytes, int w, int h, int maxRadius) {
+  Drop();
+  if (!block || w < 1 || h < 1 || maxRadius < 0) return false;
+  WorkArea area(block, bytes);
+  void* at = area.Take(1, sizeof(Buffers));
+  if (!at) return false;
+  Buffers* b = new (at) Buffers();
+  if (!b->Allocate(w, h, ClampRadius(maxRadius, w, h), &area)) {
+    b->~Buffers();
+    return false;
+  }
+  buffers_ = b;
+  carved_ = true;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "fpalgo/window.h"
@@ -10,8 +11,26 @@
 
 namespace fpalgo {
 
+namespace {
+
+// The column counts and the window counts of a row; the entering and leaving rows' confident
+// pixels, and a row of zeros.
+struct QualityMemory {
+  detail::OwnedArray<int32_t> counts;
+  detail::OwnedArray<uint8_t> flags;
+
+  bool Allocate(int w, WorkArea* area) {
+    const size_t width = static_cast<size_t>(w);
+    return counts.Allocate(2 * width, area) && flags.Allocate(3 * width, area);
+  }
+};
+
+}  // namespace
+
+size_t RidgeQualityByteWorkBytes(int w, int h) { return w < 1 || h < 1 ? 0 : WorkArea::Measure<QualityMemory>(w); }
+
 int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& confidence, const MinutiaeTemplate& tpl,
-                     int radius, uint8_t limit) {
+                     int radius, uint8_t limit, uint8_t* work, size_t workBytes) {
   if (!ImageHolds(map, w, h) || !ImageHolds(confidence, w, h) || radius < 0) return -1;
   // The threshold is set by the nominal window, however far the radius reaches past the image.
   const int64_t needed = FullWindowArea(radius) / 2;
@@ -20,11 +39,14 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
   const int a = ClampRadius(radius, w, h);
   if (!WindowSumFits(w, h, a, 1)) return -1;
   const size_t width = static_cast<size_t>(w);
-  detail::OwnedArray<int32_t> work;  // the column counts and the window counts of a row
-  detail::OwnedArray<uint8_t> flags;  // the entering and leaving rows' confident pixels, and zeros
-  if (!work.Allocate(2 * width) || !flags.Allocate(3 * width)) return -1;
-  int32_t* columns = work.get();
+  WorkArea area = WorkArea::For(work, workBytes);
+  QualityMemory memory;
+  if (!memory.Allocate(w, &area)) return -1;
+  detail::OwnedArray<uint8_t>& flags = memory.flags;
+  int32_t* columns = memory.counts.get();
   int32_t* confident = columns + w;
+  std::fill_n(columns, width, 0);
+  std::memset(flags.get() + 2 * width, 0, width);
   const int points = std::clamp(tpl.singularCount, 0, kMaxSingularPoints);
   const auto confidentIn = [&](int r, uint8_t* out) -> const uint8_t* {
     const uint8_t* c = confidence[r];

@@ -33,13 +33,16 @@ class DoubledRing {
  public:
   static constexpr int kMargin = kKernelReach;
 
-  bool Allocate(int slots, int w) {
+  bool Allocate(int slots, int w, WorkArea* area = nullptr) {
     slots_ = 0;
     if (slots < 1 || w < 1) return false;
     const int stride = w + 2 * kMargin;
-    if (!rows_.Allocate(2 * static_cast<size_t>(slots) * static_cast<size_t>(stride))) return false;
+    if (!rows_.Allocate(2 * static_cast<size_t>(slots) * static_cast<size_t>(stride), area)) return false;
+    if (area && area->measuring()) return true;
     slots_ = slots;
     stride_ = stride;
+    // Store writes each row and the margin after it; the margin before every slot stays 0.
+    for (int i = 0; i < 2 * slots; ++i) std::memset(rows_.get() + static_cast<size_t>(i) * stride, 0, kMargin);
     return true;
   }
   // The margin after the row is cleared too: the ring may have held wider rows before.
@@ -108,13 +111,15 @@ struct RidgeFlowMemory::Buffers {
   detail::OwnedArray<uint8_t> mask;     // one flag per column of the current row
   detail::OwnedArray<uint8_t> orientation, confidence;  // FourSumOrientation of the current row
 
-  bool Allocate(int width, int height, int a) {
+  bool Allocate(int width, int height, int a, WorkArea* area = nullptr) {
     const size_t cw = static_cast<size_t>(width);
-    if (!ring.Allocate(RingRows(a, height), width) || !edgeRows.Allocate(13 * static_cast<size_t>(ring.stride())) ||
-        !columns.Allocate(4 * cw) ||
-        !prefix.Allocate(4 * (cw + 1)) || !window.Allocate(4 * cw) || !mask.Allocate(cw) ||
-        !orientation.Allocate(cw) || !confidence.Allocate(cw))
+    const size_t stride = cw + 2 * DoubledRing::kMargin;
+    if (!ring.Allocate(RingRows(a, height), width, area) || !edgeRows.Allocate(13 * stride, area) ||
+        !columns.Allocate(4 * cw, area) || !prefix.Allocate(4 * (cw + 1), area) || !window.Allocate(4 * cw, area) ||
+        !mask.Allocate(cw, area) || !orientation.Allocate(cw, area) || !confidence.Allocate(cw, area))
       return false;
+    if (area && area->measuring()) return true;
+    std::memset(edgeRows.get(), 0, DoubledRing::kMargin);  // before the first row; each row clears the margin after it
     for (int c = 0; c < kKernelDirections; ++c)
       for (int k = 0; k < kMaxKernelTaps; ++k) tapOffset[c][k] = KernelTapDy[c][k] * ring.stride() + KernelTapDx[c][k];
     for (int c = 0; c < kKernelDirections; ++c)

@@ -31,17 +31,17 @@ bool ReadRing(const BlockDirectionGrid& grid, int i, int j, const Offset (&ring)
 
 }  // namespace
 
-bool SingularCandidates::Allocate(int capacity) {
+bool SingularCandidates::Allocate(int capacity, WorkArea* area) {
   count_ = capacity_ = 0;
   if (capacity < 1) capacity = 1;
-  if (!items_.Allocate(static_cast<size_t>(capacity)) || !scratch_.Allocate(static_cast<size_t>(capacity)))
+  if (!items_.Allocate(static_cast<size_t>(capacity), area) || !scratch_.Allocate(static_cast<size_t>(capacity), area))
     return false;
   capacity_ = capacity;
   return true;
 }
 
-bool SingularCandidates::AllocateForGrid(int bw, int bh) {
-  return Allocate(std::max(0, bw - 4) * std::max(0, bh - 4));
+bool SingularCandidates::AllocateForGrid(int bw, int bh, WorkArea* area) {
+  return Allocate(std::max(0, bw - 4) * std::max(0, bh - 4), area);
 }
 
 bool SingularCandidates::Append(const SingularCandidate& c) {

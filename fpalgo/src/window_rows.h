@@ -125,13 +125,14 @@ inline void RowWindowSums(const int32_t* columns, int w, int a, int32_t* s) {
 //    cannot reach.
 class WindowMeans {
  public:
-  bool Allocate(int w, int h, int a) {
+  bool Allocate(int w, int h, int a, WorkArea* area = nullptr) {
     w_ = w;
     a_ = a;
     inFloat_ = LargestWindowArea(w, h, a) * 255 < (int64_t{1} << 24);
-    if (!rowSums_.Allocate(static_cast<size_t>(w)) || !byColumns_.Allocate(static_cast<size_t>(w)) ||
-        !columns_.Allocate(static_cast<size_t>(w)))
+    if (!rowSums_.Allocate(static_cast<size_t>(w), area) || !byColumns_.Allocate(static_cast<size_t>(w), area) ||
+        !columns_.Allocate(static_cast<size_t>(w), area))
       return false;
+    if (area && area->measuring()) return true;
     for (int x = 0; x < w; ++x) {
       byColumns_.get()[x] = 1.0 / ClippedSpan(x, a, w);
       columns_.get()[x] = static_cast<float>(ClippedSpan(x, a, w));

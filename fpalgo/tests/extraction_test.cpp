@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -325,6 +327,89 @@ TEST(ExtractMinutiae, EveryAllocationFailureGivesMinusTwoAndWritesNothing) {
       ASSERT_LT(successes, 2000);
     }
   }
+}
+
+// Records for the paths no preset reaches, beside the presets.
+std::vector<AlgorithmParams> EveryPath() {
+  std::vector<AlgorithmParams> records;
+  for (int code : kPresetCodes) records.push_back(Preset(code));
+  AlgorithmParams p = Preset(1000);
+  p.dilateForeground = p.fillEnclosedBackground = p.extraSmoothing = 1;
+  p.adaptiveThreshold = 0;
+  records.push_back(p);
+  p = Preset(1000);
+  p.directionalPasses = 0;
+  records.push_back(p);
+  return records;
+}
+
+// The sizes below a block, below a whole grid ring, and a small finger.
+struct Sized {
+  int w, h;
+  Pixels pixels;
+};
+
+std::vector<Sized> SmallImages() {
+  testing_support::FingerOptions options;
+  options.width = 72;
+  options.height = 96;
+  options.seed = 3;
+  return {{12, 12, testing_support::RandomImage(12, 12, 7)},
+          {17, 13, testing_support::RandomImage(17, 13, 8)},
+          {40, 300, testing_support::RandomImage(40, 300, 9)},
+          {72, 96, testing_support::Finger(options).pixels}};
+}
+
+TEST(ExtractMinutiae, TakesOneAllocationPerCallWhoseFailureWritesNothing) {
+  for (const Sized& image : SmallImages())
+    for (const AlgorithmParams& p : EveryPath()) {
+      SCOPED_TRACE(std::to_string(image.w) + " x " + std::to_string(image.h));
+      auto tpl = std::make_unique<MinutiaeTemplate>();
+      std::memset(tpl.get(), 0x5A, sizeof *tpl);
+      ImageRows rows = Rows(image.w, image.h, image.pixels);
+      fpalgo::FailAllocationsAfter(0);
+      const int failed = fpalgo::ExtractMinutiae(image.w, image.h, rows, *tpl, p);
+      fpalgo::FailAllocationsAfter(-1);
+      EXPECT_EQ(failed, fpalgo::kExtractNoMemory);
+      EXPECT_EQ(Flatten(image.w, image.h, rows), image.pixels);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(tpl.get());
+      EXPECT_EQ(std::count(bytes, bytes + sizeof *tpl, 0x5A), static_cast<std::ptrdiff_t>(sizeof *tpl));
+      // One allocation granted and every later one refused: the call has all it needs.
+      fpalgo::FailAllocationsAfter(1);
+      const int score = fpalgo::ExtractMinutiae(image.w, image.h, rows, *tpl, p);
+      fpalgo::FailAllocationsAfter(-1);
+      EXPECT_GE(score, 0);
+    }
+}
+
+// The block comes unwritten: every stage writes each byte before reading it, but for the
+// orientation map and the block direction grid, which start at 0.  Blocks that start out
+// holding other bytes give the same template, score and rows.
+TEST(ExtractMinutiae, ResultsDoNotHangOnWhatTheBlockHeldBefore) {
+  std::vector<Sized> images = SmallImages();
+  const testing_support::RidgeImage finger = testing_support::Finger(4);
+  images.push_back({finger.width, finger.height, finger.pixels});
+  const std::vector<AlgorithmParams> records = EveryPath();
+  const AlgorithmParams preset1000 = Preset(1000);
+  for (const Sized& image : images)
+    for (const AlgorithmParams& p : records) {
+      SCOPED_TRACE(std::to_string(image.w) + " x " + std::to_string(image.h));
+      // The full size under preset 1000 only.
+      if (image.w == finger.width && std::memcmp(&p, &preset1000, sizeof p) != 0) continue;
+      Extraction runs[3];
+      const int fills[3] = {0x00, 0xA5, 0xFF};
+      for (int i = 0; i < 3; ++i) {
+        fpalgo::FillUninitializedWith(fills[i]);
+        runs[i] = Extract(image.w, image.h, image.pixels, p);
+        fpalgo::FillUninitializedWith(-1);
+      }
+      for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE("filled with " + std::to_string(fills[i]));
+        EXPECT_EQ(runs[i].score, runs[0].score);
+        EXPECT_EQ(std::memcmp(runs[i].tpl.get(), runs[0].tpl.get(), sizeof(MinutiaeTemplate)), 0);
+        EXPECT_EQ(runs[i].rows == runs[0].rows, true);
+      }
+    }
 }
 
 // The three operations over one finger image, with allocations failing after `successes`; each

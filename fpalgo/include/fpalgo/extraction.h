@@ -16,8 +16,9 @@ constexpr int kExtractNoMemory = -2;
 // score 0..100: tpl receives the minutiae and singular points, rows the binary image with the
 // background set to 255.  kExtractBadCall when w or h is below 1, rows do not hold w × h, or a
 // radius is negative or too large for its window sums; kExtractNoMemory when the working memory
-// cannot be had.  On either failure neither rows nor tpl is written.  All working memory is had
-// before the first stage and freed before the call returns; nothing is kept between calls.
+// cannot be had.  On either failure neither rows nor tpl is written.  All working memory is one
+// block, had before the first stage and freed before the call returns; nothing is kept between
+// calls.
 int ExtractMinutiae(int w, int h, ImageRows& rows, MinutiaeTemplate& tpl, const AlgorithmParams& params);
 
 }  // namespace fpalgo

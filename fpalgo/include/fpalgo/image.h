@@ -35,6 +35,9 @@ class ImageRows {
 
   // h rows of w zero bytes; false (leaving the image empty) when memory runs out or w, h < 1.
   bool Allocate(int w, int h);
+  // The h rows of w bytes at rows[0 .. h − 1], which live in memory of someone else's and are
+  // never freed here.
+  void Borrow(uint8_t** rows, int w, int h);
   void Release();
 
   bool empty() const { return rows_ == nullptr; }
@@ -47,6 +50,7 @@ class ImageRows {
   uint8_t** rows_ = nullptr;
   int w_ = 0;
   int h_ = 0;
+  bool owned_ = true;
 };
 
 using OrientationMap = ImageRows;

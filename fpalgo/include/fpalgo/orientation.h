@@ -13,6 +13,7 @@
 // memory cannot be had.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fpalgo/image.h"
@@ -31,12 +32,19 @@ class RidgeFlowMemory {
   // Room for every stage on images of up to w × h with window radii up to maxRadius; false (and
   // nothing held) when the memory cannot be had or an argument is out of range.
   bool Allocate(int w, int h, int maxRadius);
+  // The same room carved from block, which holds at least WorkBytes(w, h, maxRadius) bytes and
+  // outlives this; false (nothing held) when it is too small or an argument is out of range.
+  bool Carve(uint8_t* block, size_t bytes, int w, int h, int maxRadius);
+  // 0 when an argument is out of range.
+  static size_t WorkBytes(int w, int h, int maxRadius);
 
   struct Buffers;  // private to the stages
   Buffers* buffers() const { return buffers_; }
 
  private:
+  void Drop();
   Buffers* buffers_ = nullptr;
+  bool carved_ = false;
 };
 
 struct FourSum {

@@ -26,9 +26,10 @@ struct SingularCandidate {
 class SingularCandidates {
  public:
   // Room for capacity candidates; false (holding none) when the memory cannot be had.
-  bool Allocate(int capacity);
+  // With an area, the room is taken from it (WorkArea).
+  bool Allocate(int capacity, WorkArea* area = nullptr);
   // Room for every block of the search range of a bw × bh grid.
-  bool AllocateForGrid(int bw, int bh);
+  bool AllocateForGrid(int bw, int bh, WorkArea* area = nullptr);
 
   int count() const { return count_; }
   int capacity() const { return capacity_; }

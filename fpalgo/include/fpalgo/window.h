@@ -11,8 +11,9 @@
 // ring of 2a + 2 rows still holds the leaving row; terms that read the rows next to their own
 // (3 × 3 sums) need two rows more.
 //
-// Every buffer is allocated once per call through fpalgo/alloc.h; Allocate returns false when the
-// memory cannot be had, and the owner frees it on destruction.
+// Every buffer is allocated once per call through fpalgo/alloc.h, or carved from a caller's work
+// area; Allocate returns false when the memory cannot be had, and the owner frees what it
+// allocated on destruction.
 #pragma once
 
 #include <algorithm>
@@ -69,25 +70,38 @@ void SlideWindow(int p, int a, int n, Enter&& enter, Leave&& leave) {
 
 namespace detail {
 
-// One zero-filled block of count elements of T, owned; T must be trivially copyable.
+// count elements of T: a zero-filled block of its own, or a piece of a work area's block
+// (contents undefined, not owned); T must be trivially copyable.
 template <typename T>
 class OwnedArray {
  public:
   OwnedArray() = default;
-  ~OwnedArray() { Release(data_); }
+  ~OwnedArray() { Drop(); }
   OwnedArray(const OwnedArray&) = delete;
   OwnedArray& operator=(const OwnedArray&) = delete;
 
-  bool Allocate(size_t count) {
-    Release(std::exchange(data_, nullptr));
+  // False when count is 0 or the memory cannot be had; true while measuring (get() stays null).
+  bool Allocate(size_t count, WorkArea* area = nullptr) {
+    Drop();
     if (count == 0 || count > std::numeric_limits<size_t>::max() / sizeof(T)) return false;
+    if (area && area->carving()) {
+      data_ = static_cast<T*>(area->Take(count, sizeof(T)));
+      return data_ != nullptr || area->measuring();
+    }
     data_ = static_cast<T*>(AllocateZeroed(count * sizeof(T)));
+    owned_ = true;
     return data_ != nullptr;
   }
   T* get() const { return data_; }
 
  private:
+  void Drop() {
+    if (owned_) Release(data_);
+    data_ = nullptr;
+    owned_ = false;
+  }
   T* data_ = nullptr;
+  bool owned_ = false;
 };
 
 }  // namespace detail
@@ -97,11 +111,11 @@ template <typename T = uint8_t>
 class RowRing {
  public:
   // False (nothing held) when n, w or h is below 1 or the memory cannot be had.
-  bool Allocate(int n, int h, int w) {
+  bool Allocate(int n, int h, int w, WorkArea* area = nullptr) {
     slots_ = 0;
     if (n < 1 || h < 1 || w < 1) return false;
     const int slots = std::min(n, h);
-    if (!rows_.Allocate(static_cast<size_t>(slots) * static_cast<size_t>(w))) return false;
+    if (!rows_.Allocate(static_cast<size_t>(slots) * static_cast<size_t>(w), area)) return false;
     slots_ = slots;
     width_ = w;
     return true;
