@@ -239,6 +239,18 @@ int make_hufftable(EncoderHuffTable& table, const int16_t* const* blocks, const 
   return table_from_counts(table, counts);
 }
 
+int64_t coded_bits(const SymbolCounts& counts, const HuffCode* codes) {
+  int64_t bits = 0;
+  for (int s = 0; s < kReservedCodePoint; ++s) {
+    const int n = counts.count[s];
+    if (n == 0) continue;
+    if (codes[s].size == 0) return -1;
+    const int extra = s == 101 || s == 102 || s == 105 ? 8 : s == 103 || s == 104 || s == 106 ? 16 : 0;
+    bits += static_cast<int64_t>(n) * (codes[s].size + extra);
+  }
+  return bits;
+}
+
 namespace {
 
 // The bytes put_bits and flush_bits write, from whole codes gathered in a word: complete bytes
