@@ -220,6 +220,27 @@ TEST_F(WsqCodec, PreparedEncodingsKnowTheirLength) {
   }
   EXPECT_GT(stuffed, 0);
   EXPECT_GT(overflowed, 0);
+
+  // A small image of noise at rates that bring its stream up to the buffer of width × height
+  // bytes: some streams fit only without their stuffed zeros, and those must not promise to finish.
+  const std::vector<uint8_t> small = testing_support::RandomImage(64, 64, 5);
+  WsqAnalysis analysis;
+  ASSERT_EQ(wsq_analyse(analysis, small.data(), 64, 64), 0);
+  int edge = 0;
+  for (int step = 0; step < 400; ++step) {
+    const float rate = 5.0f + 0.01f * static_cast<float>(step);
+    WsqPreparedEncoding e;
+    if (wsq_prepare_encoding(e, rate, analysis, 500, "Pelnox") != 0) continue;
+    uint8_t* data = nullptr;
+    int length = 0;
+    const int ret = wsq_finish_encoding(&data, &length, e);
+    fpalgo::Release(data);
+    if (ret == 0) continue;
+    EXPECT_FALSE(e.finishes) << rate;
+    if (e.minLength <= 64 * 64) ++edge;
+  }
+  wsq_release_analysis(analysis);
+  EXPECT_GT(edge, 0);
 }
 
 // Streams edited by segment: each row names what is removed or changed and the code.
