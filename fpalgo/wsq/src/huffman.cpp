@@ -64,7 +64,8 @@ void WalkBlock(const int16_t* coeffs, int n, int maxCoeff, int maxZeroRun, Emit 
     }
     const int end = NextNonZero(coeffs, i + 1, n);
     int zeros = end - i;
-    for (; zeros > kLongestRun; zeros -= kLongestRun) emitRun(kLongestRun);
+    // The limits are below 256, so a full run always takes the 16-bit escape.
+    for (; zeros > kLongestRun; zeros -= kLongestRun) emit(106, kLongestRun, 16);
     emitRun(zeros);
     i = end;
   }
