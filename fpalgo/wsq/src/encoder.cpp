@@ -108,7 +108,8 @@ int wsq_prepare_encoding(WsqPreparedEncoding& e, float bitRate, const WsqAnalysi
     Report("ERROR : wsq_encode_1 : problem w/quantization block sizes\n");
     return -11;
   }
-  e.stream = static_cast<uint8_t*>(AllocateUninitialized(n));   // written from the start, never read past its length
+  // Written from the start, never read past its length.
+  e.stream = static_cast<uint8_t*>(AllocateUninitialized(n));
   if (!e.stream) {
     Report("ERROR : wsq_encode_1 : malloc : wsq_data\n");
     return -12;
@@ -141,8 +142,8 @@ int wsq_prepare_encoding(WsqPreparedEncoding& e, float bitRate, const WsqAnalysi
   // What the blocks take is their bits in whole bytes, and at most twice that with stuffed zeros.
   const bool tablesSound = e.secondTable == 0;
   bool coded = tablesSound;
-  const int64_t fixed = out.length + TableSegmentBytes(e.tables[0]) + (tablesSound ? TableSegmentBytes(e.tables[1]) : 0) +
-                        3 * kBlockHeaderBytes + kEoiBytes;
+  const int64_t fixed = out.length + TableSegmentBytes(e.tables[0]) +
+                        (tablesSound ? TableSegmentBytes(e.tables[1]) : 0) + 3 * kBlockHeaderBytes + kEoiBytes;
   int64_t bytes = 0;
   for (int b = 0; b < 3 && coded; ++b) {
     const int64_t bits = coded_bits(counts[b], e.tables[b == 0 ? 0 : 1].codes);
@@ -157,13 +158,14 @@ int wsq_prepare_encoding(WsqPreparedEncoding& e, float bitRate, const WsqAnalysi
 int wsq_finish_encoding(uint8_t** data, int* length, WsqPreparedEncoding& e) {
   const int capacity = e.out.alloc;
   const int16_t* q = e.quantised;
+  const EncoderHuffTable* t = e.tables;
   OutputBuffer& out = e.out;
-  if (int ret = putc_huffman_table(DHT_WSQ, 0, e.tables[0].bits, e.tables[0].values, out)) return ret;
-  if (int ret = WriteBlock(0, q, e.sizes[0], e.tables[0].codes, e.scratch, capacity, out)) return ret;
+  if (int ret = putc_huffman_table(DHT_WSQ, 0, t[0].bits, t[0].values, out)) return ret;
+  if (int ret = WriteBlock(0, q, e.sizes[0], t[0].codes, e.scratch, capacity, out)) return ret;
   if (e.secondTable) return e.secondTable;
-  if (int ret = putc_huffman_table(DHT_WSQ, 1, e.tables[1].bits, e.tables[1].values, out)) return ret;
-  if (int ret = WriteBlock(1, q + e.sizes[0], e.sizes[1], e.tables[1].codes, e.scratch, capacity, out)) return ret;
-  if (int ret = WriteBlock(1, q + e.sizes[0] + e.sizes[1], e.sizes[2], e.tables[1].codes, e.scratch, capacity, out))
+  if (int ret = putc_huffman_table(DHT_WSQ, 1, t[1].bits, t[1].values, out)) return ret;
+  if (int ret = WriteBlock(1, q + e.sizes[0], e.sizes[1], t[1].codes, e.scratch, capacity, out)) return ret;
+  if (int ret = WriteBlock(1, q + e.sizes[0] + e.sizes[1], e.sizes[2], t[1].codes, e.scratch, capacity, out))
     return ret;
   if (int ret = putc_ushort(EOI_WSQ, out)) return ret;
 
