@@ -13,34 +13,22 @@ namespace wsq {
 
 namespace {
 
-// Frees what it holds on every exit of the encoder.
-struct Owned {
-  void* p = nullptr;
-  Owned() = default;
-  explicit Owned(void* block) : p(block) {}
-  ~Owned() { Release(p); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  void reset(void* block = nullptr) {
-    Release(p);
-    p = block;
-  }
-};
-
-int WriteTableAndBlocks(int tableId, const int16_t* const* blocks, const int* sizes, int count,
-                        uint8_t* scratch, int capacity, OutputBuffer& out) {
-  EncoderHuffTable table;
-  if (int ret = make_hufftable(table, blocks, sizes, count, kMaxHuffCoeff, kMaxHuffZeroRun)) return ret;
-  if (int ret = putc_huffman_table(DHT_WSQ, tableId, table.bits, table.values, out)) return ret;
-  for (int b = 0; b < count; ++b) {
-    const int bytes = compress_block(scratch, capacity, blocks[b], sizes[b], kMaxHuffCoeff, kMaxHuffZeroRun,
-                                     table.codes);
-    if (bytes < 0) return bytes;
-    if (int ret = putc_block_header(tableId, out)) return ret;
-    if (int ret = putc_bytes(scratch, bytes, out)) return ret;
-  }
-  return 0;
+int WriteBlock(int tableId, const int16_t* block, int size, const HuffCode* codes, uint8_t* scratch, int capacity,
+               OutputBuffer& out) {
+  const int bytes = compress_block(scratch, capacity, block, size, kMaxHuffCoeff, kMaxHuffZeroRun, codes);
+  if (bytes < 0) return bytes;
+  if (int ret = putc_block_header(tableId, out)) return ret;
+  return putc_bytes(scratch, bytes, out);
 }
+
+int TableSegmentBytes(const EncoderHuffTable& table) {
+  int count = 0;
+  for (int i = 0; i < kMaxHuffBits; ++i) count += table.bits[i];
+  return 2 + 2 + 1 + kMaxHuffBits + count;
+}
+
+constexpr int kBlockHeaderBytes = 5;
+constexpr int kEoiBytes = 2;
 
 }  // namespace
 
@@ -87,8 +75,21 @@ int wsq_encode_1(uint8_t** data, int* length, float bitRate, const uint8_t* pixe
   return ret;
 }
 
+WsqPreparedEncoding::~WsqPreparedEncoding() {
+  Release(quantised);
+  Release(stream);
+  Release(scratch);
+}
+
 int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAnalysis& a, int ppi,
                         const char* comment) {
+  WsqPreparedEncoding e;
+  if (int ret = wsq_prepare_encoding(e, bitRate, a, ppi, comment)) return ret;
+  return wsq_finish_encoding(data, length, e);
+}
+
+int wsq_prepare_encoding(WsqPreparedEncoding& e, float bitRate, const WsqAnalysis& a, int ppi,
+                         const char* comment) {
   const int width = a.width, height = a.height;
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   const WaveletTree& tree = a.tree;
@@ -97,45 +98,79 @@ int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAna
   std::memset(&qv, 0, sizeof qv);
   qv.r = bitRate;
   std::memcpy(qv.var, a.var, sizeof qv.var);
-  int16_t* sipRaw = nullptr;
   int qcount = 0;
-  if (int ret = quantize_wsq(&sipRaw, &qcount, qv, bands, a.fdata, width, height, a.largest)) return ret;
-  Owned sip(sipRaw);
+  if (int ret = quantize_wsq(&e.quantised, &qcount, qv, bands, a.fdata, width, height, a.largest)) return ret;
   const float m_shift = a.m_shift, r_scale = a.r_scale;
 
-  int sizes[3];
+  int* sizes = e.sizes;
   quantized_block_sizes(sizes, qv.q, tree, bands);
   if (sizes[0] + sizes[1] + sizes[2] != qcount) {
     Report("ERROR : wsq_encode_1 : problem w/quantization block sizes\n");
     return -11;
   }
-  Owned wsq(AllocateUninitialized(n));   // written from the start, never read past its length
-  if (!wsq.p) {
+  // Written from the start, never read past its length.
+  e.stream = static_cast<uint8_t*>(AllocateUninitialized(n));
+  if (!e.stream) {
     Report("ERROR : wsq_encode_1 : malloc : wsq_data\n");
     return -12;
   }
-  OutputBuffer out{static_cast<uint8_t*>(wsq.p), static_cast<int>(n), 0};
+  OutputBuffer& out = e.out;
+  out = OutputBuffer{e.stream, static_cast<int>(n), 0};
   if (int ret = putc_ushort(SOI_WSQ, out)) return ret;
   if (int ret = putc_nistcom(comment, width, height, 8, ppi, 1, bitRate, out)) return ret;
   if (int ret = putc_transform_table(kAnalysisLowpass, 9, kAnalysisHighpass, 7, out)) return ret;
   if (int ret = putc_quantization_table(qv.q, qv.z, out)) return ret;
   if (int ret = putc_frame_header(width, height, m_shift, r_scale, out)) return ret;
 
-  Owned scratch(AllocateUninitialized(n));
-  if (!scratch.p) {
+  e.scratch = static_cast<uint8_t*>(AllocateUninitialized(n));
+  if (!e.scratch) {
     Report("ERROR : wsq_encode_1 : malloc : huff_buf\n");
     return -13;
   }
-  const int16_t* q = static_cast<const int16_t*>(sip.p);
-  const int16_t* block1[1] = {q};
-  const int16_t* block23[2] = {q + sizes[0], q + sizes[0] + sizes[1]};
-  uint8_t* buf = static_cast<uint8_t*>(scratch.p);
-  if (int ret = WriteTableAndBlocks(0, block1, &sizes[0], 1, buf, static_cast<int>(n), out)) return ret;
-  if (int ret = WriteTableAndBlocks(1, block23, &sizes[1], 2, buf, static_cast<int>(n), out)) return ret;
+  // Table 0 from block 1, table 1 from blocks 2 and 3 together; each block's own counts give its bits.
+  const int16_t* q = e.quantised;
+  const int16_t* block[3] = {q, q + sizes[0], q + sizes[0] + sizes[1]};
+  SymbolCounts counts[3];
+  std::memset(counts, 0, sizeof counts);
+  for (int b = 0; b < 3; ++b) count_block(counts[b], block[b], sizes[b], kMaxHuffCoeff, kMaxHuffZeroRun);
+  if (int ret = table_from_counts(e.tables[0], counts[0])) return ret;
+  SymbolCounts shared;
+  for (int s = 0; s < kMaxHuffCounts; ++s) shared.count[s] = counts[1].count[s] + counts[2].count[s];
+  shared.count[kReservedCodePoint] = 1;
+  e.secondTable = table_from_counts(e.tables[1], shared);
+
+  // What the blocks take is their bits in whole bytes, and at most twice that with stuffed zeros.
+  const bool tablesSound = e.secondTable == 0;
+  bool coded = tablesSound;
+  const int64_t fixed = out.length + TableSegmentBytes(e.tables[0]) +
+                        (tablesSound ? TableSegmentBytes(e.tables[1]) : 0) + 3 * kBlockHeaderBytes + kEoiBytes;
+  int64_t bytes = 0;
+  for (int b = 0; b < 3 && coded; ++b) {
+    const int64_t bits = coded_bits(counts[b], e.tables[b == 0 ? 0 : 1].codes);
+    coded = bits >= 0;
+    bytes += (bits + 7) / 8;
+  }
+  e.minLength = static_cast<int>(fixed + bytes);
+  e.finishes = coded && fixed + 2 * bytes <= out.alloc;
+  return 0;
+}
+
+int wsq_finish_encoding(uint8_t** data, int* length, WsqPreparedEncoding& e) {
+  const int capacity = e.out.alloc;
+  const int16_t* q = e.quantised;
+  const EncoderHuffTable* t = e.tables;
+  OutputBuffer& out = e.out;
+  if (int ret = putc_huffman_table(DHT_WSQ, 0, t[0].bits, t[0].values, out)) return ret;
+  if (int ret = WriteBlock(0, q, e.sizes[0], t[0].codes, e.scratch, capacity, out)) return ret;
+  if (e.secondTable) return e.secondTable;
+  if (int ret = putc_huffman_table(DHT_WSQ, 1, t[1].bits, t[1].values, out)) return ret;
+  if (int ret = WriteBlock(1, q + e.sizes[0], e.sizes[1], t[1].codes, e.scratch, capacity, out)) return ret;
+  if (int ret = WriteBlock(1, q + e.sizes[0] + e.sizes[1], e.sizes[2], t[1].codes, e.scratch, capacity, out))
+    return ret;
   if (int ret = putc_ushort(EOI_WSQ, out)) return ret;
 
-  *data = static_cast<uint8_t*>(wsq.p);
-  wsq.p = nullptr;
+  *data = e.stream;
+  e.stream = nullptr;
   *length = out.length;
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "wsq/huffman.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "wsq/diagnostics.h"
@@ -9,13 +11,26 @@ namespace wsq {
 namespace {
 
 constexpr int kMaxCodeSize = kMaxHuffCounts;  // a tree of 257 leaves is at most 256 deep
+constexpr int kLongestRun = 65535;            // what a 16-bit run length holds
+
+// The first non-zero coefficient at or after i, or n: eight at a time, since most of a block at
+// high ratios is long runs of zeros.
+int NextNonZero(const int16_t* coeffs, int i, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs + i));
+    const unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
+    if (zeros != 0xFFFFu) return i + (__builtin_ctz(~zeros) >> 1);
+  }
+  while (i < n && coeffs[i] == 0) ++i;
+  return i;
+}
 
 // The walk shared by counting and coding: emit(symbol, extra bits value, number of extra bits).
+// A stretch of zeros is coded as runs of 65,535 while more than that is left, then the rest.
 template <typename Emit>
 void WalkBlock(const int16_t* coeffs, int n, int maxCoeff, int maxZeroRun, Emit emit) {
-  bool inRun = false;
-  int run = 0;
-  auto emitRun = [&]() {
+  auto emitRun = [&](int run) {
     if (run <= maxZeroRun) {
       emit(run, 0, 0);
     } else if (run <= 255) {
@@ -41,30 +56,19 @@ void WalkBlock(const int16_t* coeffs, int n, int maxCoeff, int maxZeroRun, Emit 
       emit(c + 180, 0, 0);
     }
   };
-  for (int i = 0; i < n; ++i) {
-    const int c = coeffs[i];
-    if (!inRun) {
-      if (c == 0) {
-        inRun = true;
-        run = 1;
-      } else {
-        emitCoeff(c);
-      }
+  int i = 0;
+  while (i < n) {
+    if (coeffs[i] != 0) {
+      emitCoeff(coeffs[i++]);
       continue;
     }
-    if (c == 0 && run < 65535) {
-      ++run;
-      continue;
-    }
-    emitRun();
-    if (c != 0) {
-      emitCoeff(c);
-      inRun = false;
-    } else {
-      run = 1;
-    }
+    const int end = NextNonZero(coeffs, i + 1, n);
+    int zeros = end - i;
+    // The limits are below 256, so a full run always takes the 16-bit escape.
+    for (; zeros > kLongestRun; zeros -= kLongestRun) emit(106, kLongestRun, 16);
+    emitRun(zeros);
+    i = end;
   }
-  if (inRun) emitRun();
 }
 
 void PrintAllOnesWarning() {
@@ -237,6 +241,18 @@ int make_hufftable(EncoderHuffTable& table, const int16_t* const* blocks, const 
   for (int b = 0; b < blockCount; ++b) count_block(counts, blocks[b], sizes[b], maxCoeff, maxZeroRun);
   counts.count[kReservedCodePoint] = 1;
   return table_from_counts(table, counts);
+}
+
+int64_t coded_bits(const SymbolCounts& counts, const HuffCode* codes) {
+  int64_t bits = 0;
+  for (int s = 0; s < kReservedCodePoint; ++s) {
+    const int n = counts.count[s];
+    if (n == 0) continue;
+    if (codes[s].size == 0) return -1;
+    const int extra = s == 101 || s == 102 || s == 105 ? 8 : s == 103 || s == 104 || s == 106 ? 16 : 0;
+    bits += static_cast<int64_t>(n) * (codes[s].size + extra);
+  }
+  return bits;
 }
 
 namespace {

@@ -113,12 +113,24 @@ int CompressRecord(uint8_t header1, uint8_t header2, uint8_t header3, const uint
   // The transform and the variances do not depend on the bit rate: the retries share them.
   WsqAnalysis analysis;
   if (wsq_analyse(analysis, image, kImageWidth, kImageHeight)) return Fail(message, kMsgCompressFailed, -9);
+  // Encodings at 11.25 / (ratio + k), k = 0 to 10, until one meets the ratio; the last is kept
+  // whatever its size.  One whose stream misses the ratio even without its stuffed zeros, and
+  // which could not fail if written, would only be released: it is passed over unwritten.
   uint8_t* stream = nullptr;
   int length = 0;
-  EncodeAnalysed(analysis, 11.25 / ratio, kPpi, kComment, &stream, &length);
-  for (int k = 1; k <= kRatioRetries && length > 0 && kImagePixels / length < ratio; ++k) {
+  for (int k = 0; k <= kRatioRetries; ++k) {
+    WsqPreparedEncoding encoding;
+    if (wsq_prepare_encoding(encoding, static_cast<float>(11.25 / (ratio + k)), analysis, kPpi, kComment)) break;
+    if (k < kRatioRetries && encoding.finishes && kImagePixels / encoding.minLength < ratio) continue;
+    uint8_t* data = nullptr;
+    int size = 0;
+    if (wsq_finish_encoding(&data, &size, encoding)) break;
+    stream = data;
+    length = size;
+    if (kImagePixels / length >= ratio || k == kRatioRetries) break;
     Release(stream);
-    EncodeAnalysed(analysis, 11.25 / (ratio + k), kPpi, kComment, &stream, &length);
+    stream = nullptr;
+    length = 0;
   }
   wsq_release_analysis(analysis);
   if (length <= 0) return Fail(message, kMsgCompressFailed, -9);

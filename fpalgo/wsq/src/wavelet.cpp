@@ -573,7 +573,8 @@ int quantize_wsq(int16_t** sip, int* count, QuantizationValues& qv, const Subban
     qv.z[k] = static_cast<float>(1.2 * static_cast<double>(qv.q[k]));
   }
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  int16_t* out = static_cast<int16_t*>(AllocateZeroed((n ? n : 1) * sizeof(int16_t)));
+  // Written up to the count from its start; the rest is never read, so it is not cleared.
+  int16_t* out = static_cast<int16_t*>(AllocateUninitialized((n ? n : 1) * sizeof(int16_t)));
   if (!out) {
     Report("ERROR : quantize_wsq : calloc : sip\n");
     return -90;

@@ -167,6 +167,82 @@ TEST_F(WsqCodec, OverflowingOutputFails) {
   EXPECT_TRUE(ret == -32 || ret == -33) << ret;
 }
 
+// The zero bytes stuffed after 0xFF in a stream's coded data, which follows each block header up
+// to the next marker.
+int StuffedZeros(const std::vector<uint8_t>& s) {
+  int zeros = 0;
+  size_t at = 2;   // past SOI
+  while (at + 4 <= s.size()) {
+    const uint16_t marker = static_cast<uint16_t>(s[at] << 8 | s[at + 1]);
+    if (marker == EOI_WSQ) break;
+    at += 2 + static_cast<size_t>(s[at + 2] << 8 | s[at + 3]);
+    if (marker != SOB_WSQ) continue;
+    while (at + 1 < s.size() && !(s[at] == 0xFF && s[at + 1] != 0x00)) {
+      if (s[at] == 0xFF) ++zeros;
+      at += s[at] == 0xFF ? 2 : 1;
+    }
+  }
+  return zeros;
+}
+
+// An encoding taken up to its blocks knows the finished length but for the stuffed zeros, and
+// promises to finish only where it does: on prints, noise and a narrow grey range, at rates from
+// ratio 50 to beyond the raw image.
+TEST_F(WsqCodec, PreparedEncodingsKnowTheirLength) {
+  const std::vector<uint8_t> images[] = {image_, testing_support::RandomImage(256, 360, 9),
+                                         testing_support::RandomImage(256, 360, 4, 96, 160)};
+  const float rates[] = {0.225f, 0.3f, 0.75f, 1.125f, 2.25f, 3.0f, 40.0f};
+  CapturedMessages messages;
+  int stuffed = 0, overflowed = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    WsqAnalysis analysis;
+    ASSERT_EQ(wsq_analyse(analysis, images[i].data(), 256, 360), 0);
+    for (float rate : rates) {
+      SCOPED_TRACE(testing::Message() << "image " << i << " rate " << rate);
+      WsqPreparedEncoding e;
+      ASSERT_EQ(wsq_prepare_encoding(e, rate, analysis, 500, "Pelnox"), 0);
+      uint8_t* data = nullptr;
+      int length = 0;
+      const int ret = wsq_finish_encoding(&data, &length, e);
+      if (ret != 0) {
+        EXPECT_FALSE(e.finishes);
+        ++overflowed;
+        continue;
+      }
+      const std::vector<uint8_t> s(data, data + length);
+      fpalgo::Release(data);
+      const int zeros = StuffedZeros(s);
+      EXPECT_EQ(e.minLength, length - zeros);
+      EXPECT_EQ(e.finishes, rate < 40.0f);
+      stuffed += zeros;
+    }
+    wsq_release_analysis(analysis);
+  }
+  EXPECT_GT(stuffed, 0);
+  EXPECT_GT(overflowed, 0);
+
+  // A small image of noise at rates that bring its stream up to the buffer of width × height
+  // bytes: some streams fit only without their stuffed zeros, and those must not promise to finish.
+  const std::vector<uint8_t> small = testing_support::RandomImage(64, 64, 5);
+  WsqAnalysis analysis;
+  ASSERT_EQ(wsq_analyse(analysis, small.data(), 64, 64), 0);
+  int edge = 0;
+  for (int step = 0; step < 400; ++step) {
+    const float rate = 5.0f + 0.01f * static_cast<float>(step);
+    WsqPreparedEncoding e;
+    if (wsq_prepare_encoding(e, rate, analysis, 500, "Pelnox") != 0) continue;
+    uint8_t* data = nullptr;
+    int length = 0;
+    const int ret = wsq_finish_encoding(&data, &length, e);
+    fpalgo::Release(data);
+    if (ret == 0) continue;
+    EXPECT_FALSE(e.finishes) << rate;
+    if (e.minLength <= 64 * 64) ++edge;
+  }
+  wsq_release_analysis(analysis);
+  EXPECT_GT(edge, 0);
+}
+
 // Streams edited by segment: each row names what is removed or changed and the code.
 TEST_F(WsqCodec, DecoderRefusals) {
   const std::vector<uint8_t> good = Encode(image_, 256, 360, 1.125f, "Pelnox");

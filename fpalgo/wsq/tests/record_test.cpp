@@ -200,6 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
                       KeptBytes{"noise9", [] { return testing_support::RandomImage(256, 360, 9); }, 0xE8A86E48u}),
     [](const ::testing::TestParamInfo<KeptBytes>& info) { return std::string(info.param.name); });
 
+// A print under sensor noise of about sigma grey levels (a sum of four uniform draws, the same on
+// every standard library), like the real prints whose streams stay long at high ratios.
+std::vector<uint8_t> RealLikePrint(uint32_t seed, double sigma) {
+  std::vector<uint8_t> px = testing_support::FingerprintLikeImage(256, 360, seed);
+  std::mt19937 rng(seed + 300);
+  for (uint8_t& p : px) {
+    double u = 0;
+    for (int i = 0; i < 4; ++i) u += static_cast<double>(rng()) / 4294967296.0;
+    const double v = p + (u - 2.0) * sigma * 1.7320508;
+    p = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+  }
+  return px;
+}
+
+// Noisy prints and seeded random images, whose retries end at every count from none to ten: the
+// records as the codec wrote them when every retry was a whole encoding.
+INSTANTIATE_TEST_SUITE_P(
+    RetriedBytes, RecordsOfAllRatios,
+    ::testing::Values(KeptBytes{"reallike2", [] { return RealLikePrint(2, 18.0); }, 0xCD370001u},
+                      KeptBytes{"reallike4", [] { return RealLikePrint(4, 10.0); }, 0x2D5600C6u},
+                      KeptBytes{"reallike6", [] { return RealLikePrint(6, 25.0); }, 0x8FB3E6B6u},
+                      KeptBytes{"random21", [] { return testing_support::RandomImage(256, 360, 21); }, 0x743CBC81u},
+                      KeptBytes{"random22", [] { return testing_support::RandomImage(256, 360, 22, 96, 160); }, 0xB1902799u},
+                      KeptBytes{"random23", [] { return testing_support::RandomImage(256, 360, 23, 0, 15); }, 0x47807B23u}),
+    [](const ::testing::TestParamInfo<KeptBytes>& info) { return std::string(info.param.name); });
+
 // The quantisation table a stream carries.
 QuantizationTable TableOf(const uint8_t* stream, int length) {
   InputCursor in = MakeCursor(stream, static_cast<size_t>(length));

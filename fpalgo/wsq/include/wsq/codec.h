@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wsq/bit_io.h"
+#include "wsq/huffman.h"
 #include "wsq/wavelet.h"
 
 namespace fpalgo {
@@ -33,6 +35,36 @@ int wsq_analyse(WsqAnalysis& analysis, const uint8_t* pixels, int width, int hei
 void wsq_release_analysis(WsqAnalysis& analysis);
 int wsq_encode_analysed(uint8_t** data, int* length, float bitRate, const WsqAnalysis& analysis, int ppi,
                         const char* comment);
+
+// An encoding at one bit rate taken up to its coded blocks: the coefficients quantised, the
+// segments before the first table written, both tables built.  The symbol counts and the code
+// lengths give what the blocks take without the zero bytes stuffed after 0xFF, so a caller that
+// only needs to know whether the stream is short enough can stop here.
+struct WsqPreparedEncoding {
+  WsqPreparedEncoding() = default;
+  ~WsqPreparedEncoding();
+  WsqPreparedEncoding(const WsqPreparedEncoding&) = delete;
+  WsqPreparedEncoding& operator=(const WsqPreparedEncoding&) = delete;
+
+  // The finished stream's length without any stuffed zero; it is at least this long.
+  int minLength = 0;
+  // True when finishing cannot fail: every symbol has a code, and the stream stays inside its
+  // buffer even with a zero stuffed after every coded byte.
+  bool finishes = false;
+
+  int16_t* quantised = nullptr;
+  uint8_t* stream = nullptr;
+  uint8_t* scratch = nullptr;
+  OutputBuffer out{nullptr, 0, 0};
+  int sizes[3] = {0, 0, 0};
+  EncoderHuffTable tables[2];
+  int secondTable = 0;   // its failure, which the stream meets only after block 1 is written
+};
+
+// wsq_encode_analysed is the one followed by the other; the codes are its own.
+int wsq_prepare_encoding(WsqPreparedEncoding& encoding, float bitRate, const WsqAnalysis& analysis, int ppi,
+                         const char* comment);
+int wsq_finish_encoding(uint8_t** data, int* length, WsqPreparedEncoding& encoding);
 
 // No limit on the decoded image size other than the frame's 16-bit sides.
 constexpr int64_t kNoPixelLimit = -1;

@@ -62,6 +62,10 @@ void assign_huffcodes(HuffCode* table);
 int check_hufftable(const HuffCode* table, int count);       // -1 for an all-1's code
 int table_from_counts(EncoderHuffTable& table, const SymbolCounts& counts);
 
+// The bits compress_block writes for a block of these symbol counts, before the last byte is
+// padded and zeros are stuffed; -1 when a counted symbol has no code.
+int64_t coded_bits(const SymbolCounts& counts, const HuffCode* codes);
+
 // Codes one block into out; the number of bytes, or -33 when it does not fit.
 int compress_block(uint8_t* out, int capacity, const int16_t* coeffs, int n, int maxCoeff,
                    int maxZeroRun, const HuffCode* codes);

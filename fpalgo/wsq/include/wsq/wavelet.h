@@ -67,7 +67,8 @@ int wsq_reconstruct(float* fdata, int width, int height, const WaveletTree& tree
 void subband_variance(QuantizationValues& qv, const SubbandTree& bands, const float* fdata,
                       int width, int height);
 // Bin widths for qv.r, then the quantised coefficients of the coded subbands into a new array of
-// width × height values (*sip, free with fpalgo::Release) and their number.  Where the bit-rate
+// width × height values (*sip, free with fpalgo::Release; those past the number are not set) and
+// their number.  Where the bit-rate
 // rule gives a coded subband a width too small for its largest coefficient to stay within 32,767
 // bins (0 in single precision included), the width is raised to the smallest that holds it.
 // largest: each coded subband's largest coefficient magnitude when known (subband_largest), else
