@@ -39,24 +39,35 @@ bool SameLast(const BranchTrace& a, int ka, const BranchTrace& b, int kb) {
 }
 
 // The points with index 2 or more of the branches traced so far, as a bitmap of the 61 × 61
-// square around P that holds every point a branch of 30 points can reach.
+// square around P that holds every point a branch of 30 points can reach.  Rows are cleared when
+// first written, not all at the start: most traces touch a few of the 61.
 class EarlierPoints {
  public:
   explicit EarlierPoints(int x0, int y0) : x0_(x0 - kHalf), y0_(y0 - kHalf) {}
   void Add(const BranchTrace& t, int k) {
     for (int i = 2; i < t.count[k]; ++i) {
       const int c = t.X[k][i] - x0_, r = t.Y[k][i] - y0_;
+      const uint64_t row = uint64_t{1} << r;
+      if ((written_ & row) == 0) {
+        written_ |= row;
+        rows_[r] = 0;
+      }
       rows_[r] |= uint64_t{1} << c;
     }
   }
   // (x, y) must lie in the square, as every point of a trace from P does.
-  bool Has(int x, int y) const { return (rows_[y - y0_] >> (x - x0_) & 1) != 0; }
+  bool Has(int x, int y) const {
+    const int r = y - y0_;
+    return (written_ >> r & 1) != 0 && (rows_[r] >> (x - x0_) & 1) != 0;
+  }
 
  private:
   static constexpr int kHalf = kBranchPoints;
   static constexpr int kSide = 2 * kHalf + 1;
+  static_assert(kSide <= 64, "one bit of written_ per row");
   int x0_, y0_;
-  uint64_t rows_[kSide] = {};
+  uint64_t written_ = 0;
+  uint64_t rows_[kSide];  // only the rows marked in written_ are read
 };
 
 }  // namespace
@@ -125,7 +136,7 @@ bool TraceBranches(ImageRows& img, int w, int h, int x, int y, BranchTrace& t, i
     }
     block.Open(img);
     if (k < t.branchCount && !stopped) t.status[k] = kBranchFull;
-    if (k < t.branchCount) earlier.Add(t, k);
+    if (k < 2 && k < t.branchCount) earlier.Add(t, k);  // the last branch's points are never asked for
   }
   if (t.branchCount < 3) {
     for (int k = t.branchCount; k < 3; ++k) t.count[k] = t.status[k] = 0;
