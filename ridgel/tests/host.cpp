@@ -133,27 +133,6 @@ bool Recorder::WaitFor(size_t count, uint32_t timeoutMs) {
   }
 }
 
-bool CapSim::Open(const std::filesystem::path& file) {
-  if (!lib.Open(file)) return false;
-  BindOrFail(lib, "DactalgCapSim_Reset", Reset);
-  BindOrFail(lib, "DactalgCapSim_SetInitResult", SetInitResult);
-  BindOrFail(lib, "DactalgCapSim_FailNext", FailNext);
-  BindOrFail(lib, "DactalgCapSim_Unplug", Unplug);
-  BindOrFail(lib, "DactalgCapSim_PlugIn", PlugIn);
-  BindOrFail(lib, "DactalgCapSim_SetFinger", SetFinger);
-  BindOrFail(lib, "DactalgCapSim_QueueFrame", QueueFrame);
-  BindOrFail(lib, "DactalgCapSim_HoldCaptures", HoldCaptures);
-  BindOrFail(lib, "DactalgCapSim_SetHoldTimeout", SetHoldTimeout);
-  BindOrFail(lib, "DactalgCapSim_WaitHeld", WaitHeld);
-  BindOrFail(lib, "DactalgCapSim_Release", Release);
-  BindOrFail(lib, "DactalgCapSim_WaitCalls", WaitCalls);
-  BindOrFail(lib, "DactalgCapSim_CallCount", CallCount);
-  BindOrFail(lib, "DactalgCapSim_OpenCaptures", OpenCaptures);
-  BindOrFail(lib, "DactalgCapSim_IsOpen", IsOpen);
-  BindOrFail(lib, "DactalgCapSim_CaptureThread", CaptureThread);
-  return Reset != nullptr;
-}
-
 bool FakeSim::Open(const std::filesystem::path& file) {
   if (!lib.Open(file)) return false;
   BindOrFail(lib, "FakeDactalg_Reset", Reset);

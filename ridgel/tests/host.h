@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dactalgcap_controls.h"
 #include "dactalgcap_sim.h"
 #include "fake_dactalg/fake_dactalg.h"
 #include "platform/dynlib.h"
@@ -65,26 +66,7 @@ class Recorder {
 };
 
 // The controls of a loaded DactalgCap stand-in.
-struct CapSim {
-  bool Open(const std::filesystem::path& file);
-  platform::DynamicLibrary lib;
-  DactalgCapSim_Reset_Fn Reset = nullptr;
-  DactalgCapSim_SetInitResult_Fn SetInitResult = nullptr;
-  DactalgCapSim_FailNext_Fn FailNext = nullptr;
-  DactalgCapSim_Unplug_Fn Unplug = nullptr;
-  DactalgCapSim_PlugIn_Fn PlugIn = nullptr;
-  DactalgCapSim_SetFinger_Fn SetFinger = nullptr;
-  DactalgCapSim_QueueFrame_Fn QueueFrame = nullptr;
-  DactalgCapSim_HoldCaptures_Fn HoldCaptures = nullptr;
-  DactalgCapSim_SetHoldTimeout_Fn SetHoldTimeout = nullptr;
-  DactalgCapSim_WaitHeld_Fn WaitHeld = nullptr;
-  DactalgCapSim_Release_Fn Release = nullptr;
-  DactalgCapSim_WaitCalls_Fn WaitCalls = nullptr;
-  DactalgCapSim_CallCount_Fn CallCount = nullptr;
-  DactalgCapSim_OpenCaptures_Fn OpenCaptures = nullptr;
-  DactalgCapSim_IsOpen_Fn IsOpen = nullptr;
-  DactalgCapSim_CaptureThread_Fn CaptureThread = nullptr;
-};
+using CapSim = DactalgCapControls;
 
 // The controls of a loaded fake Dactalg.
 struct FakeSim {
