@@ -132,12 +132,13 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int*
   OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::RepairSkeleton(w, h, im[0], Rows(w, h, map)); });
 
   // Minutiae: the texture judged only on poor prints.
-  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) {
-    const ImageRows m = Rows(w, h, map), copy = Rows(w, h, input);
-    return fpalgo::DetectMinutiae(w, h, im[0], m, tpl) &&
-           fpalgo::FilterMinutiae(w, h, p.textureFilter != 0 ? &copy : nullptr, m, tpl, p.opposedPairFilter,
-                                  p.textureFilter != 0 && qb < 96);
-  });
+  const ImageRows mapRows = Rows(w, h, map), copy = Rows(w, h, input);
+  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::DetectMinutiae(w, h, im[0], mapRows, tpl); });
+  std::vector<plain::Minutia> found;
+  for (int i = 0; i < tpl.count; ++i) found.push_back({tpl.x[i], tpl.y[i], tpl.direction[i], tpl.type[i]});
+  plain::ReferenceFilter(w, h, p.textureFilter != 0 && qb < 96 ? &copy : nullptr, mapRows, found,
+                         p.opposedPairFilter != 0);
+  for (int i = 0; i < tpl.count; ++i) tpl.direction[i] = found[i].direction;
   fpalgo::CompactMinutiae(tpl);
   r.score = plain::ExactScore(qb, fg);
   r.rows = rows;
