@@ -129,7 +129,7 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int*
   if (foreground) *foreground = fg;
   plain::ReferenceThin(w, h, skeleton, p.thinningPasses);
   plain::ReferenceClean{w, h, skeleton}.Run(map);
-  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::RepairSkeleton(w, h, im[0], Rows(w, h, map)); });
+  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return plain::RepairSkeleton(w, h, im[0], Rows(w, h, map)) >= 0; });
 
   // Minutiae: the texture judged only on poor prints.
   const ImageRows mapRows = Rows(w, h, map), copy = Rows(w, h, input);

@@ -15,6 +15,7 @@
 #include "fpalgo/kernel_tables.h"
 #include "fpalgo/orientation.h"
 #include "fpalgo/skeleton.h"
+#include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
 #include "rows_fixture.h"
 #include "skeleton_fixture.h"
@@ -538,6 +539,24 @@ struct ReferenceClean {
       }
   }
 };
+
+// Skeleton repair at every foreground pixel 21 inside, in raster order, each seeing what the
+// earlier ones left; the count of pixels whose repair changed the skeleton.
+inline int RepairSkeleton(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map) {
+  int changed = 0;
+  for (int y = 21; y <= h - 22; ++y)
+    for (int x = 21; x <= w - 22; ++x)
+      if (!(map[y][x] & fpalgo::kBackgroundBit)) {
+        if (fpalgo::CrossingNumber(img, y, x) != 3) {
+          fpalgo::RepairSkeletonAt(w, h, img, x, y);  // nothing to examine
+          continue;
+        }
+        const std::vector<uint8_t> before = skeleton_testing::Pixels(img);
+        fpalgo::RepairSkeletonAt(w, h, img, x, y);
+        changed += skeleton_testing::Pixels(img) != before;
+      }
+  return changed;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Minutiae filter
