@@ -443,17 +443,8 @@ TEST(DetectMinutiae, EqualsThePixelByPixelDefinition) {
     std::mt19937 gen(seed);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) map[y][x] = static_cast<uint8_t>((gen() % 120) | (gen() % 9 == 0 ? 0x80 : 0));
-    std::vector<M> expected;
     std::vector<int> reliability;
-    for (int y = 2; y <= h - 3; ++y)
-      for (int x = 2; x <= w - 3; ++x) {
-        if (map[y][x] & fpalgo::kBackgroundBit) continue;
-        const int cn = fpalgo::CrossingNumber(img, y, x);
-        if (cn != 1 && cn != 3) continue;
-        const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
-        expected.push_back({x, y, d, cn == 1 ? 0 : 1});
-        reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
-      }
+    const std::vector<M> expected = fpalgo_test::plain::DetectMinutiae(w, h, img, map, reliability);
     auto t = std::make_unique<MinutiaeTemplate>();
     ASSERT_TRUE(fpalgo::DetectMinutiae(w, h, img, map, *t));
     ASSERT_EQ(t->count, static_cast<int>(expected.size())) << "seed " << seed;

@@ -133,9 +133,18 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int*
 
   // Minutiae: the texture judged only on poor prints.
   const ImageRows mapRows = Rows(w, h, map), copy = Rows(w, h, input);
-  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::DetectMinutiae(w, h, im[0], mapRows, tpl); });
-  std::vector<plain::Minutia> found;
-  for (int i = 0; i < tpl.count; ++i) found.push_back({tpl.x[i], tpl.y[i], tpl.direction[i], tpl.type[i]});
+  // The template holds the first kMaxMinutiae found.
+  ImageRows skeletonRows = Rows(w, h, skeleton);
+  std::vector<int> reliability;
+  std::vector<plain::Minutia> found = plain::DetectMinutiae(w, h, skeletonRows, mapRows, reliability);
+  if (found.size() > static_cast<size_t>(fpalgo::kMaxMinutiae)) found.resize(fpalgo::kMaxMinutiae);
+  tpl.count = static_cast<int>(found.size());
+  for (int i = 0; i < tpl.count; ++i) {
+    tpl.x[i] = found[i].x;
+    tpl.y[i] = found[i].y;
+    tpl.type[i] = found[i].type;
+    tpl.reliability[i] = reliability[i];
+  }
   plain::ReferenceFilter(w, h, p.textureFilter != 0 && qb < 96 ? &copy : nullptr, mapRows, found,
                          p.opposedPairFilter != 0);
   for (int i = 0; i < tpl.count; ++i) tpl.direction[i] = found[i].direction;

@@ -13,6 +13,7 @@
 #include "flow_reference.h"
 #include "fpalgo/geometry.h"
 #include "fpalgo/kernel_tables.h"
+#include "fpalgo/minutiae.h"
 #include "fpalgo/orientation.h"
 #include "fpalgo/skeleton.h"
 #include "fpalgo/skeleton_repair.h"
@@ -564,6 +565,23 @@ inline int RepairSkeleton(int w, int h, fpalgo::ImageRows& img, const fpalgo::Im
 struct Minutia {
   int x, y, direction, type;
 };
+
+// Detection: the direction tracers and the reliability at every foreground pixel 2 inside with
+// crossing number 1 or 3, in raster order, however many there are.
+inline std::vector<Minutia> DetectMinutiae(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map,
+                                           std::vector<int>& reliability) {
+  std::vector<Minutia> found;
+  for (int y = 2; y <= h - 3; ++y)
+    for (int x = 2; x <= w - 3; ++x) {
+      if (map[y][x] & fpalgo::kBackgroundBit) continue;
+      const int cn = fpalgo::CrossingNumber(img, y, x);
+      if (cn != 1 && cn != 3) continue;
+      const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
+      found.push_back({x, y, d, cn == 1 ? 0 : 1});
+      reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
+    }
+  return found;
+}
 
 // The four rules of the filter straight from their description, over the whole list.
 inline void ReferenceFilter(int w, int h, const fpalgo::ImageRows& map, std::vector<Minutia>& m, bool pairRule) {
