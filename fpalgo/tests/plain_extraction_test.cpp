@@ -230,6 +230,15 @@ TEST(PlainExtraction, FaintFingersAroundTheTextureLimit) {
   }
 }
 
+// Fingers whose skeletons have branch points the repair changes, and minutiae with them.
+TEST(PlainExtraction, FingersWithRepairedSkeletons) {
+  for (uint32_t seed : {6u, 7u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const testing_support::RidgeImage finger = SmallFinger(72, 96, seed);
+    ExpectSame(72, 96, finger.pixels, {"preset 1000", Preset(1000)});
+  }
+}
+
 TEST(PlainExtraction, PresetThousandOnAFullSizeFinger) {
   const testing_support::RidgeImage finger = testing_support::Finger(4);
   ExpectSame(finger.width, finger.height, finger.pixels, {"preset 1000", Preset(1000)});
