@@ -17,6 +17,7 @@
 #include "fpalgo/template.h"
 #include "../src/minutiae_patch.h"
 #include "fpalgo_testing/thick_ridges.h"
+#include "plain_stages.h"
 #include "skeleton_fixture.h"
 #include "testing/images.h"
 
@@ -26,9 +27,11 @@ using fpalgo::ImageRows;
 using fpalgo::MinutiaeTemplate;
 using skeleton_testing::Pixels;
 
-struct M {
-  int x, y, direction, type;
-};
+using M = fpalgo_test::plain::Minutia;
+using fpalgo_test::plain::ReferenceFilter;
+using fpalgo_test::plain::ReferenceHalves;
+using fpalgo_test::plain::ReferencePatch;
+using fpalgo_test::plain::ReferencePoorTexture;
 
 std::unique_ptr<MinutiaeTemplate> Template(const std::vector<M>& list) {
   auto t = std::make_unique<MinutiaeTemplate>();
@@ -162,36 +165,6 @@ TEST(MinutiaReliability, TellingWindows) {
 // ---------------------------------------------------------------------------------------------
 // Filter rules
 
-// The four rules of the filter straight from their description, over the whole list.
-void ReferenceFilter(int w, int h, const ImageRows& map, std::vector<M>& m, bool pairRule) {
-  const int n = static_cast<int>(m.size());
-  const auto dist = [&](int i, int j) { return fpalgo::IntHypot2(std::abs(m[i].x - m[j].x), std::abs(m[i].y - m[j].y)); };
-  for (int i = 0; i < n; ++i) {
-    int k = 0;
-    for (int j = 0; j < n; ++j) k += j != i && dist(i, j) < 15;
-    if (k > 5) m[i].direction = -15;
-  }
-  if (pairRule)
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n && m[i].direction >= 0; ++j) {
-        if (j == i || m[j].direction < 0) continue;
-        const int d = dist(i, j);
-        if (d < 6 && ((m[i].type == 1 && m[j].type == 1) || d < 3)) {
-          int dd = m[i].direction - m[j].direction;
-          if (dd < 0) dd += 240;
-          if (dd > 239) dd -= 240;
-          if (std::abs(dd - 120) < 19) m[i].direction = m[j].direction = -45;
-        }
-      }
-  for (M& p : m) {
-    if (p.direction < 0) continue;
-    bool out = p.x - 10 < 0 || p.x + 10 >= w || p.y - 10 < 0 || p.y + 10 >= h;
-    for (int y = p.y - 10; !out && y <= p.y + 10; ++y)
-      for (int x = p.x - 10; x <= p.x + 10; ++x) out |= (map[y][x] & 0x80) != 0;
-    if (out) p.direction = -25;
-  }
-}
-
 std::vector<int> FilteredDirections(int w, int h, const ImageRows& map, const std::vector<M>& list, bool pairRule) {
   auto t = Template(list);
   EXPECT_TRUE(fpalgo::FilterMinutiae(w, h, nullptr, map, *t, pairRule ? 1 : 0, 0));
@@ -303,48 +276,6 @@ TEST(FilterMinutiae, WindowedRulesEqualAFullScanOnSeededLists) {
 
 using Patch = std::vector<uint8_t>;
 
-Patch ReferenceSmooth(const Patch& p, int w, int h) {
-  Patch s(p.size(), 0);
-  for (int r = 1; r <= h - 2; ++r)
-    for (int c = 1; c <= w - 2; ++c) {
-      int sum = 0;
-      for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc) sum += p[(r + dr) * w + c + dc];
-      s[r * w + c] = static_cast<uint8_t>(sum / 9);
-    }
-  for (int c = 0; c < w; ++c) {
-    s[c] = s[w + c];
-    s[(h - 1) * w + c] = s[(h - 2) * w + c];
-  }
-  for (int r = 0; r < h; ++r) {
-    s[r * w] = s[r * w + 1];
-    s[r * w + w - 1] = s[r * w + w - 2];
-  }
-  return s;
-}
-
-int ReferenceHalves(const Patch& p, int n, int measures[4]) {
-  std::vector<int> d(static_cast<size_t>(n * n), 0);
-  int sum = 0;
-  for (int r = 0; r + 1 < n; ++r)
-    for (int c = 0; c < n; ++c) sum += d[r * n + c] = std::abs(p[r * n + c] - p[(r + 1) * n + c]);
-  const int mean = sum / ((n - 1) * n);
-  for (int& v : d) v = std::min(v, 2 * mean);
-  int top = 0, bottom = 0, left = 0, right = 0;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      (r < n / 2 ? top : bottom) += d[r * n + c];
-      (c < n / 2 ? left : right) += d[r * n + c];
-    }
-  measures[0] = 100 * top / (n / 2 * n);
-  measures[1] = 100 * bottom / ((n - n / 2) * n);
-  measures[2] = 100 * left / (n / 2 * n);
-  measures[3] = 100 * right / ((n - n / 2) * n);
-  bool good = true;
-  for (int i = 0; i < 4; ++i) good = good && measures[i] > 129;
-  return good && measures[0] + measures[1] + measures[2] + measures[3] > 759 ? 0 : 1;
-}
-
 TEST(SmoothPatch, EqualsThePlainMean) {
   // Widths of sixteen and more take eight means at a time.
   const int sizes[][2] = {{30, 30}, {3, 3}, {5, 7}, {30, 4}, {16, 5}, {17, 30}, {23, 9}, {15, 12}};
@@ -352,7 +283,7 @@ TEST(SmoothPatch, EqualsThePlainMean) {
   for (const auto& s : sizes) {
     const int w = s[0], h = s[1];
     Patch patch = testing_support::RandomImage(w, h, seed++);
-    const Patch expected = ReferenceSmooth(patch, w, h);
+    const Patch expected = fpalgo_test::plain::ReferenceSmoothPatch(patch, w, h);
     Patch scratch = testing_support::RandomImage(w, h, seed++);  // whatever it held
     ASSERT_TRUE(fpalgo::SmoothPatch(patch.data(), scratch.data(), w, h));
     EXPECT_EQ(patch, expected) << w << " x " << h;
@@ -394,25 +325,6 @@ TEST(TextureHalvesTest, TellingPatchesAndThePlainReference) {
     EXPECT_EQ(std::vector<int32_t>(measures, measures + 4), std::vector<int32_t>(expected, expected + 4)) << seed;
   }
   EXPECT_EQ(fpalgo::TextureHalvesTest(uniform.data(), scratch.data(), 31, measures), -1);
-}
-
-// The texture patch straight from its description: each sample's products worked out on their own.
-Patch ReferencePatch(const ImageRows& img, int w, int h, const M& m) {
-  const int a = (240 - m.direction) % 240;
-  const int s = fpalgo::SinTable[a], c = fpalgo::CosTable[a];
-  Patch patch(900);
-  for (int r = 0; r < 30; ++r)
-    for (int col = 0; col < 30; ++col) {
-      const int u = col - 15, v = r - 15;
-      const int px = m.x + (c * u + s * v) / 10000, py = m.y + (c * v - s * u) / 10000;
-      patch[r * 30 + col] = px >= 0 && py >= 0 && px < w && py < h ? img[py][px] : 255;
-    }
-  return patch;
-}
-
-bool ReferencePoorTexture(const ImageRows& img, int w, int h, const M& m) {
-  int measures[4];
-  return ReferenceHalves(ReferenceSmooth(ReferencePatch(img, w, h, m), 30, 30), 30, measures) == 1;
 }
 
 // Every direction, at points well inside, near each side and corner, and outside the image.
@@ -531,17 +443,8 @@ TEST(DetectMinutiae, EqualsThePixelByPixelDefinition) {
     std::mt19937 gen(seed);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) map[y][x] = static_cast<uint8_t>((gen() % 120) | (gen() % 9 == 0 ? 0x80 : 0));
-    std::vector<M> expected;
     std::vector<int> reliability;
-    for (int y = 2; y <= h - 3; ++y)
-      for (int x = 2; x <= w - 3; ++x) {
-        if (map[y][x] & fpalgo::kBackgroundBit) continue;
-        const int cn = fpalgo::CrossingNumber(img, y, x);
-        if (cn != 1 && cn != 3) continue;
-        const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
-        expected.push_back({x, y, d, cn == 1 ? 0 : 1});
-        reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
-      }
+    const std::vector<M> expected = fpalgo_test::plain::DetectMinutiae(w, h, img, map, reliability);
     auto t = std::make_unique<MinutiaeTemplate>();
     ASSERT_TRUE(fpalgo::DetectMinutiae(w, h, img, map, *t));
     ASSERT_EQ(t->count, static_cast<int>(expected.size())) << "seed " << seed;

@@ -129,15 +129,25 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int*
   if (foreground) *foreground = fg;
   plain::ReferenceThin(w, h, skeleton, p.thinningPasses);
   plain::ReferenceClean{w, h, skeleton}.Run(map);
-  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return fpalgo::RepairSkeleton(w, h, im[0], Rows(w, h, map)); });
+  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) { return plain::RepairSkeleton(w, h, im[0], Rows(w, h, map)) >= 0; });
 
   // Minutiae: the texture judged only on poor prints.
-  OnRows(w, h, {&skeleton}, [&](std::vector<ImageRows>& im) {
-    const ImageRows m = Rows(w, h, map), copy = Rows(w, h, input);
-    return fpalgo::DetectMinutiae(w, h, im[0], m, tpl) &&
-           fpalgo::FilterMinutiae(w, h, p.textureFilter != 0 ? &copy : nullptr, m, tpl, p.opposedPairFilter,
-                                  p.textureFilter != 0 && qb < 96);
-  });
+  const ImageRows mapRows = Rows(w, h, map), copy = Rows(w, h, input);
+  // The template holds the first kMaxMinutiae found.
+  ImageRows skeletonRows = Rows(w, h, skeleton);
+  std::vector<int> reliability;
+  std::vector<plain::Minutia> found = plain::DetectMinutiae(w, h, skeletonRows, mapRows, reliability);
+  if (found.size() > static_cast<size_t>(fpalgo::kMaxMinutiae)) found.resize(fpalgo::kMaxMinutiae);
+  tpl.count = static_cast<int>(found.size());
+  for (int i = 0; i < tpl.count; ++i) {
+    tpl.x[i] = found[i].x;
+    tpl.y[i] = found[i].y;
+    tpl.type[i] = found[i].type;
+    tpl.reliability[i] = reliability[i];
+  }
+  plain::ReferenceFilter(w, h, p.textureFilter != 0 && qb < 96 ? &copy : nullptr, mapRows, found,
+                         p.opposedPairFilter != 0);
+  for (int i = 0; i < tpl.count; ++i) tpl.direction[i] = found[i].direction;
   fpalgo::CompactMinutiae(tpl);
   r.score = plain::ExactScore(qb, fg);
   r.rows = rows;
@@ -217,6 +227,15 @@ TEST(PlainExtraction, FaintFingersAroundTheTextureLimit) {
     SCOPED_TRACE("seed " + std::to_string(f.seed) + " amplitude " + std::to_string(f.amplitude));
     const testing_support::RidgeImage finger = SmallFinger(96, 120, f.seed, f.amplitude, f.noise);
     ExpectSame(96, 120, finger.pixels, {"preset 1000", Preset(1000)});
+  }
+}
+
+// Fingers whose skeletons have branch points the repair changes, and minutiae with them.
+TEST(PlainExtraction, FingersWithRepairedSkeletons) {
+  for (uint32_t seed : {6u, 7u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const testing_support::RidgeImage finger = SmallFinger(72, 96, seed);
+    ExpectSame(72, 96, finger.pixels, {"preset 1000", Preset(1000)});
   }
 }
 

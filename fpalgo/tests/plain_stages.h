@@ -13,8 +13,10 @@
 #include "flow_reference.h"
 #include "fpalgo/geometry.h"
 #include "fpalgo/kernel_tables.h"
+#include "fpalgo/minutiae.h"
 #include "fpalgo/orientation.h"
 #include "fpalgo/skeleton.h"
+#include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
 #include "rows_fixture.h"
 #include "skeleton_fixture.h"
@@ -538,6 +540,152 @@ struct ReferenceClean {
       }
   }
 };
+
+// Skeleton repair at every foreground pixel 21 inside, in raster order, each seeing what the
+// earlier ones left; the count of pixels whose repair changed the skeleton.
+inline int RepairSkeleton(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map) {
+  int changed = 0;
+  for (int y = 21; y <= h - 22; ++y)
+    for (int x = 21; x <= w - 22; ++x)
+      if (!(map[y][x] & fpalgo::kBackgroundBit)) {
+        if (fpalgo::CrossingNumber(img, y, x) != 3) {
+          fpalgo::RepairSkeletonAt(w, h, img, x, y);  // nothing to examine
+          continue;
+        }
+        const std::vector<uint8_t> before = skeleton_testing::Pixels(img);
+        fpalgo::RepairSkeletonAt(w, h, img, x, y);
+        changed += skeleton_testing::Pixels(img) != before;
+      }
+  return changed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Minutiae filter
+
+struct Minutia {
+  int x, y, direction, type;
+};
+
+// Detection: the direction tracers and the reliability at every foreground pixel 2 inside with
+// crossing number 1 or 3, in raster order, however many there are.
+inline std::vector<Minutia> DetectMinutiae(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map,
+                                           std::vector<int>& reliability) {
+  std::vector<Minutia> found;
+  for (int y = 2; y <= h - 3; ++y)
+    for (int x = 2; x <= w - 3; ++x) {
+      if (map[y][x] & fpalgo::kBackgroundBit) continue;
+      const int cn = fpalgo::CrossingNumber(img, y, x);
+      if (cn != 1 && cn != 3) continue;
+      const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
+      found.push_back({x, y, d, cn == 1 ? 0 : 1});
+      reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
+    }
+  return found;
+}
+
+// The four rules of the filter straight from their description, over the whole list.
+inline void ReferenceFilter(int w, int h, const fpalgo::ImageRows& map, std::vector<Minutia>& m, bool pairRule) {
+  const int n = static_cast<int>(m.size());
+  const auto dist = [&](int i, int j) { return fpalgo::IntHypot2(std::abs(m[i].x - m[j].x), std::abs(m[i].y - m[j].y)); };
+  for (int i = 0; i < n; ++i) {
+    int k = 0;
+    for (int j = 0; j < n; ++j) k += j != i && dist(i, j) < 15;
+    if (k > 5) m[i].direction = -15;
+  }
+  if (pairRule)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n && m[i].direction >= 0; ++j) {
+        if (j == i || m[j].direction < 0) continue;
+        const int d = dist(i, j);
+        if (d < 6 && ((m[i].type == 1 && m[j].type == 1) || d < 3)) {
+          int dd = m[i].direction - m[j].direction;
+          if (dd < 0) dd += 240;
+          if (dd > 239) dd -= 240;
+          if (std::abs(dd - 120) < 19) m[i].direction = m[j].direction = -45;
+        }
+      }
+  for (Minutia& p : m) {
+    if (p.direction < 0) continue;
+    bool out = p.x - 10 < 0 || p.x + 10 >= w || p.y - 10 < 0 || p.y + 10 >= h;
+    for (int y = p.y - 10; !out && y <= p.y + 10; ++y)
+      for (int x = p.x - 10; x <= p.x + 10; ++x) out |= (map[y][x] & 0x80) != 0;
+    if (out) p.direction = -25;
+  }
+}
+
+// The texture patch of a minutia, smoothed, and the test of its halves.
+using Patch = std::vector<uint8_t>;
+
+inline Patch ReferenceSmoothPatch(const Patch& p, int w, int h) {
+  Patch s(p.size(), 0);
+  for (int r = 1; r <= h - 2; ++r)
+    for (int c = 1; c <= w - 2; ++c) {
+      int sum = 0;
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) sum += p[(r + dr) * w + c + dc];
+      s[r * w + c] = static_cast<uint8_t>(sum / 9);
+    }
+  for (int c = 0; c < w; ++c) {
+    s[c] = s[w + c];
+    s[(h - 1) * w + c] = s[(h - 2) * w + c];
+  }
+  for (int r = 0; r < h; ++r) {
+    s[r * w] = s[r * w + 1];
+    s[r * w + w - 1] = s[r * w + w - 2];
+  }
+  return s;
+}
+
+inline int ReferenceHalves(const Patch& p, int n, int measures[4]) {
+  std::vector<int> d(static_cast<size_t>(n * n), 0);
+  int sum = 0;
+  for (int r = 0; r + 1 < n; ++r)
+    for (int c = 0; c < n; ++c) sum += d[r * n + c] = std::abs(p[r * n + c] - p[(r + 1) * n + c]);
+  const int mean = sum / ((n - 1) * n);
+  for (int& v : d) v = std::min(v, 2 * mean);
+  int top = 0, bottom = 0, left = 0, right = 0;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      (r < n / 2 ? top : bottom) += d[r * n + c];
+      (c < n / 2 ? left : right) += d[r * n + c];
+    }
+  measures[0] = 100 * top / (n / 2 * n);
+  measures[1] = 100 * bottom / ((n - n / 2) * n);
+  measures[2] = 100 * left / (n / 2 * n);
+  measures[3] = 100 * right / ((n - n / 2) * n);
+  bool good = true;
+  for (int i = 0; i < 4; ++i) good = good && measures[i] > 129;
+  return good && measures[0] + measures[1] + measures[2] + measures[3] > 759 ? 0 : 1;
+}
+
+// The texture patch straight from its description: each sample's products worked out on their own.
+inline Patch ReferencePatch(const fpalgo::ImageRows& img, int w, int h, const Minutia& m) {
+  const int a = (240 - m.direction) % 240;
+  const int s = fpalgo::SinTable[a], c = fpalgo::CosTable[a];
+  Patch patch(900);
+  for (int r = 0; r < 30; ++r)
+    for (int col = 0; col < 30; ++col) {
+      const int u = col - 15, v = r - 15;
+      const int px = m.x + (c * u + s * v) / 10000, py = m.y + (c * v - s * u) / 10000;
+      patch[r * 30 + col] = px >= 0 && py >= 0 && px < w && py < h ? img[py][px] : 255;
+    }
+  return patch;
+}
+
+inline bool ReferencePoorTexture(const fpalgo::ImageRows& img, int w, int h, const Minutia& m) {
+  int measures[4];
+  return ReferenceHalves(ReferenceSmoothPatch(ReferencePatch(img, w, h, m), 30, 30), 30, measures) == 1;
+}
+
+// The filter with its texture rule, given the input copy: every minutia still kept whose texture
+// is poor is marked -1 after the other rules.
+inline void ReferenceFilter(int w, int h, const fpalgo::ImageRows* input, const fpalgo::ImageRows& map,
+                            std::vector<Minutia>& m, bool pairRule) {
+  ReferenceFilter(w, h, map, m, pairRule);
+  if (!input) return;
+  for (Minutia& p : m)
+    if (p.direction >= 0 && ReferencePoorTexture(*input, w, h, p)) p.direction = -1;
+}
 
 }  // namespace plain
 }  // namespace fpalgo_test

@@ -10,6 +10,7 @@
 #include "fpalgo/geometry.h"
 #include "fpalgo/image.h"
 #include "fpalgo/skeleton.h"
+#include "plain_stages.h"
 #include "skeleton_fixture.h"
 
 namespace {
@@ -137,18 +138,7 @@ TEST(RepairSkeleton, EqualsRepairSkeletonAtPixelByPixel) {
         if ((x * 7 + y * 3 + static_cast<int>(seed)) % 23 == 0) map[y][x] = fpalgo::kBackgroundBit;
     ImageRows expected = fpalgo::Alloc2D(w, h);
     fpalgo::CopyImage(w, h, img, expected);
-    int changed = 0;
-    for (int y = 21; y <= h - 22; ++y)
-      for (int x = 21; x <= w - 22; ++x)
-        if (!(map[y][x] & fpalgo::kBackgroundBit)) {
-          if (fpalgo::CrossingNumber(expected, y, x) != 3) {
-            fpalgo::RepairSkeletonAt(w, h, expected, x, y);  // nothing to examine
-            continue;
-          }
-          const std::vector<uint8_t> before = Pixels(expected);
-          fpalgo::RepairSkeletonAt(w, h, expected, x, y);
-          changed += Pixels(expected) != before;
-        }
+    const int changed = fpalgo_test::plain::RepairSkeleton(w, h, expected, map);
     ASSERT_TRUE(fpalgo::RepairSkeleton(w, h, img, map));
     EXPECT_EQ(Pixels(img), Pixels(expected)) << "seed " << seed;
     EXPECT_GT(changed, 0) << "seed " << seed;
