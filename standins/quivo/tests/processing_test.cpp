@@ -16,25 +16,11 @@ int Red(int rgb) { return (rgb >> 16) & 0xFF; }
 constexpr int kW = 640, kH = 480;  // the main camera's MJPG resolution 3
 
 // One 640 x 480 video of the main camera, shown in a view without host window.
-class Processing : public QuivoTest {
+class Processing : public ShownVideoTest {
  protected:
-  void SetUp() override {
-    QuivoTest::SetUp();
-    q().QuivoSim_UseVirtualClock(1);
-    q().QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
-    device_ = q().QuivoGlobal_CreateDevice(1, 0);
-    video_ = q().QuivoDevice_CreateVideo(device_, 3, 2, 0, 0, 0, 0, 0, 2);
-    view_ = q().QuivoGlobal_CreateView(nullptr, 0, 0);
-    ASSERT_TRUE(device_ && video_ && view_);
-    ASSERT_EQ(q().QuivoView_SelectVideo(view_, video_, nullptr, nullptr), 1);
-  }
   void TearDown() override {
     for (QuivoImage i : images_) q().QuivoImage_Release(i);
-    q().QuivoView_Release(view_);
-    q().QuivoVideo_Release(video_);
-    q().QuivoDevice_Release(device_);
-    EXPECT_EQ(q().QuivoSim_LiveHandles(QUIVOSIM_FAMILY_ALL), 0);
-    QuivoTest::TearDown();
+    ShownVideoTest::TearDown();
   }
   QuivoImage Still() {
     const QuivoImage i = q().QuivoVideo_CreateImage(video_, 0, view_);
@@ -57,9 +43,6 @@ class Processing : public QuivoTest {
     return {w, h};
   }
 
-  QuivoDevice device_ = 0;
-  QuivoVideo video_ = 0;
-  QuivoView view_ = 0;
   std::vector<QuivoImage> images_;
   const quivo::PageLayout l_ = quivo::LayoutPage(kW, kH);
 };

@@ -39,6 +39,34 @@ class QuivoTest : public ::testing::Test {
   const QuivoApi* api_ = nullptr;
 };
 
+// One 640 x 480 video of the main camera (MJPG, resolution 3) shown in a view without a host
+// window, on the virtual clock with the view's events on the caller; every handle is given back
+// and none is left alive afterwards.
+class ShownVideoTest : public QuivoTest {
+ protected:
+  void SetUp() override {
+    QuivoTest::SetUp();
+    q().QuivoSim_UseVirtualClock(1);
+    q().QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
+    device_ = q().QuivoGlobal_CreateDevice(1, 0);
+    video_ = q().QuivoDevice_CreateVideo(device_, 3, 2, 0, 0, 0, 0, 0, 2);
+    view_ = q().QuivoGlobal_CreateView(nullptr, 0, 0);
+    ASSERT_TRUE(device_ && video_ && view_);
+    ASSERT_EQ(q().QuivoView_SelectVideo(view_, video_, nullptr, nullptr), 1);
+  }
+  void TearDown() override {
+    q().QuivoView_Release(view_);
+    q().QuivoVideo_Release(video_);
+    q().QuivoDevice_Release(device_);
+    EXPECT_EQ(q().QuivoSim_LiveHandles(QUIVOSIM_FAMILY_ALL), 0);
+    QuivoTest::TearDown();
+  }
+
+  QuivoDevice device_ = 0;
+  QuivoVideo video_ = 0;
+  QuivoView view_ = 0;
+};
+
 // Device events as a host receives them, with the thread each came on.
 struct DeviceEventLog {
   struct Event {

@@ -99,26 +99,12 @@ namespace {
 
 // Stills of one 640 x 480 video with a fixed clock, so that two stills of it differ only by what
 // is drawn into them.
-class WatermarkDrawing : public QuivoTest {
+class WatermarkDrawing : public ShownVideoTest {
  protected:
   void SetUp() override {
-    QuivoTest::SetUp();
-    q().QuivoSim_UseVirtualClock(1);
-    q().QuivoSim_SetViewEventThread(QUIVOSIM_ON_CALLER);
-    device_ = q().QuivoGlobal_CreateDevice(1, 0);
-    video_ = q().QuivoDevice_CreateVideo(device_, 3, 2, 0, 0, 0, 0, 0, 2);
-    view_ = q().QuivoGlobal_CreateView(nullptr, 0, 0);
-    ASSERT_TRUE(device_ && video_ && view_);
-    ASSERT_EQ(q().QuivoView_SelectVideo(view_, video_, nullptr, nullptr), 1);
+    ShownVideoTest::SetUp();
     w_ = q().QuivoVideo_GetWidth(video_);
     h_ = q().QuivoVideo_GetHeight(video_);
-  }
-  void TearDown() override {
-    q().QuivoView_Release(view_);
-    q().QuivoVideo_Release(video_);
-    q().QuivoDevice_Release(device_);
-    EXPECT_EQ(q().QuivoSim_LiveHandles(QUIVOSIM_FAMILY_ALL), 0);
-    QuivoTest::TearDown();
   }
   std::vector<int> Still() {
     const QuivoImage i = q().QuivoVideo_CreateImage(video_, 0, view_);
@@ -138,9 +124,6 @@ class WatermarkDrawing : public QuivoTest {
     EXPECT_EQ(q().QuivoSim_VideoOverlay(video_, line, &o), 1);
     return {o.x, o.y, o.x + o.drawnWidth, o.y + o.drawnHeight};
   }
-  QuivoDevice device_ = 0;
-  QuivoVideo video_ = 0;
-  QuivoView view_ = 0;
   int w_ = 0, h_ = 0;
 };
 
