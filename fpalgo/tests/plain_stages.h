@@ -18,6 +18,8 @@
 #include "fpalgo/skeleton.h"
 #include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
+#include "plain_singular_points.h"
+#include "plain_skeleton.h"
 #include "rows_fixture.h"
 #include "skeleton_fixture.h"
 
@@ -492,22 +494,6 @@ struct ReferenceClean {
     return list;
   }
   static int Angle(int a, int b) { return std::abs(a - b) > 120 ? 240 - std::abs(a - b) : std::abs(a - b); }
-  std::vector<std::pair<int, int>> Line(int x1, int y1, int x2, int y2) {
-    std::vector<std::pair<int, int>> pts;
-    int dx = x2 - x1, dy = y2 - y1;
-    const bool mx = std::abs(dx) > std::abs(dy);
-    const int major = mx ? dx : dy, minor = mx ? dy : dx;
-    if (major == 0) return pts;
-    const int step = major > 0 ? 1 : -1, slope = 100 * minor / std::abs(major);
-    int a = mx ? x1 : y1, b = mx ? y1 : x1, acc = 0;
-    for (; a != (mx ? x2 : y2); a += step) {
-      pts.push_back(mx ? std::make_pair(a, b) : std::make_pair(b, a));
-      acc += slope;
-      if (acc >= 50) acc -= 100, ++b;
-      if (acc <= -50) acc += 100, --b;
-    }
-    return pts;
-  }
   void Run(const std::vector<uint8_t>& map) {
     for (int y = 1; y <= h - 2; ++y)
       for (int x = 1; x <= w - 2; ++x) {
@@ -521,7 +507,7 @@ struct ReferenceClean {
             for (int m = std::max(x - 15, 1); m <= x + 15 && m < w - 1 && !found; ++m) {
               if (At(m, l) != 0 || Ring(m, l) != 1) continue;
               bool between = false;
-              const auto line = Line(x, y, m, l);
+              const auto line = DigitalLine({x, y}, {m, l});
               for (size_t i = 1; i < line.size(); ++i) between |= At(line[i].first, line[i].second) == 0;
               if (between) continue;
               const int c = fpalgo::IntAtan2(x, y, m, l);
@@ -544,18 +530,17 @@ struct ReferenceClean {
 // Skeleton repair at every foreground pixel 21 inside, in raster order, each seeing what the
 // earlier ones left; the count of pixels whose repair changed the skeleton.
 inline int RepairSkeleton(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map) {
+  std::vector<uint8_t> p = skeleton_testing::Pixels(img);
   int changed = 0;
   for (int y = 21; y <= h - 22; ++y)
     for (int x = 21; x <= w - 22; ++x)
       if (!(map[y][x] & fpalgo::kBackgroundBit)) {
-        if (fpalgo::CrossingNumber(img, y, x) != 3) {
-          fpalgo::RepairSkeletonAt(w, h, img, x, y);  // nothing to examine
-          continue;
-        }
-        const std::vector<uint8_t> before = skeleton_testing::Pixels(img);
-        fpalgo::RepairSkeletonAt(w, h, img, x, y);
-        changed += skeleton_testing::Pixels(img) != before;
+        const std::vector<uint8_t> before = p;
+        RepairSkeletonAt(w, h, p, x, y);
+        changed += p != before;
       }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img[y][x] = p[static_cast<size_t>(y) * w + x];
   return changed;
 }
 
@@ -570,16 +555,20 @@ struct Minutia {
 // crossing number 1 or 3, in raster order, however many there are.
 inline std::vector<Minutia> DetectMinutiae(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map,
                                            std::vector<int>& reliability) {
+  std::vector<uint8_t> p = skeleton_testing::Pixels(img);
+  const std::vector<uint8_t> m = skeleton_testing::Pixels(map);
   std::vector<Minutia> found;
   for (int y = 2; y <= h - 3; ++y)
     for (int x = 2; x <= w - 3; ++x) {
-      if (map[y][x] & fpalgo::kBackgroundBit) continue;
-      const int cn = fpalgo::CrossingNumber(img, y, x);
+      if (m[static_cast<size_t>(y) * w + x] & fpalgo::kBackgroundBit) continue;
+      const int cn = CrossingNumber(p, w, x, y);
       if (cn != 1 && cn != 3) continue;
-      const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
+      const int d = cn == 1 ? EndingDirection(w, h, p, y, x) : BifurcationDirection(w, h, p, y, x);
       found.push_back({x, y, d, cn == 1 ? 0 : 1});
-      reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
+      reliability.push_back(MinutiaReliability(w, h, m, y, x, 10));
     }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img[y][x] = p[static_cast<size_t>(y) * w + x];
   return found;
 }
 
