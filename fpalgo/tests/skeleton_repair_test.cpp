@@ -300,6 +300,11 @@ TEST(RepairSkeletonAt, TellingShapes) {
     ImageRows img = TextImage(c.before);
     fpalgo::RepairSkeletonAt(img.width(), img.height(), img, c.x, c.y);
     EXPECT_EQ(ImageText(img), c.after) << c.name;
+    // The plain repair that the plain extraction uses gives the same.
+    ImageRows mended = TextImage(c.before);
+    std::vector<uint8_t> p = Pixels(mended);
+    fpalgo_test::plain::RepairSkeletonAt(img.width(), img.height(), p, c.x, c.y);
+    EXPECT_EQ(p, Pixels(TextImage(c.after))) << c.name << " (plain)";
   }
 }
 
@@ -330,6 +335,9 @@ TEST(RepairSkeletonAt, AShortLinkBetweenTwoYShapesGoes) {
   EXPECT_EQ(fpalgo::ClassifyBranchAngles(m), 2);
   fpalgo::RepairSkeletonAt(100, 100, img, 40, 45);
   EXPECT_EQ(ImageText(img), TwoYs(false));
+  std::vector<uint8_t> p = Pixels(TextImage(TwoYs(true)));
+  fpalgo_test::plain::RepairSkeletonAt(100, 100, p, 40, 45);
+  EXPECT_EQ(p, Pixels(TextImage(TwoYs(false))));
 }
 
 // Two narrow Vs, P = (50, 40) opening upwards and M = (50, 44) opening downwards, their tips
@@ -348,6 +356,9 @@ TEST(RepairSkeletonAt, AVeryShortLinkLosesItsInnerPoints) {
   EXPECT_EQ(fpalgo::ClassifyBranchAngles(a), -1);
   fpalgo::RepairSkeletonAt(100, 100, img, 50, 40);
   EXPECT_EQ(ImageText(img), TwoVs(false));
+  std::vector<uint8_t> p = Pixels(TextImage(TwoVs(true)));
+  fpalgo_test::plain::RepairSkeletonAt(100, 100, p, 50, 40);
+  EXPECT_EQ(p, Pixels(TextImage(TwoVs(false))));
 }
 
 TEST(RepairSkeleton, VisitsOnlyForegroundPoints) {
