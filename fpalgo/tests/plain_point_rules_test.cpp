@@ -21,6 +21,7 @@
 #include "fpalgo/template.h"
 #include "plain_singular_points.h"
 #include "plain_skeleton.h"
+#include "plain_stages.h"
 #include "rows_fixture.h"
 #include "skeleton_fixture.h"
 #include "testing/images.h"
@@ -100,12 +101,47 @@ TEST(PlainPointRules, WorkedCases) {
   EXPECT_EQ(plain::CrossingNumber(ring, 3, 1, 1), 3);
   EXPECT_EQ(plain::CrossingNumber(ring, 3, 0, 0), -1);
 
+  // The orientation rule: ridges along y, along x (120 written 0), sector 75 with off = −10, four
+  // equal sums, the largest sum at the flat limit.
+  const struct {
+    int64_t d0, d1, d2, d3, flat;
+    int orientation, confidence;
+  } sums[] = {{1000, 710, 0, 710, -1, 60, 0},       {0, 710, 1000, 710, -1, 0, 0},
+              {400, 300, 100, 200, -1, 65, 28},     {5, 5, 5, 5, -1, fpalgo::kNoDirection, 255},
+              {8704, 6179, 0, 6179, 8704, 60, 255}, {8705, 6180, 0, 6180, 8704, 60, 0}};
+  for (const auto& c : sums) {
+    const fpalgo::FourSum r = plain::FourSumOrientation(c.d0, c.d1, c.d2, c.d3, c.flat);
+    EXPECT_EQ((std::vector<int>{r.orientation, r.confidence}), (std::vector<int>{c.orientation, c.confidence})) << c.d0;
+  }
+
   auto tpl = std::make_unique<MinutiaeTemplate>();
   tpl->count = 2;
   tpl->direction[0] = -15;
   tpl->direction[1] = -25;
   plain::CompactMinutiae(*tpl);
   EXPECT_EQ(tpl->count, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The orientation rule against the library
+
+// Sums small enough to tie often, up to the largest that 32 bits hold, and some equal; flat
+// limits below, at and above the largest sum.
+TEST(PlainPointRules, FourSumOrientationOnSeededSums) {
+  std::mt19937 gen(109);
+  for (int round = 0; round < 200000; ++round) {
+    const uint32_t scale = round % 4 == 0 ? 8 : round % 4 == 1 ? 2000 : round % 4 == 2 ? 1u << 20 : 0x7FFFFFFFu;
+    int32_t d[4];
+    for (int32_t& v : d) v = static_cast<int32_t>(gen() % scale);
+    if (round % 7 == 0) d[gen() % 4] = d[gen() % 4];
+    if (round % 11 == 0) d[gen() % 4] = d[gen() % 4] = d[gen() % 4];
+    const int32_t u = std::max({d[0], d[1], d[2], d[3]});
+    const int64_t flat = round % 5 == 0 ? u : round % 5 == 1 ? int64_t{u} - 1 : round % 5 == 2 ? gen() % scale : -1;
+    const fpalgo::FourSum got = fpalgo::FourSumOrientation(d[0], d[1], d[2], d[3], flat);
+    const fpalgo::FourSum want = plain::FourSumOrientation(d[0], d[1], d[2], d[3], flat);
+    ASSERT_EQ(got.orientation, want.orientation) << d[0] << " " << d[1] << " " << d[2] << " " << d[3] << " " << flat;
+    ASSERT_EQ(got.confidence, want.confidence) << d[0] << " " << d[1] << " " << d[2] << " " << d[3] << " " << flat;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

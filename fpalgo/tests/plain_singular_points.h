@@ -109,28 +109,20 @@ inline int RadialConsistency(int w, int h, const Pixels& map, int y, int x) {
         sum += e;
         ++n;
       };
+      // Along the longer axis one pixel a step up to the point's own column (or row); the other
+      // coordinate moves by the accumulator, the test for 50 first.
       int col = c, row = r, acc = 0;
-      if (std::abs(dx) > std::abs(dy)) {
-        const int slope = 100 * dy / std::abs(dx);
-        while (true) {
-          sample(col, row);
-          acc += slope;
-          if (acc >= 50) acc -= 100, row += 1;
-          if (acc <= -50) acc += 100, row -= 1;
-          col += dx > 0 ? 1 : -1;
-          if (col == x) break;
-        }
-      } else {
-        const int slope = 100 * dx / std::abs(dy);
-        while (true) {
-          sample(col, row);
-          acc += slope;
-          if (acc >= 50) acc -= 100, col += 1;
-          if (acc <= -50) acc += 100, col -= 1;
-          row += dy > 0 ? 1 : -1;
-          if (row == y) break;
-        }
-      }
+      const bool alongX = std::abs(dx) > std::abs(dy);
+      int& major = alongX ? col : row;
+      int& minor = alongX ? row : col;
+      const int dMajor = alongX ? dx : dy, slope = 100 * (alongX ? dy : dx) / std::abs(dMajor);
+      do {
+        sample(col, row);
+        acc += slope;
+        if (acc >= 50) acc -= 100, minor += 1;
+        if (acc <= -50) acc += 100, minor -= 1;
+        major += dMajor > 0 ? 1 : -1;
+      } while (major != (alongX ? x : y));
       const int avg = n == 0 ? 60 : sum / n;
       if (avg < best) {
         best = avg;
