@@ -66,19 +66,17 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int*
   if (p.extraSmoothing != 0) scratch = plain::Mean3x3(scratch, w, h);
 
   // Blocks and their singular-point candidates.
-  int bw = 0, bh = 0;
-  fpalgo::BlockGridSize(w, h, bw, bh);
-  fpalgo::SingularCandidates candidates;
-  EXPECT_TRUE(candidates.AllocateForGrid(bw, bh));
+  const int bw = w / 16, bh = h / 16;
+  std::vector<fpalgo::SingularCandidate> candidates;
   if (bw > 0 && bh > 0) {
     const plain::BlockField blocks = plain::BlockOrientation(scratch, w, h, p.blockFlatLevel, p.blockConfidenceLimit);
-    EXPECT_TRUE(fpalgo::FindSingularPoints(bw, bh, Rows(bw, bh, blocks.directions), candidates));
+    candidates = plain::FindSingularPoints(bw, bh, blocks.directions);
   }
 
   // Pixel orientation, the singular points and the segmentation.
   plain::PixelOrientation(scratch, map, w, h, p.orientationRadius, p.confidenceRadius, p.pixelFlatLevel,
                           p.squaredDifferences != 0);
-  fpalgo::RefineSingularPoints(w, h, Rows(w, h, map), candidates, tpl);
+  plain::StorePoints(plain::RefineSingularPoints(w, h, map, candidates), tpl);
   const plain::NaiveQuality quality = plain::Naive(w, h, map, scratch, tpl, p.qualityRadius, p.confidenceLimit);
   const int qb = quality.qb;
   map = quality.map;
@@ -148,7 +146,7 @@ Result PlainExtraction(int w, int h, Pixels rows, const AlgorithmParams& p, int*
   plain::ReferenceFilter(w, h, p.textureFilter != 0 && qb < 96 ? &copy : nullptr, mapRows, found,
                          p.opposedPairFilter != 0);
   for (int i = 0; i < tpl.count; ++i) tpl.direction[i] = found[i].direction;
-  fpalgo::CompactMinutiae(tpl);
+  plain::CompactMinutiae(tpl);
   r.score = plain::ExactScore(qb, fg);
   r.rows = rows;
   return r;

@@ -18,6 +18,8 @@
 #include "fpalgo/skeleton.h"
 #include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
+#include "plain_singular_points.h"
+#include "plain_skeleton.h"
 #include "rows_fixture.h"
 #include "skeleton_fixture.h"
 
@@ -201,6 +203,33 @@ inline Pixels FloodFillBorder(const Pixels& map, int w, int h) {
   return p;
 }
 
+// The orientation rule of four directional sums (orientations 0, 30, 60, 90), in 64 bits: the
+// sector of the smallest pair of neighbouring sums, the centroid of its offsets and the contrast
+// of its lesser middle sum against the sum across from it.
+inline fpalgo::FourSum FourSumOrientation(int64_t d0, int64_t d1, int64_t d2, int64_t d3, int64_t flatLimit) {
+  const int64_t d[4] = {d0, d1, d2, d3};
+  const int64_t u = std::max({d0, d1, d2, d3});
+  int theta = 45;
+  int64_t least = d1 + d2;
+  if (d2 + d3 < least) theta = 75, least = d2 + d3;
+  if (d3 + d0 < least) theta = 105, least = d3 + d0;
+  if (d0 + d1 < least) theta = 15;
+  // q[k]: the sum of orientation theta − 45 + 30k.
+  int64_t q[4];
+  for (int k = 0; k < 4; ++k) q[k] = d[((theta - 45 + 30 * k + 120) % 120) / 30];
+  const int64_t den = q[0] + q[1] + q[2] + q[3] - 4 * u;
+  if (den == 0) return {fpalgo::kNoDirection, 255};
+  const int64_t off = (3 * q[3] + q[2] - 3 * q[0] - q[1]) * 15 / den;
+  const int orientation = static_cast<int>((theta + off) % 120);
+  const bool lowerFirst = q[1] <= q[2];
+  const int64_t lo = lowerFirst ? q[1] : q[2], hi = lowerFirst ? q[3] : q[0];
+  const int64_t k = (15 - std::abs(off)) * (hi - lo) / 30;
+  const int64_t loPrime = k > lo ? 0 : lo - k;
+  int64_t confidence = hi + k == 0 ? 255 : 255 * loPrime / (hi + k);
+  if (u <= flatLimit) confidence = 255;
+  return {static_cast<uint8_t>(orientation), static_cast<uint8_t>(confidence)};
+}
+
 // The pixel orientation rule over the clipped windows, the four term sums taken from prefix sums.
 class DirectionSums {
  public:
@@ -213,8 +242,7 @@ class DirectionSums {
     for (int c = 0; c < 4; ++c) s[c] = sums_[c].Sum(x, y, radius);
     const int64_t d1 = squared_ ? s[1] / 2 : s[1] * 71 / 100;
     const int64_t d3 = squared_ ? s[3] / 2 : s[3] * 71 / 100;
-    return fpalgo::FourSumOrientation(static_cast<int32_t>(s[0]), static_cast<int32_t>(d1),
-                                      static_cast<int32_t>(s[2]), static_cast<int32_t>(d3), flatLimit);
+    return plain::FourSumOrientation(s[0], d1, s[2], d3, flatLimit);
   }
 
  private:
@@ -275,9 +303,8 @@ inline BlockField BlockOrientation(const Pixels& img, int w, int h, int flatLeve
       for (int jj = std::max(0, j - 1); jj <= std::min(bh - 1, j + 1); ++jj)
         for (int ii = std::max(0, i - 1); ii <= std::min(bw - 1, i + 1); ++ii, ++n)
           for (int c = 0; c < 4; ++c) s[c] += sums[(static_cast<size_t>(jj) * bw + ii) * 4 + c];
-      const fpalgo::FourSum r = fpalgo::FourSumOrientation(
-          static_cast<int32_t>(s[0] / n), static_cast<int32_t>(s[1] * 71 / (100 * n)), static_cast<int32_t>(s[2] / n),
-          static_cast<int32_t>(s[3] * 71 / (100 * n)), int64_t{flatLevel} * 512);
+      const fpalgo::FourSum r = plain::FourSumOrientation(s[0] / n, s[1] * 71 / (100 * n), s[2] / n,
+                                                          s[3] * 71 / (100 * n), int64_t{flatLevel} * 512);
       f.directions[j * bw + i] = r.orientation;
       f.confidences[j * bw + i] = r.confidence;
     }
@@ -492,22 +519,6 @@ struct ReferenceClean {
     return list;
   }
   static int Angle(int a, int b) { return std::abs(a - b) > 120 ? 240 - std::abs(a - b) : std::abs(a - b); }
-  std::vector<std::pair<int, int>> Line(int x1, int y1, int x2, int y2) {
-    std::vector<std::pair<int, int>> pts;
-    int dx = x2 - x1, dy = y2 - y1;
-    const bool mx = std::abs(dx) > std::abs(dy);
-    const int major = mx ? dx : dy, minor = mx ? dy : dx;
-    if (major == 0) return pts;
-    const int step = major > 0 ? 1 : -1, slope = 100 * minor / std::abs(major);
-    int a = mx ? x1 : y1, b = mx ? y1 : x1, acc = 0;
-    for (; a != (mx ? x2 : y2); a += step) {
-      pts.push_back(mx ? std::make_pair(a, b) : std::make_pair(b, a));
-      acc += slope;
-      if (acc >= 50) acc -= 100, ++b;
-      if (acc <= -50) acc += 100, --b;
-    }
-    return pts;
-  }
   void Run(const std::vector<uint8_t>& map) {
     for (int y = 1; y <= h - 2; ++y)
       for (int x = 1; x <= w - 2; ++x) {
@@ -521,7 +532,7 @@ struct ReferenceClean {
             for (int m = std::max(x - 15, 1); m <= x + 15 && m < w - 1 && !found; ++m) {
               if (At(m, l) != 0 || Ring(m, l) != 1) continue;
               bool between = false;
-              const auto line = Line(x, y, m, l);
+              const auto line = DigitalLine({x, y}, {m, l});
               for (size_t i = 1; i < line.size(); ++i) between |= At(line[i].first, line[i].second) == 0;
               if (between) continue;
               const int c = fpalgo::IntAtan2(x, y, m, l);
@@ -544,18 +555,17 @@ struct ReferenceClean {
 // Skeleton repair at every foreground pixel 21 inside, in raster order, each seeing what the
 // earlier ones left; the count of pixels whose repair changed the skeleton.
 inline int RepairSkeleton(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map) {
+  std::vector<uint8_t> p = skeleton_testing::Pixels(img);
   int changed = 0;
   for (int y = 21; y <= h - 22; ++y)
     for (int x = 21; x <= w - 22; ++x)
       if (!(map[y][x] & fpalgo::kBackgroundBit)) {
-        if (fpalgo::CrossingNumber(img, y, x) != 3) {
-          fpalgo::RepairSkeletonAt(w, h, img, x, y);  // nothing to examine
-          continue;
-        }
-        const std::vector<uint8_t> before = skeleton_testing::Pixels(img);
-        fpalgo::RepairSkeletonAt(w, h, img, x, y);
-        changed += skeleton_testing::Pixels(img) != before;
+        const std::vector<uint8_t> before = p;
+        RepairSkeletonAt(w, h, p, x, y);
+        changed += p != before;
       }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img[y][x] = p[static_cast<size_t>(y) * w + x];
   return changed;
 }
 
@@ -570,16 +580,20 @@ struct Minutia {
 // crossing number 1 or 3, in raster order, however many there are.
 inline std::vector<Minutia> DetectMinutiae(int w, int h, fpalgo::ImageRows& img, const fpalgo::ImageRows& map,
                                            std::vector<int>& reliability) {
+  std::vector<uint8_t> p = skeleton_testing::Pixels(img);
+  const std::vector<uint8_t> m = skeleton_testing::Pixels(map);
   std::vector<Minutia> found;
   for (int y = 2; y <= h - 3; ++y)
     for (int x = 2; x <= w - 3; ++x) {
-      if (map[y][x] & fpalgo::kBackgroundBit) continue;
-      const int cn = fpalgo::CrossingNumber(img, y, x);
+      if (m[static_cast<size_t>(y) * w + x] & fpalgo::kBackgroundBit) continue;
+      const int cn = CrossingNumber(p, w, x, y);
       if (cn != 1 && cn != 3) continue;
-      const int d = cn == 1 ? fpalgo::EndingDirection(w, h, img, y, x) : fpalgo::BifurcationDirection(w, h, img, y, x);
+      const int d = cn == 1 ? EndingDirection(w, h, p, y, x) : BifurcationDirection(w, h, p, y, x);
       found.push_back({x, y, d, cn == 1 ? 0 : 1});
-      reliability.push_back(fpalgo::MinutiaReliability(w, h, map, y, x, 10));
+      reliability.push_back(MinutiaReliability(w, h, m, y, x, 10));
     }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img[y][x] = p[static_cast<size_t>(y) * w + x];
   return found;
 }
 

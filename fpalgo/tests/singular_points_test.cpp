@@ -14,6 +14,7 @@
 #include "fpalgo/geometry.h"
 #include "fpalgo/image.h"
 #include "fpalgo/orientation.h"
+#include "plain_singular_points.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
@@ -90,7 +91,10 @@ TEST(FindSingularPoints, NeedsBothRingsTurningTheSameWay) {
     ASSERT_TRUE(list.AllocateForGrid(5, 5));
     ASSERT_TRUE(fpalgo::FindSingularPoints(5, 5, grid, list));
     ASSERT_EQ(list.count(), c.type != 0 ? 1 : 0) << c.what;
+    const std::vector<fpalgo::SingularCandidate> plainList = fpalgo_test::plain::FindSingularPoints(5, 5, Flatten(5, 5, grid));
+    ASSERT_EQ(plainList.size(), c.type != 0 ? 1u : 0u) << c.what << " (plain)";
     if (c.type == 0) continue;
+    EXPECT_EQ(plainList[0].type, c.type) << c.what << " (plain)";
     EXPECT_EQ(list[0].x, 2);
     EXPECT_EQ(list[0].y, 2);
     EXPECT_EQ(list[0].direction, -1);
@@ -164,6 +168,14 @@ TEST(RefineSingularPoints, MergesClustersAndPlacesThemOnTheLargestDeviation) {
       EXPECT_EQ(got[i].y, c.expected[i].y) << c.what;
       EXPECT_EQ(got[i].type, c.expected[i].type) << c.what;
     }
+    // The plain refinement that the plain extraction uses gives the same.
+    std::vector<fpalgo::SingularCandidate> list = c.candidates;
+    const auto plainPoints = fpalgo_test::plain::RefineSingularPoints(w, h, Flatten(w, h, MapWithPeaks(w, h, c.peaks)), list);
+    ASSERT_EQ(plainPoints.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < plainPoints.size(); ++i)
+      EXPECT_EQ((std::vector<int>{plainPoints[i].x, plainPoints[i].y, plainPoints[i].type}),
+                (std::vector<int>{c.expected[i].x, c.expected[i].y, c.expected[i].type}))
+          << c.what << " (plain)";
   }
 }
 

@@ -145,93 +145,7 @@ TEST(RepairSkeleton, EqualsRepairSkeletonAtPixelByPixel) {
   }
 }
 
-// TraceBranches straight from its description, on a plain pixel array: its own crossing
-// numbers, steps and list of earlier points.
-struct ReferenceTrace {
-  int w, h;
-  std::vector<uint8_t>& p;
-  uint8_t& At(int x, int y) { return p[static_cast<size_t>(y) * w + x]; }
-  int Ring(int x, int y) const { return skeleton_testing::PlainCrossings(p, w, x, y); }
-  static int Angle(int a, int b) { return std::abs(a - b) >= 120 ? 240 - std::abs(a - b) : std::abs(a - b); }
-  BranchTrace Run(int x, int y, int restore) {
-    BranchTrace t{};
-    t.x0 = x;
-    t.y0 = y;
-    t.angle01 = t.angle12 = t.angle02 = 255;
-    const int dx[8] = {0, 1, 0, -1, 1, 1, -1, -1}, dy[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
-    std::vector<std::pair<int, int>> earlier;
-    t.branchCount = 3;
-    for (int k = 0; k < t.branchCount; ++k) {
-      bool stopped = false;
-      int cx = x, cy = y;
-      std::vector<std::pair<std::pair<int, int>, uint8_t>> closed;
-      for (int j = 0; j < 30; ++j) {
-        stopped = true;
-        if (cx < 2 || cy < 2 || cx > w - 3 || cy > h - 3) {
-          t.status[k] = fpalgo::kBranchAtMargin;
-          break;
-        }
-        const int cn = Ring(cx, cy);
-        if (cn == 0 && j == 0) {
-          t.branchCount = k;
-          break;
-        }
-        t.X[k][j] = cx;
-        t.Y[k][j] = cy;
-        t.count[k] = j + 1;
-        if (k >= 1 && std::find(earlier.begin(), earlier.end(), std::make_pair(cx, cy)) != earlier.end()) {
-          At(cx, cy) = 255;
-          t.status[k] = fpalgo::kBranchJoins;
-          break;
-        }
-        if (cn != 1 && j >= 2) {
-          t.status[k] = cn == 0 ? fpalgo::kBranchEnded : cn == 2 ? fpalgo::kBranchJoins : fpalgo::kBranchBranches;
-          break;
-        }
-        stopped = false;
-        At(cx, cy) = 255;
-        const int fx = cx, fy = cy;
-        for (int q = 0; q < 8; ++q)
-          if (At(cx + dx[q], cy + dy[q]) == 0) {
-            cx += dx[q];
-            cy += dy[q];
-            break;
-          }
-        if (j == 0) {
-          const bool vertical = At(x, y - 1) == 0 || At(x, y + 1) == 0;
-          const bool horizontal = At(x - 1, y) == 0 || At(x + 1, y) == 0;
-          std::vector<std::pair<int, int>> sides;
-          if (vertical && horizontal && cx == fx && cy != fy) sides = {{x - 1, y}, {x + 1, y}};
-          if (vertical && horizontal && cy == fy && cx != fx) sides = {{x, y - 1}, {x, y + 1}};
-          for (const auto& q : sides) closed.push_back({q, At(q.first, q.second)});
-          for (const auto& q : sides) At(q.first, q.second) = 255;
-        } else if (j == 1) {
-          for (const auto& q : closed) At(q.first.first, q.first.second) = q.second;
-          closed.clear();
-        }
-      }
-      for (const auto& q : closed) At(q.first.first, q.first.second) = q.second;
-      if (k < t.branchCount && !stopped) t.status[k] = fpalgo::kBranchFull;
-      if (k < t.branchCount)
-        for (int i = 2; i < t.count[k]; ++i) earlier.push_back({t.X[k][i], t.Y[k][i]});
-    }
-    for (int k = t.branchCount; k < 3; ++k) {
-      t.count[k] = t.status[k] = 0;
-      for (int i = 0; i < 30; ++i) t.X[k][i] = t.Y[k][i] = 0;
-    }
-    for (int k = 0; k < t.branchCount; ++k) {
-      for (int i = 0; i < t.count[k]; ++i) At(t.X[k][i], t.Y[k][i]) = restore ? 0 : 255;
-      for (int i = t.count[k]; i < 30; ++i) t.X[k][i] = t.Y[k][i] = 0;
-      t.direction[k] = fpalgo::IntAtan2(x, y, t.X[k][t.count[k] - 1], t.Y[k][t.count[k] - 1]);
-    }
-    if (t.branchCount == 3) {
-      t.angle01 = Angle(t.direction[0], t.direction[1]);
-      t.angle12 = Angle(t.direction[1], t.direction[2]);
-      t.angle02 = Angle(t.direction[0], t.direction[2]);
-    }
-    return t;
-  }
-};
+using fpalgo_test::plain::ReferenceTrace;
 
 std::vector<int32_t> TraceFields(const BranchTrace& t) {
   std::vector<int32_t> f = {t.x0, t.y0, t.angle01, t.angle12, t.angle02, t.branchCount};
@@ -386,6 +300,11 @@ TEST(RepairSkeletonAt, TellingShapes) {
     ImageRows img = TextImage(c.before);
     fpalgo::RepairSkeletonAt(img.width(), img.height(), img, c.x, c.y);
     EXPECT_EQ(ImageText(img), c.after) << c.name;
+    // The plain repair that the plain extraction uses gives the same.
+    ImageRows mended = TextImage(c.before);
+    std::vector<uint8_t> p = Pixels(mended);
+    fpalgo_test::plain::RepairSkeletonAt(img.width(), img.height(), p, c.x, c.y);
+    EXPECT_EQ(p, Pixels(TextImage(c.after))) << c.name << " (plain)";
   }
 }
 
@@ -416,6 +335,9 @@ TEST(RepairSkeletonAt, AShortLinkBetweenTwoYShapesGoes) {
   EXPECT_EQ(fpalgo::ClassifyBranchAngles(m), 2);
   fpalgo::RepairSkeletonAt(100, 100, img, 40, 45);
   EXPECT_EQ(ImageText(img), TwoYs(false));
+  std::vector<uint8_t> p = Pixels(TextImage(TwoYs(true)));
+  fpalgo_test::plain::RepairSkeletonAt(100, 100, p, 40, 45);
+  EXPECT_EQ(p, Pixels(TextImage(TwoYs(false))));
 }
 
 // Two narrow Vs, P = (50, 40) opening upwards and M = (50, 44) opening downwards, their tips
@@ -434,6 +356,9 @@ TEST(RepairSkeletonAt, AVeryShortLinkLosesItsInnerPoints) {
   EXPECT_EQ(fpalgo::ClassifyBranchAngles(a), -1);
   fpalgo::RepairSkeletonAt(100, 100, img, 50, 40);
   EXPECT_EQ(ImageText(img), TwoVs(false));
+  std::vector<uint8_t> p = Pixels(TextImage(TwoVs(true)));
+  fpalgo_test::plain::RepairSkeletonAt(100, 100, p, 50, 40);
+  EXPECT_EQ(p, Pixels(TextImage(TwoVs(false))));
 }
 
 TEST(RepairSkeleton, VisitsOnlyForegroundPoints) {
