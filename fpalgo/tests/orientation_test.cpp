@@ -13,6 +13,7 @@
 #include "fpalgo/image.h"
 #include "flow_reference.h"
 #include "rows_fixture.h"
+#include "simd_paths.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
 
@@ -76,7 +77,7 @@ Pixels RandomMap(int w, int h, uint32_t seed) {
   return m;
 }
 
-TEST(PixelOrientation, EveryFieldEqualsTheFullWindowSums) {
+TEST(PixelOrientation, EveryFieldEqualsTheFullWindowSums) { fpalgo_test::OnBothPaths([] {
   for (const auto& c : kWindowCases) {
     SCOPED_TRACE(Describe(c));
     const uint8_t level = c.flatLevel;
@@ -103,10 +104,10 @@ TEST(PixelOrientation, EveryFieldEqualsTheFullWindowSums) {
       }
     EXPECT_EQ(mismatches, 0);
   }
-}
+}); }
 
 // The two-scale path: directions at radius1 (squared or not), confidences at radius2.
-TEST(PixelOrientation, TwoScalesRunTheDirectionAndConfidenceFields) {
+TEST(PixelOrientation, TwoScalesRunTheDirectionAndConfidenceFields) { fpalgo_test::OnBothPaths([] {
   const int w = 30, h = 21;
   const Pixels src = testing_support::RandomImage(w, h, 33, 0, 255);
   const Pixels map0 = RandomMap(w, h, 8);
@@ -119,7 +120,7 @@ TEST(PixelOrientation, TwoScalesRunTheDirectionAndConfidenceFields) {
         ASSERT_EQ(img[y][x], ReferencePixel(src, w, h, x, y, 7, false, 2 * 15 * 15 * 2).confidence);
       }
   }
-}
+}); }
 
 // Squared differences reach 2 × 255² per term: at radius 63 a 256 × 360 window sum still fits
 // 32 bits (127² × 130050), at 64 it could not and the field is refused, touching nothing.
