@@ -214,6 +214,25 @@ inline __m128i DivideByMagic(__m128i x, uint32_t magic, int shift) {
   return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
 }
 
+// x · times / by, truncated, for unsigned 32-bit x ≤ limit, as the high half of x × magic with
+// magic = ⌈times · 2^32 / by⌉: exact when (magic · by − times · 2^32) · limit < 2^32, for the
+// excess then adds less than 1 / by to a quotient whose fraction is at most (by − 1) / by.
+constexpr bool HighHalfExact(uint64_t magic, uint64_t times, uint64_t by, uint64_t limit) {
+  return magic * by >= (times << 32) && (magic * by - (times << 32)) * limit < (uint64_t{1} << 32);
+}
+constexpr int32_t kMaxNarrowSum = std::numeric_limits<int32_t>::max() / 255;
+constexpr uint32_t kDiagonalHigh = 3049426781u;  // x · 71 / 100
+constexpr uint32_t kThirtyHigh = 143165577u;     // x / 30
+static_assert(HighHalfExact(kDiagonalHigh, 71, 100, kMaxNarrowSum), "71/100 of every narrow sum");
+static_assert(HighHalfExact(kThirtyHigh, 1, 30, 15ull * kMaxNarrowSum), "the shrink of every narrow sum");
+
+// The high halves of the lanes' products with m: x × m / 2^32 of unsigned 32-bit lanes.
+inline __m128i MultiplyHigh(__m128i x, __m128i m) {
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, m), 32);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), m);
+  return _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+}
+
 // The low 32 bits of the lanes' products, which SSE2 has no single instruction for.
 inline __m128i MultiplyLow32(__m128i a, __m128i b) {
   const __m128i even = _mm_mul_epu32(a, b);
@@ -234,12 +253,6 @@ inline __m128i DivideInDouble(__m128i n, __m128i d) {
   const __m128i hi = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(high(n)), _mm_cvtepi32_pd(high(d))));
   return _mm_unpacklo_epi64(lo, hi);
 }
-
-// x / 100 and x / 30 for every unsigned 32-bit x.
-constexpr uint32_t kHundredMagic = 0x51EB851F;
-constexpr int kHundredShift = 37;
-constexpr uint32_t kThirtyMagic = 0x88888889;
-constexpr int kThirtyShift = 36;
 
 // FourSumOrientation of a row of sums whose every window sum, times 255, fits 32 bits: the same
 // steps in 32-bit lanes without branches, four pixels at a time with SSE2, and the two truncating
@@ -262,10 +275,7 @@ inline void FourSumRowBaseline(const int32_t* s0, const int32_t* s1, const int32
     const auto f = [](__m128i v) { return _mm_cvtepi32_ps(v); };
     return _mm_cvttps_epi32(_mm_max_ps(_mm_max_ps(f(a), f(b)), _mm_max_ps(f(c), f(d))));
   };
-  const auto diagonal = [](__m128i s) {
-    const __m128i times71 = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(s, 6), _mm_slli_epi32(s, 3)), s);
-    return DivideByMagic(times71, kHundredMagic, kHundredShift);
-  };
+  const auto diagonal = [](__m128i s) { return MultiplyHigh(s, _mm_set1_epi32(static_cast<int32_t>(kDiagonalHigh))); };
   const auto store4 = [](uint8_t* at, __m128i v) {  // four lanes of 0..255 as bytes
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
     const int32_t word = _mm_cvtsi128_si32(bytes);
@@ -331,7 +341,7 @@ inline void FourSumRowBaseline(const int32_t* s0, const int32_t* s1, const int32
         const __m128i sign = _mm_srai_epi32(off, 31);
         const __m128i absOff = _mm_sub_epi32(_mm_xor_si128(off, sign), sign);
         const __m128i shrink = MultiplyLow32(_mm_sub_epi32(_mm_set1_epi32(15), absOff), _mm_sub_epi32(hi, lo));
-        const __m128i k = DivideByMagic(shrink, kThirtyMagic, kThirtyShift);
+        const __m128i k = MultiplyHigh(shrink, _mm_set1_epi32(static_cast<int32_t>(kThirtyHigh)));
         const __m128i loShrunk = _mm_andnot_si128(_mm_cmpgt_epi32(k, lo), _mm_sub_epi32(lo, k));
         const __m128i divisor = _mm_add_epi32(hi, k);
         const __m128i nothing = _mm_cmpeq_epi32(divisor, zero);
@@ -368,18 +378,6 @@ struct RidgeFlowSimd {
     return has && !baselineOnly();
   }
 };
-
-// x / c of unsigned 32-bit lanes below `limit`, truncating, as the high half of x × magic with
-// magic = ⌈2^32 / c⌉ (or ⌈71 · 2^32 / 100⌉ for x · 71 / 100): exact when the magic's excess over
-// the true quotient, times the largest x, stays below 2^32.
-constexpr bool HighHalfExact(uint64_t magic, uint64_t times, uint64_t by, uint64_t limit) {
-  return magic * by >= (times << 32) && (magic * by - (times << 32)) * limit < (uint64_t{1} << 32);
-}
-constexpr int32_t kMaxNarrowSum = std::numeric_limits<int32_t>::max() / 255;
-constexpr uint32_t kDiagonalHigh = 3049426781u;  // x · 71 / 100
-constexpr uint32_t kThirtyHigh = 143165577u;     // x / 30
-static_assert(HighHalfExact(kDiagonalHigh, 71, 100, kMaxNarrowSum), "71/100 of every narrow sum");
-static_assert(HighHalfExact(kThirtyHigh, 1, 30, 15ull * kMaxNarrowSum), "the shrink of every narrow sum");
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
