@@ -97,12 +97,12 @@ inline const EdgeDivisorTable& EdgeDivisors() {
   return table;
 }
 
-// Strides of the AVX2 sums' rows: a row rounded up to 16 values, and a row of terms with the
-// 2a + 1 zeros around it that the window along the row reads.
-// The largest radius whose sums along a row fit 15 bits: (2a + 1) × 510 ≤ 32767.
+// The largest radius whose sums along a row fit 15 bits, (2a + 1) × 510 ≤ 32767, for the AVX2 sums.
 constexpr int kWideRadius = 31;
 static_assert((2 * kWideRadius + 1) * kMaxAbsoluteTerm <= 32767 && (2 * kWideRadius + 3) * kMaxAbsoluteTerm > 32767,
               "the widest radius of 16-bit row sums");
+// Strides of the AVX2 sums' rows: a row rounded up to 16 values, and a row of terms with the
+// 2a + 1 zeros around it that the window along the row reads.
 inline size_t RowSumStride(int w) { return (static_cast<size_t>(w) + 15) & ~size_t{15}; }
 inline size_t TermStride(int w, int a) { return (RowSumStride(w) + 2 * static_cast<size_t>(a) + 1 + 15) & ~size_t{15}; }
 
