@@ -63,8 +63,10 @@ struct WindowCase {
 
 // Sizes that touch every clipped edge: fewer rows than a kernel ring, radii below 5, a radius
 // beyond the image (whose windows are all the whole image: level 1 puts their sums between the
-// nominal radius's flat limit and the limit of a radius cut to the image), one block.
-const WindowCase kWindowCases[] = {{23, 9, 3}, {9, 40, 2}, {17, 17, 0}, {31, 12, 40, 1}, {40, 30, 16}, {64, 37, 6}};
+// nominal radius's flat limit and the limit of a radius cut to the image), one block; radii 0 and
+// 1 on rows wide enough for sixteen columns at a time.
+const WindowCase kWindowCases[] = {{23, 9, 3},   {9, 40, 2},  {17, 17, 0}, {31, 12, 40, 1},
+                                   {40, 30, 16}, {64, 37, 6}, {20, 11, 0}, {33, 14, 1}};
 
 std::string Describe(const WindowCase& c) {
   return std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(c.radius);
