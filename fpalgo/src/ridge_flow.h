@@ -3,6 +3,7 @@
 #pragma once
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -96,6 +97,15 @@ inline const EdgeDivisorTable& EdgeDivisors() {
   return table;
 }
 
+// The largest radius whose sums along a row fit 15 bits, (2a + 1) × 510 ≤ 32767, for the AVX2 sums.
+constexpr int kWideRadius = 31;
+static_assert((2 * kWideRadius + 1) * kMaxAbsoluteTerm <= 32767 && (2 * kWideRadius + 3) * kMaxAbsoluteTerm > 32767,
+              "the widest radius of 16-bit row sums");
+// Strides of the AVX2 sums' rows: a row rounded up to 16 values, and a row of terms with the
+// 2a + 1 zeros around it that the window along the row reads.
+inline size_t RowSumStride(int w) { return (static_cast<size_t>(w) + 15) & ~size_t{15}; }
+inline size_t TermStride(int w, int a) { return (RowSumStride(w) + 2 * static_cast<size_t>(a) + 1 + 15) & ~size_t{15}; }
+
 struct RidgeFlowMemory::Buffers {
   int w = 0, h = 0, radius = 0;  // the largest image and (clamped) radius it serves
   DoubledRing ring;
@@ -110,13 +120,19 @@ struct RidgeFlowMemory::Buffers {
   detail::OwnedArray<int32_t> window;   // four channels of w window sums of the current row
   detail::OwnedArray<uint8_t> mask;     // one flag per column of the current row
   detail::OwnedArray<uint8_t> orientation, confidence;  // FourSumOrientation of the current row
+  // The AVX2 sums: each ring row's four window sums along the row, and one row's padded terms
+  // and their running sums.
+  detail::OwnedArray<int16_t> rowSums, termRow;
 
   bool Allocate(int width, int height, int a, WorkArea* area = nullptr) {
     const size_t cw = static_cast<size_t>(width);
     const size_t stride = cw + 2 * DoubledRing::kMargin;
     if (!ring.Allocate(RingRows(a, height), width, area) || !edgeRows.Allocate(13 * stride, area) ||
         !columns.Allocate(4 * cw, area) || !prefix.Allocate(4 * (cw + 1), area) || !window.Allocate(4 * cw, area) ||
-        !mask.Allocate(cw, area) || !orientation.Allocate(cw, area) || !confidence.Allocate(cw, area))
+        !mask.Allocate(cw, area) || !orientation.Allocate(cw, area) || !confidence.Allocate(cw, area) ||
+        !rowSums.Allocate(4 * static_cast<size_t>(RingRows(std::min(a, kWideRadius), height)) * RowSumStride(width),
+                          area) ||
+        !termRow.Allocate(8 * TermStride(width, std::min(a, kWideRadius)), area))
       return false;
     if (area && area->measuring()) return true;
     std::memset(edgeRows.get(), 0, DoubledRing::kMargin);  // before the first row; each row clears the margin after it
@@ -198,6 +214,25 @@ inline __m128i DivideByMagic(__m128i x, uint32_t magic, int shift) {
   return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
 }
 
+// x · times / by, truncated, for unsigned 32-bit x ≤ limit, as the high half of x × magic with
+// magic = ⌈times · 2^32 / by⌉: exact when (magic · by − times · 2^32) · limit < 2^32, for the
+// excess then adds less than 1 / by to a quotient whose fraction is at most (by − 1) / by.
+constexpr bool HighHalfExact(uint64_t magic, uint64_t times, uint64_t by, uint64_t limit) {
+  return magic * by >= (times << 32) && (magic * by - (times << 32)) * limit < (uint64_t{1} << 32);
+}
+constexpr int32_t kMaxNarrowSum = std::numeric_limits<int32_t>::max() / 255;
+constexpr uint32_t kDiagonalHigh = 3049426781u;  // x · 71 / 100
+constexpr uint32_t kThirtyHigh = 143165577u;     // x / 30
+static_assert(HighHalfExact(kDiagonalHigh, 71, 100, kMaxNarrowSum), "71/100 of every narrow sum");
+static_assert(HighHalfExact(kThirtyHigh, 1, 30, 15ull * kMaxNarrowSum), "the shrink of every narrow sum");
+
+// The high halves of the lanes' products with m: x × m / 2^32 of unsigned 32-bit lanes.
+inline __m128i MultiplyHigh(__m128i x, __m128i m) {
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, m), 32);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), m);
+  return _mm_or_si128(even, _mm_and_si128(odd, _mm_set_epi32(-1, 0, -1, 0)));
+}
+
 // The low 32 bits of the lanes' products, which SSE2 has no single instruction for.
 inline __m128i MultiplyLow32(__m128i a, __m128i b) {
   const __m128i even = _mm_mul_epu32(a, b);
@@ -219,12 +254,6 @@ inline __m128i DivideInDouble(__m128i n, __m128i d) {
   return _mm_unpacklo_epi64(lo, hi);
 }
 
-// x / 100 and x / 30 for every unsigned 32-bit x.
-constexpr uint32_t kHundredMagic = 0x51EB851F;
-constexpr int kHundredShift = 37;
-constexpr uint32_t kThirtyMagic = 0x88888889;
-constexpr int kThirtyShift = 36;
-
 // FourSumOrientation of a row of sums whose every window sum, times 255, fits 32 bits: the same
 // steps in 32-bit lanes without branches, four pixels at a time with SSE2, and the two truncating
 // divisions in double, which are exact for 32-bit operands.  Diagonal sums are weighted by 71/100.
@@ -235,8 +264,8 @@ constexpr int kThirtyShift = 36;
 // the offset lies in −15..15 and hi ≥ lo, which keeps the shrink k and 255 × (lo − k) within
 // 0 .. 2^31.
 template <bool WithConfidence>
-inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
-                       int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
+inline void FourSumRowBaseline(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
+                               int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
   constexpr int kChunk = 64;
   alignas(16) int32_t numerator[kChunk], denominator[kChunk], theta[kChunk], low[kChunk], high[kChunk], full[kChunk];
   const auto load = [](const int32_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
@@ -246,10 +275,7 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
     const auto f = [](__m128i v) { return _mm_cvtepi32_ps(v); };
     return _mm_cvttps_epi32(_mm_max_ps(_mm_max_ps(f(a), f(b)), _mm_max_ps(f(c), f(d))));
   };
-  const auto diagonal = [](__m128i s) {
-    const __m128i times71 = _mm_sub_epi32(_mm_add_epi32(_mm_slli_epi32(s, 6), _mm_slli_epi32(s, 3)), s);
-    return DivideByMagic(times71, kHundredMagic, kHundredShift);
-  };
+  const auto diagonal = [](__m128i s) { return MultiplyHigh(s, _mm_set1_epi32(static_cast<int32_t>(kDiagonalHigh))); };
   const auto store4 = [](uint8_t* at, __m128i v) {  // four lanes of 0..255 as bytes
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), v);
     const int32_t word = _mm_cvtsi128_si32(bytes);
@@ -315,7 +341,7 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
         const __m128i sign = _mm_srai_epi32(off, 31);
         const __m128i absOff = _mm_sub_epi32(_mm_xor_si128(off, sign), sign);
         const __m128i shrink = MultiplyLow32(_mm_sub_epi32(_mm_set1_epi32(15), absOff), _mm_sub_epi32(hi, lo));
-        const __m128i k = DivideByMagic(shrink, kThirtyMagic, kThirtyShift);
+        const __m128i k = MultiplyHigh(shrink, _mm_set1_epi32(static_cast<int32_t>(kThirtyHigh)));
         const __m128i loShrunk = _mm_andnot_si128(_mm_cmpgt_epi32(k, lo), _mm_sub_epi32(lo, k));
         const __m128i divisor = _mm_add_epi32(hi, k);
         const __m128i nothing = _mm_cmpeq_epi32(divisor, zero);
@@ -338,6 +364,233 @@ inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, 
     orientation[x] = r.orientation;
     if constexpr (WithConfidence) confidence[x] = r.confidence;
   }
+}
+
+// Whether the processor and its system run AVX2; tests set `baselineOnly` to run the SSE2 forms
+// on any machine.
+struct RidgeFlowSimd {
+  static bool& baselineOnly() {
+    static bool only = false;
+    return only;
+  }
+  static bool Avx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has && !baselineOnly();
+  }
+};
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+// The high halves of the lanes' products with m: x × m / 2^32 of unsigned 32-bit lanes.
+inline __m256i MultiplyHigh(__m256i x, __m256i m) {
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, m), 32);
+  const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), m);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// Truncating quotients of 32-bit lanes in double, exact for 32-bit operands; eight lanes.
+inline __m256i DivideInDouble(__m256i n, __m256i d) {
+  const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)),
+                                                       _mm256_cvtepi32_pd(_mm256_castsi256_si128(d))));
+  const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
+                                                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1))));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Helpers rather than lambdas, which would not take the AVX2 target.
+inline __m256i load(const int32_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
+inline __m256i loadKept(const int32_t* q) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); }
+inline void keep(int32_t* at, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(at), v); }
+inline __m256i set(int32_t v) { return _mm256_set1_epi32(v); }
+inline __m256i pick(__m256i a, __m256i b, __m256i mask) { return _mm256_blendv_epi8(a, b, mask); }
+
+// Eight lanes of 0..255 as bytes.
+inline void Store8(uint8_t* at, __m256i v) {
+  const __m256i words = _mm256_packs_epi32(v, v);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  const int32_t lo = _mm_cvtsi128_si32(_mm256_castsi256_si128(bytes));
+  const int32_t hi = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+  std::memcpy(at, &lo, 4);
+  std::memcpy(at + 4, &hi, 4);
+}
+
+// FourSumRow with AVX2, eight pixels at a time, up to the last multiple of eight: the same steps
+// with the instructions SSE2 lacks (min, max, blend, the low product), and the divisions by 100 and
+// 30 as high halves of products.  The sector's selection takes the rotation by two and then by one
+// from the comparisons; the offset's numerator is 45 × (Q+45 − Q−45) + 15 × (Q+15 − Q−15).
+template <bool WithConfidence>
+inline int FourSumRowWide(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
+                          int32_t flatLimit, uint8_t* __restrict orientation, uint8_t* __restrict confidence) {
+  constexpr int kChunk = 64;
+  alignas(32) int32_t numerator[kChunk], denominator[kChunk], theta[kChunk], low[kChunk], high[kChunk], full[kChunk];
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i diagonal = set(static_cast<int32_t>(kDiagonalHigh));
+  const __m256i notFlat = _mm256_cmpeq_epi32(zero, zero);
+  const __m256i flat = set(flatLimit);
+  const int whole = w & ~7;
+  for (int x0 = 0; x0 < whole; x0 += kChunk) {
+    const int n = std::min(kChunk, whole - x0);
+    for (int i = 0; i < n; i += 8) {
+      const int x = x0 + i;
+      const __m256i d0 = load(s0 + x), d2 = load(s2 + x);
+      const __m256i d1 = MultiplyHigh(load(s1 + x), diagonal), d3 = MultiplyHigh(load(s3 + x), diagonal);
+      const __m256i u = _mm256_max_epi32(_mm256_max_epi32(d0, d1), _mm256_max_epi32(d2, d3));
+      const __m256i p45 = _mm256_add_epi32(d1, d2), p75 = _mm256_add_epi32(d2, d3);
+      const __m256i p105 = _mm256_add_epi32(d3, d0), p15 = _mm256_add_epi32(d0, d1);
+      const __m256i s75 = _mm256_cmpgt_epi32(p45, p75);
+      const __m256i best75 = _mm256_min_epi32(p45, p75);
+      const __m256i s105 = _mm256_cmpgt_epi32(best75, p105);
+      const __m256i s15 = _mm256_cmpgt_epi32(_mm256_min_epi32(best75, p105), p15);
+      const __m256i byTwo = _mm256_or_si256(s15, s105);
+      const __m256i byOne = _mm256_or_si256(s15, _mm256_andnot_si256(s105, s75));
+      const __m256i e0 = pick(d0, d2, byTwo), e1 = pick(d1, d3, byTwo);
+      const __m256i e2 = pick(d2, d0, byTwo), e3 = pick(d3, d1, byTwo);
+      const __m256i qm45 = pick(e0, e1, byOne), qm15 = pick(e1, e2, byOne);
+      const __m256i qp15 = pick(e2, e3, byOne), qp45 = pick(e3, e0, byOne);
+      const __m256i sector = pick(pick(pick(set(45), set(75), s75), set(105), s105), set(15), s15);
+      // The four q are the four sums in some order.
+      const __m256i den = _mm256_sub_epi32(_mm256_add_epi32(p45, p105), _mm256_slli_epi32(u, 2));
+      // Four equal sums: dividing 0 by 1 keeps off at 0 and the NoDirection sector as it is.
+      const __m256i none = _mm256_cmpeq_epi32(den, zero);
+      keep(numerator + i, _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(qp45, qm45), set(45)),
+                                           _mm256_mullo_epi32(_mm256_sub_epi32(qp15, qm15), set(15))));
+      keep(denominator + i, _mm256_sub_epi32(den, none));
+      keep(theta + i, pick(sector, set(kNoDirection), none));
+      if constexpr (WithConfidence) {
+        keep(low + i, _mm256_min_epi32(qm15, qp15));
+        keep(high + i, pick(qp45, qm45, _mm256_cmpgt_epi32(qm15, qp15)));
+        keep(full + i, _mm256_or_si256(none, _mm256_xor_si256(_mm256_cmpgt_epi32(u, flat), notFlat)));
+      }
+    }
+    for (int i = 0; i < n; i += 8) {
+      const __m256i off = DivideInDouble(loadKept(numerator + i), loadKept(denominator + i));
+      const __m256i turned = _mm256_add_epi32(loadKept(theta + i), off);
+      Store8(orientation + x0 + i, _mm256_andnot_si256(_mm256_cmpeq_epi32(turned, set(120)), turned));
+      keep(numerator + i, off);
+    }
+    if constexpr (WithConfidence) {
+      for (int i = 0; i < n; i += 8) {
+        const __m256i lo = loadKept(low + i), hi = loadKept(high + i);
+        const __m256i shrink = _mm256_mullo_epi32(_mm256_sub_epi32(set(15), _mm256_abs_epi32(loadKept(numerator + i))),
+                                                  _mm256_sub_epi32(hi, lo));
+        const __m256i k = MultiplyHigh(shrink, set(static_cast<int32_t>(kThirtyHigh)));
+        const __m256i loShrunk = _mm256_max_epi32(_mm256_sub_epi32(lo, k), zero);
+        const __m256i divisor = _mm256_add_epi32(hi, k);
+        const __m256i nothing = _mm256_cmpeq_epi32(divisor, zero);
+        keep(numerator + i, _mm256_sub_epi32(_mm256_slli_epi32(loShrunk, 8), loShrunk));
+        keep(denominator + i, _mm256_sub_epi32(divisor, nothing));
+        keep(full + i, _mm256_or_si256(loadKept(full + i), nothing));
+      }
+      for (int i = 0; i < n; i += 8) {
+        const __m256i c = DivideInDouble(loadKept(numerator + i), loadKept(denominator + i));
+        Store8(confidence + x0 + i, _mm256_blendv_epi8(c, set(255), loadKept(full + i)));
+      }
+    }
+  }
+  return whole;
+}
+
+// The direction sums with AVX2, for terms whose window sums along a row fit 15 bits: each row's
+// terms in 16-bit lanes, their sums over the window along the row from running sums (taken
+// modulo 2^16, which the differences of two of them undo exactly), and the window sums as
+// running sums of those down the columns, kept per term, as Orient reads them.
+
+// 16 bytes from q as 16-bit lanes.
+inline __m256i Widen16(const uint8_t* q) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+inline __m256i AbsDiff16(__m256i a, __m256i b) { return _mm256_abs_epi16(_mm256_sub_epi16(a, b)); }
+inline __m256i Load16(const int16_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
+inline void Store16(int16_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
+
+// The four terms of columns 1 .. w − 2 of row m (w ≥ 18) at terms[c × stride + lead + x]; the
+// last sixteen columns end at w − 2 and write again what the ones before wrote.
+inline void TermRow16(const uint8_t* up, const uint8_t* m, const uint8_t* dn, int w, int16_t* terms, int stride,
+                      int lead) {
+  for (int step = 1;; step += 16) {
+    const int x = std::min(step, w - 17);
+    const __m256i c = Widen16(m + x);
+    const __m256i s0 = _mm256_add_epi16(AbsDiff16(c, Widen16(m + x - 1)), AbsDiff16(c, Widen16(m + x + 1)));
+    const __m256i s1 = _mm256_add_epi16(AbsDiff16(c, Widen16(up + x - 1)), AbsDiff16(c, Widen16(dn + x + 1)));
+    const __m256i s2 = _mm256_add_epi16(AbsDiff16(c, Widen16(up + x)), AbsDiff16(c, Widen16(dn + x)));
+    const __m256i s3 = _mm256_add_epi16(AbsDiff16(c, Widen16(up + x + 1)), AbsDiff16(c, Widen16(dn + x - 1)));
+    int16_t* at = terms + lead + x;
+    Store16(at, s0);
+    Store16(at + stride, s1);
+    Store16(at + 2 * stride, s2);
+    Store16(at + 3 * stride, s3);
+    if (x == w - 17) return;
+  }
+}
+
+// Running sums modulo 2^16 of n (a multiple of 16) 16-bit values: sums[i] = terms[0] + ... + terms[i].
+inline void RunningSums16(const int16_t* terms, int n, int16_t* sums) {
+  // Byte indices of the last 16-bit lane of each 128-bit half, repeated over the half.
+  const __m256i last = _mm256_setr_epi8(14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15,
+                                        14, 15, 14, 15, 14, 15, 14, 15, 14, 15, 14, 15);
+  __m256i carry = _mm256_setzero_si256();
+  for (int i = 0; i < n; i += 16) {
+    __m256i v = Load16(terms + i);
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+    // Each half now holds its own running sums; the low half's total goes on to the high half.
+    const __m256i totals = _mm256_shuffle_epi8(v, last);
+    v = _mm256_add_epi16(v, _mm256_permute2x128_si256(totals, totals, 0x08));
+    Store16(sums + i, _mm256_add_epi16(v, carry));
+    carry = _mm256_add_epi16(carry, _mm256_add_epi16(totals, _mm256_permute2x128_si256(totals, totals, 0x01)));
+  }
+}
+
+// window[x] = sums[x + span] − sums[x] for x in 0 .. w − 1, sixteen at a time (w rounded up).
+inline void WindowAlongRow16(const int16_t* sums, int w, int span, int16_t* window) {
+  for (int x = 0; x < w; x += 16) Store16(window + x, _mm256_sub_epi16(Load16(sums + x + span), Load16(sums + x)));
+}
+
+// column[x] += enter[x] − leave[x] (either may be nullptr for none) for x in 0 .. w − 1.
+inline void SlideColumns(const int16_t* enter, const int16_t* leave, int w, int32_t* column) {
+  const __m128i none = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m128i in = enter ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(enter + x)) : none;
+    const __m128i out = leave ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(leave + x)) : none;
+    const __m128i change = _mm_sub_epi16(in, out);
+    __m256i* at = reinterpret_cast<__m256i*>(column + x);
+    _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), _mm256_cvtepi16_epi32(change)));
+  }
+  for (; x < w; ++x) column[x] += (enter ? enter[x] : 0) - (leave ? leave[x] : 0);
+}
+
+// The sums along row m of its four terms over windows of `span` = 2a + 1 columns, into
+// sums[c × sumStride + x]; terms and running are 4 × stride values, terms 0 outside columns
+// 1 .. w − 2 (placed a + 1 further on), stride a multiple of 16 of at least the row rounded up
+// to 16 plus span.
+inline void RowWindowSums16(const uint8_t* up, const uint8_t* m, const uint8_t* dn, int w, int span, int16_t* terms,
+                            int16_t* running, int stride, int16_t* sums, int sumStride) {
+  TermRow16(up, m, dn, w, terms, stride, (span + 1) / 2);
+  for (int c = 0; c < 4; ++c) {
+    RunningSums16(terms + c * stride, stride, running + c * stride);
+    WindowAlongRow16(running + c * stride, w, span, sums + c * sumStride);
+  }
+}
+
+}  // namespace avx2
+
+#pragma GCC pop_options
+
+// FourSumRow: with AVX2 where the processor has it, the pixels past its last eight with SSE2.
+template <bool WithConfidence>
+inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
+                       int32_t flatLimit, uint8_t* orientation, uint8_t* confidence) {
+  const int done = RidgeFlowSimd::Avx2()
+                       ? avx2::FourSumRowWide<WithConfidence>(s0, s1, s2, s3, w, flatLimit, orientation, confidence)
+                       : 0;
+  if (done < w)
+    FourSumRowBaseline<WithConfidence>(s0 + done, s1 + done, s2 + done, s3 + done, w - done, flatLimit,
+                                       orientation + done, WithConfidence ? confidence + done : confidence);
 }
 
 // Four sums of 0 .. 255 × 112211 divided by 112211, truncating: n × 19597217 / 2^41, which is
@@ -477,8 +730,14 @@ class DirectionSums {
  public:
   DirectionSums(RidgeFlowMemory::Buffers& b, int w, int h, int a, bool squared)
       : b_(b), w_(w), h_(h), a_(a), squared_(squared), lead_(std::max(a + 1, 6)),
-        narrow_(!squared && WindowSumFits(w, h, a, kMaxAbsoluteTerm * 255)) {
+        narrow_(!squared && WindowSumFits(w, h, a, kMaxAbsoluteTerm * 255)),
+        wide_(narrow_ && w >= 18 && a <= kWideRadius && RidgeFlowSimd::Avx2()) {
     std::fill_n(b_.columns.get(), 4 * static_cast<size_t>(w), 0);
+    if (wide_) {
+      // The window sums run down the columns from 0; the terms' padding stays 0.
+      std::fill_n(b_.window.get(), 4 * static_cast<size_t>(w), 0);
+      std::fill_n(b_.termRow.get(), 4 * TermStride(w, a), int16_t{0});
+    }
   }
 
   // FourSumOrientation of every pixel of the row last advanced (diagonal sums weighted by 71/100,
@@ -513,6 +772,7 @@ class DirectionSums {
   void Advance(int y, Fetch&& fetch) {
     for (const int last = std::min(h_ - 1, y + lead_); copied_ <= last; ++copied_)
       b_.ring.Store(copied_, fetch(copied_), w_);
+    if (wide_) return SlideWide(y);
     SlideWindow(
         y, a_, h_, [this](int r) { Terms<1>(r); }, [this](int r) { Terms<-1>(r); });
     // Window sums along the row from the running sums of the columns, four terms to a vector:
@@ -558,6 +818,35 @@ class DirectionSums {
   int32_t* Sum(int c) const { return b_.window.get() + static_cast<size_t>(c) * w_; }
 
  private:
+  // The AVX2 sums: row r's sums along the row, made when it enters the window.
+  int16_t* RowSums(int r) const {
+    return b_.rowSums.get() + static_cast<size_t>(r % RingRows(a_, h_)) * 4 * RowSumStride(w_);
+  }
+  const int16_t* Enter(int r) {
+    if (r < 1 || r > h_ - 2) return nullptr;
+    const size_t stride = TermStride(w_, a_);
+    avx2::RowWindowSums16(b_.ring[r - 1], b_.ring[r], b_.ring[r + 1], w_, 2 * a_ + 1, b_.termRow.get(),
+                          b_.termRow.get() + 4 * stride, static_cast<int>(stride), RowSums(r),
+                          static_cast<int>(RowSumStride(w_)));
+    return RowSums(r);
+  }
+  // Rows y + a in and y − a − 1 out, as SlideWindow takes them, in one step down the columns.
+  void SlideWide(int y) {
+    const auto slide = [this](const int16_t* in, const int16_t* out) {
+      const size_t stride = RowSumStride(w_);
+      if (!in && !out) return;
+      for (int c = 0; c < 4; ++c)
+        avx2::SlideColumns(in ? in + c * stride : nullptr, out ? out + c * stride : nullptr, w_, Sum(c));
+    };
+    if (y == 0) {
+      for (int r = 0; r <= a_ && r < h_; ++r) slide(Enter(r), nullptr);
+      return;
+    }
+    const int out = y - a_ - 1;
+    const int16_t* in = y + a_ < h_ ? Enter(y + a_) : nullptr;
+    slide(in, out >= 1 && out <= h_ - 2 ? RowSums(out) : nullptr);
+  }
+
   template <int Sign>
   void Terms(int r) {
     if (r < 1 || r > h_ - 2) return;
@@ -572,6 +861,7 @@ class DirectionSums {
   bool squared_;
   int lead_;
   bool narrow_;
+  bool wide_;  // the AVX2 sums
   int copied_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "fpalgo/orientation.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
+#include "simd_paths.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
 
@@ -59,7 +60,7 @@ void ExpectSame(int w, int h, const ImageRows& got, const Pixels& expected, cons
   EXPECT_EQ(mismatches, 0) << what;
 }
 
-TEST(Enhancement, EveryStageEqualsThePlainRule) {
+TEST(Enhancement, EveryStageEqualsThePlainRule) { fpalgo_test::OnBothPaths([] {
   for (const auto& c : kSizes) {
     SCOPED_TRACE(Describe(c));
     const int w = c.w, h = c.h;
@@ -116,7 +117,7 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) {
     ExpectSame(w, h, repair, repaired, "repair");
     ExpectSame(w, h, scratch, counts, "counts after the repair");
   }
-}
+}); }
 
 // Every map byte at every edge: maps of one byte (bit 7 set in places), and of one byte with a
 // lone other one in every eight and another near the right edge, so kernels reach past each side and

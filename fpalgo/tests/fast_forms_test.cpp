@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "../src/ridge_flow.h"
+#include "flow_reference.h"
+#include "simd_paths.h"
 
 namespace {
 
+using fpalgo_test::OnBothPaths;
+
 // Rows of sums of every kind the 32-bit row may meet: ties of small sums, four equal sums, zeros
 // and sums up to the largest it accepts (INT32_MAX / 255); flat limits below, at and above them;
-// rows of every length modulo four, so the pixels past the last four-pixel step are checked too.
-TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) {
+// rows of every length modulo eight, so the pixels past the last eight- and four-pixel steps are
+// checked too.
+TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) { OnBothPaths([] {
   constexpr int kW = 256;
   const int32_t largest = std::numeric_limits<int32_t>::max() / 255;
   std::mt19937 gen(2109);
@@ -29,7 +34,7 @@ TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) {
       if (kind == 3 && x % 3 == 0) s[1][x] = s[2][x] = s[3][x] = s[0][x];  // four equal
     }
     const int64_t flat = round % 5 == 0 ? -1 : static_cast<int64_t>(gen() % span);
-    const int w = kW - round % 7;
+    const int w = kW - round % 9;
     fpalgo::FourSumRow<true>(s[0].data(), s[1].data(), s[2].data(), s[3].data(), w, static_cast<int32_t>(flat),
                              orientation.data(), confidence.data());
     fpalgo::FourSumRow<false>(s[0].data(), s[1].data(), s[2].data(), s[3].data(), w, -1, orientationOnly.data(),
@@ -42,6 +47,34 @@ TEST(FourSumRow, EqualsTheRuleInSixtyFourBits) {
       ASSERT_EQ(orientationOnly[x], r.orientation) << round << " " << x;
       ASSERT_EQ(confidence[x], r.confidence) << round << " " << x;
     }
+  }
+}); }
+
+// The largest terms, 510 along a row and down a column of a checkerboard, at the widest radius
+// whose sums along a row fit 16 bits (63 × 510 = 32130) and one beyond it; random binary pixels in
+// part of the image make every term's sums differ.
+TEST(DirectionSums, LargestTermsAtTheWidestRadiiEqualTheFullWindowSums) {
+  constexpr int kW = 66, kH = 24;
+  std::mt19937 gen(2112);
+  fpalgo_test::Pixels src(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      src[y * kW + x] = static_cast<uint8_t>(x > 40 && y > 12 ? (gen() % 2) * 255 : (x + y) % 2 * 255);
+  for (const int radius : {31, 32}) {
+    SCOPED_TRACE(radius);
+    const int64_t flat = 2 * int64_t{2 * radius + 1} * (2 * radius + 1);
+    std::vector<fpalgo::FourSum> expected;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) expected.push_back(fpalgo_test::ReferencePixel(src, kW, kH, x, y, radius, false, flat));
+    OnBothPaths([&] {
+      fpalgo::ImageRows img = fpalgo_test::Rows(kW, kH, src), map = fpalgo::Alloc2D(kW, kH);
+      ASSERT_TRUE(fpalgo::PixelOrientationSingleScale(kW, kH, img, map, radius, 1));
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          ASSERT_EQ(map[y][x], expected[y * kW + x].orientation) << x << " " << y;
+          ASSERT_EQ(img[y][x], expected[y * kW + x].confidence) << x << " " << y;
+        }
+    });
   }
 }
 

@@ -13,6 +13,7 @@
 #include "fpalgo/image.h"
 #include "flow_reference.h"
 #include "rows_fixture.h"
+#include "simd_paths.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
 
@@ -62,8 +63,10 @@ struct WindowCase {
 
 // Sizes that touch every clipped edge: fewer rows than a kernel ring, radii below 5, a radius
 // beyond the image (whose windows are all the whole image: level 1 puts their sums between the
-// nominal radius's flat limit and the limit of a radius cut to the image), one block.
-const WindowCase kWindowCases[] = {{23, 9, 3}, {9, 40, 2}, {17, 17, 0}, {31, 12, 40, 1}, {40, 30, 16}, {64, 37, 6}};
+// nominal radius's flat limit and the limit of a radius cut to the image), one block; radii 0 and
+// 1 on rows wide enough for sixteen columns at a time.
+const WindowCase kWindowCases[] = {{23, 9, 3},   {9, 40, 2},  {17, 17, 0}, {31, 12, 40, 1},
+                                   {40, 30, 16}, {64, 37, 6}, {20, 11, 0}, {33, 14, 1}};
 
 std::string Describe(const WindowCase& c) {
   return std::to_string(c.w) + " x " + std::to_string(c.h) + ", radius " + std::to_string(c.radius);
@@ -76,7 +79,7 @@ Pixels RandomMap(int w, int h, uint32_t seed) {
   return m;
 }
 
-TEST(PixelOrientation, EveryFieldEqualsTheFullWindowSums) {
+TEST(PixelOrientation, EveryFieldEqualsTheFullWindowSums) { fpalgo_test::OnBothPaths([] {
   for (const auto& c : kWindowCases) {
     SCOPED_TRACE(Describe(c));
     const uint8_t level = c.flatLevel;
@@ -103,10 +106,10 @@ TEST(PixelOrientation, EveryFieldEqualsTheFullWindowSums) {
       }
     EXPECT_EQ(mismatches, 0);
   }
-}
+}); }
 
 // The two-scale path: directions at radius1 (squared or not), confidences at radius2.
-TEST(PixelOrientation, TwoScalesRunTheDirectionAndConfidenceFields) {
+TEST(PixelOrientation, TwoScalesRunTheDirectionAndConfidenceFields) { fpalgo_test::OnBothPaths([] {
   const int w = 30, h = 21;
   const Pixels src = testing_support::RandomImage(w, h, 33, 0, 255);
   const Pixels map0 = RandomMap(w, h, 8);
@@ -119,7 +122,7 @@ TEST(PixelOrientation, TwoScalesRunTheDirectionAndConfidenceFields) {
         ASSERT_EQ(img[y][x], ReferencePixel(src, w, h, x, y, 7, false, 2 * 15 * 15 * 2).confidence);
       }
   }
-}
+}); }
 
 // Squared differences reach 2 × 255² per term: at radius 63 a 256 × 360 window sum still fits
 // 32 bits (127² × 130050), at 64 it could not and the field is refused, touching nothing.
