@@ -165,6 +165,10 @@ TEST(FingerGenerator, NoRidgeEndsOrForksButAtTheSites) {
         }
     }
     EXPECT_GT(squares, 200);
+    // The walks cannot see a ridge along the loop's centre line, which the phase only touches:
+    // the core ends the innermost valley, so the pattern there is light, or a ridge would end
+    // at the core.
+    EXPECT_GT(std::cos(img.phase(img.singularX, img.singularY)), 0.9);
   }
 }
 
@@ -182,7 +186,7 @@ TEST(FingerGenerator, ThePatternIsSmoothAwayFromTheSitesAndTheCore) {
     for (double y = 2.5; y < img.height - 2; y += 1.25)
       for (double x = 2.5; x < img.width - 2; x += 1.25) {
         if (!InsidePrint(img, x, y, 2) || NearestSite(img, x, y) < 8 ||
-            std::hypot(x - img.singularX, y - img.singularY) < 12)
+            std::hypot(x - img.singularX, y - img.singularY) < 4)
           continue;
         const double here = 2 * c(x, y);
         for (const auto& d : {std::pair<double, double>{h, 0}, {0, h}, {h, h}, {h, -h}})
