@@ -220,7 +220,7 @@ TEST(PlainExtraction, FaintFingersAroundTheTextureLimit) {
   const struct {
     uint32_t seed;
     double amplitude, noise;
-  } fingers[] = {{5, 4.5, 12}, {3, 5.5, 16}, {3, 4, 12}, {3, 4, 14}};
+  } fingers[] = {{6, 5.5, 16}, {3, 4.5, 14}, {3, 4, 14}, {1, 4, 14}};
   for (const auto& f : fingers) {
     SCOPED_TRACE("seed " + std::to_string(f.seed) + " amplitude " + std::to_string(f.amplitude));
     const testing_support::RidgeImage finger = SmallFinger(96, 120, f.seed, f.amplitude, f.noise);
@@ -230,7 +230,7 @@ TEST(PlainExtraction, FaintFingersAroundTheTextureLimit) {
 
 // Fingers whose skeletons have branch points the repair changes, and minutiae with them.
 TEST(PlainExtraction, FingersWithRepairedSkeletons) {
-  for (uint32_t seed : {6u, 7u}) {
+  for (uint32_t seed : {4u, 6u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const testing_support::RidgeImage finger = SmallFinger(72, 96, seed);
     ExpectSame(72, 96, finger.pixels, {"preset 1000", Preset(1000)});

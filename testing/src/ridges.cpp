@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <random>
 
@@ -123,17 +124,46 @@ namespace {
 
 // The finger before it is moved: a loop whose half-line points downwards, ridges bent by a
 // gentle sideways sway, and the dislocations of the planted minutiae.
+//
+// The loop's phase folds along its half-line (it is k·distance, so its gradient turns over there),
+// and cos φ stays smooth across that line only where φ is a multiple of π.  A plain atan2 around
+// each site would shift the phase along the line and make ridges merge or end on it, and at the
+// core.  So each dislocation is taken in the plane slit along the half-line, opened by a square
+// root into a half-plane: there the site and its mirror image make a phase that winds once around
+// the site and is 0 on the whole slit, so the centre line stays a valley and the core a loop.
 struct FingerField {
   double coreX, coreY, rayAngle, k, sway;
   std::vector<PlantedMinutia> sites;
 
   double Bend(double y) const { return sway * std::sin((y - coreY) / 70.0); }
-  double Base(double x, double y) const { return k * RayDistance(x + Bend(y), y, coreX, coreY, rayAngle); }
+  // k·distance to the half-line, except that above the core the distance along the line counts
+  // half near the core (back to whole some periods away): the innermost arch then stands a
+  // period from the core, not half of one, and is not smoothed away where the flow turns.
+  double Base(double x, double y) const {
+    const double vx = x + Bend(y) - coreX, vy = y - coreY;
+    const double along = vx * std::cos(rayAngle) + vy * std::sin(rayAngle);
+    const double across = vx * std::sin(rayAngle) - vy * std::cos(rayAngle);
+    if (along > 0) return k * std::fabs(across);
+    const double stretch = 1 + std::exp(-std::hypot(vx, vy) / 20);
+    return k * std::hypot(across, along / stretch);
+  }
+  // The point in the opened half-plane (real part ≥ 0): the slit maps onto the imaginary axis.
+  std::complex<double> Opened(double x, double y) const {
+    const std::complex<double> z(x + Bend(y) - coreX, y - coreY);
+    return std::sqrt(z * std::polar(1.0, kPi - rayAngle));
+  }
+  std::vector<std::complex<double>> openedSites;  // once the sites are settled
+  double Own(size_t i, double x, double y) const {
+    const std::complex<double> w = Opened(x, y);
+    const std::complex<double> ws = openedSites.empty() ? Opened(sites[i].x, sites[i].y) : openedSites[i];
+    // −(w − ws)(w + conj ws) is real and positive wherever w lies on the imaginary axis.
+    return sites[i].sign * std::arg(-(w - ws) * (w + std::conj(ws)));
+  }
   // φ at (x, y) with the dislocations of every site but `skip`.
   double Phase(double x, double y, size_t skip = static_cast<size_t>(-1)) const {
     double phi = Base(x, y);
     for (size_t i = 0; i < sites.size(); ++i)
-      if (i != skip) phi += sites[i].sign * std::atan2(y - sites[i].y, x - sites[i].x);
+      if (i != skip) phi += Own(i, x, y);
     return phi;
   }
 };
@@ -143,10 +173,11 @@ struct StripeField {
   double kx, ky;
   std::vector<PlantedMinutia> sites;
 
+  double Own(size_t i, double x, double y) const { return sites[i].sign * std::atan2(y - sites[i].y, x - sites[i].x); }
   double Phase(double x, double y, size_t skip = static_cast<size_t>(-1)) const {
     double phi = kx * x + ky * y;
     for (size_t i = 0; i < sites.size(); ++i)
-      if (i != skip) phi += sites[i].sign * std::atan2(y - sites[i].y, x - sites[i].x);
+      if (i != skip) phi += Own(i, x, y);
     return phi;
   }
 };
@@ -163,9 +194,11 @@ void SettleSites(Field& f) {
       const double gx = Wrap(f.Phase(s.x + h, s.y, i) - f.Phase(s.x - h, s.y, i)) / (2 * h);
       const double gy = Wrap(f.Phase(s.x, s.y + h, i) - f.Phase(s.x, s.y - h, i)) / (2 * h);
       const double extra = std::atan2(gy, gx) - s.sign * kPi / 2;
-      // Near the site I ≈ cos(φ + sign·θ): dark towards θ with φ + sign·θ = π.  An ending's
-      // ridge runs to the extra side, a bifurcation's valley does.
-      const double target = s.type == 0 ? kPi - s.sign * extra : -s.sign * extra;
+      // Near the site I ≈ cos(φ + own), own the site's dislocation, which winds once around it:
+      // dark where φ + own = π.  An ending's ridge runs to the extra side, a bifurcation's valley
+      // does; own is read just off the site on that side.
+      const double own = f.Own(i, s.x + 1e-3 * std::cos(extra), s.y + 1e-3 * std::sin(extra));
+      const double target = s.type == 0 ? kPi - own : -own;
       const double miss = Wrap(target - f.Phase(s.x, s.y, i));
       const double g2 = gx * gx + gy * gy;
       s.x += miss * gx / g2;
@@ -221,6 +254,8 @@ RidgeImage Finger(const FingerOptions& o) {
       }
     }
   }
+
+  for (const PlantedMinutia& s : f.sites) f.openedSites.push_back(f.Opened(s.x, s.y));
 
   // Moving: image point p shows the finger at q = R⁻¹(p − c − shift) + c.
   const double turn = o.rotation * kStep, cs = std::cos(turn), sn = std::sin(turn);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +73,126 @@ TEST(StripeGenerator, EveryPlantedSiteShowsInThePixels) {
       EXPECT_LE(std::min(along, 120 - along), 3.0) << m.direction;
     }
     ExpectSitesShow(img);
+  }
+}
+
+bool InsidePrint(const RidgeImage& img, double x, double y, double inset) {
+  const double c = std::cos(img.printAngle * kStep), s = std::sin(img.printAngle * kStep);
+  const double vx = x - img.printCx, vy = y - img.printCy;
+  const double ex = (c * vx + s * vy) / (img.printRx - inset), ey = (-s * vx + c * vy) / (img.printRy - inset);
+  return ex * ex + ey * ey <= 1 && x >= 1 && y >= 1 && x < img.width - 1 && y < img.height - 1;
+}
+
+double NearestSite(const RidgeImage& img, double x, double y) {
+  double d = 1e9;
+  for (const auto& m : img.minutiae) d = std::min(d, std::hypot(x - m.x, y - m.y));
+  return d;
+}
+
+// Clean fingers, some of them turned and shifted.
+const FingerOptions kCleanFingers[] = {
+    {256, 360, 1, 0, 0, 0, 70, 0, 0}, {256, 360, 2, 0, 0, 0, 70, 0, 0}, {256, 360, 3, 0, 0, 0, 70, 0, 0},
+    {256, 360, 4, 0, 0, 0, 70, 0, 0}, {256, 360, 6, 0, 0, 0, 70, 0, 0}, {256, 360, 8, 0, 0, 0, 70, 0, 0},
+    {256, 360, 11, 20, 9, -7, 70, 0, 0}, {256, 360, 12, 230, -12, 5, 70, 0, 0}};
+
+// Ridge centre lines (φ ≡ π) crossed between (x0, y0) and (x1, y1), in steps of 0.1 px.
+int CentreLinesCrossed(const RidgeImage& img, double x0, double y0, double x1, double y1) {
+  const int steps = static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 10);
+  int crossed = 0;
+  double c = std::cos(img.phase(x0, y0)), s = std::sin(img.phase(x0, y0));
+  for (int i = 1; i <= steps; ++i) {
+    const double phi = img.phase(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    const double c1 = std::cos(phi), s1 = std::sin(phi);
+    crossed += c < 0 && c1 < 0 && (s < 0) != (s1 < 0);
+    c = c1;
+    s = s1;
+  }
+  return crossed;
+}
+
+// A ridge centre line that runs through a square crosses its edges twice; one that ends inside,
+// once.  Around a dislocation every level line of φ starts once, so a square's count is odd
+// exactly when it holds an odd number of sites: any other ending or fork (the core included,
+// which a loop has none of) shows as a square of the wrong parity.  Two lattices of squares, the
+// second shifted by half a square, leave no site-free spot unwalked.
+TEST(FingerGenerator, NoRidgeEndsOrForksButAtTheSites) {
+  const double side = 16;
+  for (const FingerOptions& o : kCleanFingers) {
+    const RidgeImage img = testing_support::Finger(o);
+    SCOPED_TRACE(::testing::Message() << "seed " << o.seed << ", rotation " << o.rotation);
+    int squares = 0;
+    for (double shift : {0.0, side / 2}) {
+      const int nx = static_cast<int>((img.width - shift) / side), ny = static_cast<int>((img.height - shift) / side);
+      const auto corner = [&](int i, int j, double& x, double& y) {
+        x = shift + i * side;
+        y = shift + j * side;
+      };
+      // Crossings along every lattice edge, each walked once.
+      std::vector<int> across(static_cast<size_t>(nx + 1) * (ny + 1)), down(across.size());
+      for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+          double x, y;
+          corner(i, j, x, y);
+          if (!InsidePrint(img, x, y, 2)) continue;
+          if (i < nx && InsidePrint(img, x + side, y, 2)) across[j * (nx + 1) + i] = CentreLinesCrossed(img, x, y, x + side, y);
+          if (j < ny && InsidePrint(img, x, y + side, 2)) down[j * (nx + 1) + i] = CentreLinesCrossed(img, x, y, x, y + side);
+        }
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          double x0, y0;
+          corner(i, j, x0, y0);
+          if (!InsidePrint(img, x0, y0, 2) || !InsidePrint(img, x0 + side, y0, 2) ||
+              !InsidePrint(img, x0, y0 + side, 2) || !InsidePrint(img, x0 + side, y0 + side, 2))
+            continue;
+          // A site or the core within 2 px of the walk is left to the other lattice.
+          int sites = 0;
+          bool nearWalk = false;
+          const auto place = [&](double px, double py) {
+            const double dx = std::max({x0 - px, px - x0 - side, 0.0}), dy = std::max({y0 - py, py - y0 - side, 0.0});
+            const double edge = std::min({std::fabs(px - x0), std::fabs(px - x0 - side), std::fabs(py - y0),
+                                          std::fabs(py - y0 - side)});
+            const bool in = dx == 0 && dy == 0;
+            nearWalk = nearWalk || (in ? edge < 2 : std::hypot(dx, dy) < 2);
+            return in;
+          };
+          for (const auto& m : img.minutiae) sites += place(m.x, m.y);
+          place(img.singularX, img.singularY);
+          if (nearWalk) continue;
+          ++squares;
+          const int crossed = across[j * (nx + 1) + i] + across[(j + 1) * (nx + 1) + i] + down[j * (nx + 1) + i] +
+                              down[j * (nx + 1) + i + 1];
+          EXPECT_EQ(crossed % 2, sites % 2) << "square at (" << x0 << ", " << y0 << ")";
+        }
+    }
+    EXPECT_GT(squares, 200);
+    // The walks cannot see a ridge along the loop's centre line, which the phase only touches:
+    // the core ends the innermost valley, so the pattern there is light, or a ridge would end
+    // at the core.
+    EXPECT_GT(std::cos(img.phase(img.singularX, img.singularY)), 0.9);
+  }
+}
+
+// The drawn pattern has no crease: where the phase folds (the loop's centre line) and cos φ is
+// not ±1 there, the ridges turn over and merge or end.  A smooth pattern's second difference of
+// cos φ over h is at most (h·|∇φ|)² + h²·|∇²φ|, about 0.02 at h = 0.1 px for the periods of a
+// finger (down to some 5 px beside a site); a crease gives up to 2h·|∇φ|·|sin φ|, about 0.1.
+TEST(FingerGenerator, ThePatternIsSmoothAwayFromTheSitesAndTheCore) {
+  const double h = 0.1;
+  for (const FingerOptions& o : kCleanFingers) {
+    const RidgeImage img = testing_support::Finger(o);
+    SCOPED_TRACE(::testing::Message() << "seed " << o.seed << ", rotation " << o.rotation);
+    const auto c = [&img](double x, double y) { return std::cos(img.phase(x, y)); };
+    double worst = 0;
+    for (double y = 2.5; y < img.height - 2; y += 1.25)
+      for (double x = 2.5; x < img.width - 2; x += 1.25) {
+        if (!InsidePrint(img, x, y, 2) || NearestSite(img, x, y) < 8 ||
+            std::hypot(x - img.singularX, y - img.singularY) < 4)
+          continue;
+        const double here = 2 * c(x, y);
+        for (const auto& d : {std::pair<double, double>{h, 0}, {0, h}, {h, h}, {h, -h}})
+          worst = std::max(worst, std::fabs(c(x + d.first, y + d.second) + c(x - d.first, y - d.second) - here));
+      }
+    EXPECT_LT(worst, 0.04);
   }
 }
 
