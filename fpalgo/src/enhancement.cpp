@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "fpalgo/kernel_tables.h"
 #include "kernel_paths.h"
@@ -262,22 +263,28 @@ struct RangeKernelTable {
     constexpr int kHalf = kReach * kSpan + kReach;
     constexpr int kCentre = kHalf, kDummy = kHalf + 1;
     static int32_t weight[kKernelDirections][kDummy + 1];  // of every orientation at every position
+    uint64_t taps[kKernelDirections][2] = {};               // its taps, as bits
     for (int c = 0; c < kKernelDirections; ++c) {
       std::fill_n(weight[c], kDummy + 1, 0);
       weight[c][kCentre] = KernelCentreWeight[c];
-      for (int k = 0; k < KernelTapCount[c]; ++k)
-        weight[c][(KernelTapDy[c][k] + kReach) * kSpan + KernelTapDx[c][k] + kReach] = KernelTapWeight[c][k];
+      for (int k = 0; k < KernelTapCount[c]; ++k) {
+        const int q = (KernelTapDy[c][k] + kReach) * kSpan + KernelTapDx[c][k] + kReach;
+        weight[c][q] = KernelTapWeight[c][k];
+        taps[c][q / 64] |= uint64_t{1} << (q % 64);
+      }
     }
     for (int cls = 0; cls < kClasses; ++cls) {
       const int range = 8 << cls;
       for (int b = 0; b < kKernelDirections; ++b) {
+        uint64_t used[2] = {};
+        for (int i = 0; i < range; ++i)
+          for (int h = 0; h < 2; ++h) used[h] |= taps[(b + i) % kKernelDirections][h];
         int position[2 * kMaxPairs], n = 0;
         position[n++] = kCentre;
         for (int q = 0; q < kHalf; ++q) {
-          bool used = false;
-          for (int i = 0; i < range; ++i) used = used || weight[(b + i) % kKernelDirections][q] > 0;
-          if (used && n == 2 * kMaxPairs) fits = false;
-          if (used && n < 2 * kMaxPairs) position[n++] = q;
+          if (!(used[q / 64] >> (q % 64) & 1)) continue;
+          if (n == 2 * kMaxPairs) fits = false;
+          if (n < 2 * kMaxPairs) position[n++] = q;
         }
         if (n % 2) position[n++] = kDummy;
         pairs[cls][b] = n / 2;
@@ -396,26 +403,37 @@ FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int32_t* o, const int32_
                                                   PairWeights<Class>(w, index.b, index.upperB)));
 }
 
+// The sums of the range kernel of class Class from orientation b, Pairs position pairs long,
+// over the sixteen pixels from p, each lane along orientation b + its index; unrolled.
+template <int Class, int Pairs>
+FPALGO_AVX2 void RangeSums(const WideKernels& k, const uint8_t* p, int b, const RangeIndex& index, __m256i& sumA,
+                           __m256i& sumB) {
+  constexpr int kRange = 8 << Class;
+  const int32_t* o = k.offset[Class][b];
+  const int32_t* w = Class ? k.table.weight16[b][0] : k.table.weight8[b][0];
+  // The centre by itself with the first position, then the other pairs.
+  const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + o[2]), Widen16(p + o[3]));
+  sumA = _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), PairWeights<Class>(w, index.a, index.upperA));
+  sumB = _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), PairWeights<Class>(w, index.b, index.upperB));
+  for (int j = 1; j < Pairs; ++j) AddPair<Class>(p, o + 4 * j, w + kRange * j, index, sumA, sumB);
+}
+
+template <int Class, int... Pairs>
+FPALGO_AVX2 void RangeSumsOf(int pairs, const WideKernels& k, const uint8_t* p, int b, const RangeIndex& index,
+                             __m256i& sumA, __m256i& sumB, std::integer_sequence<int, Pairs...>) {
+  // Every range holds 1 .. kMaxPairs pairs.
+  (void)((pairs == Pairs + 1 && (RangeSums<Class, Pairs + 1>(k, p, b, index, sumA, sumB), true)) || ...);
+}
+
 // The range kernel of class Class from orientation b over the sixteen pixels from p, each lane
-// along orientation b + its byte of `index`; the sums divided by 112211, or by the lanes' own
+// along orientation b + its byte of `lanes`; the sums divided by 112211, or by the lanes' own
 // divisors (sixteen, pixel by pixel) where given.  The sixteen results as bytes.
 template <int Class>
 FPALGO_AVX2 __m128i RangeLanes(const WideKernels& k, const uint8_t* p, int b, __m128i lanes, const int32_t* divisors) {
-  constexpr int kRange = 8 << Class;
-  const int32_t* o = k.offset[Class][b];
-  const int pairs = k.table.pairs[Class][b];
-  const int32_t* w = Class ? k.table.weight16[b][0] : k.table.weight8[b][0];
   const RangeIndex index(lanes);
-  // The centre by itself with the first position, then the other pairs, two at a time.
-  const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + o[2]), Widen16(p + o[3]));
-  __m256i sumA = _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), PairWeights<Class>(w, index.a, index.upperA));
-  __m256i sumB = _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), PairWeights<Class>(w, index.b, index.upperB));
-  int j = 1;
-  for (; j + 2 <= pairs; j += 2) {
-    AddPair<Class>(p, o + 4 * j, w + kRange * j, index, sumA, sumB);
-    AddPair<Class>(p, o + 4 * j + 4, w + kRange * j + kRange, index, sumA, sumB);
-  }
-  if (j < pairs) AddPair<Class>(p, o + 4 * j, w + kRange * j, index, sumA, sumB);
+  __m256i sumA = _mm256_setzero_si256(), sumB = _mm256_setzero_si256();
+  RangeSumsOf<Class>(k.table.pairs[Class][b], k, p, b, index, sumA, sumB,
+                     std::make_integer_sequence<int, RangeKernelTable::kMaxPairs>{});
   __m256i qA, qB;
   if (divisors) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors));
@@ -431,24 +449,90 @@ FPALGO_AVX2 __m128i RangeLanes(const WideKernels& k, const uint8_t* p, int b, __
 }
 
 // The lanes of `lanes` whose orientations d lie within 16 of each other once turned by `turn`
-// (0 or 60) modulo 120: true, with the range's first orientation and each lane's index into it.
-FPALGO_AVX2 inline bool FitRange(__m128i d, __m128i lanes, int turn, int& b, __m128i& index) {
+// (0..119) modulo 120: their span (largest less smallest index), with the range's first
+// orientation and each lane's index into it; −1 when they do not.
+FPALGO_AVX2 inline int FitRange(__m128i d, __m128i lanes, int turn, int& b, __m128i& index) {
   const __m128i all = _mm_set1_epi8(-1);
   const __m128i t = _mm_add_epi8(d, _mm_set1_epi8(static_cast<char>(turn)));
   const __m128i turned = _mm_min_epu8(t, _mm_sub_epi8(t, _mm_set1_epi8(kKernelDirections)));
   const int lowest = SmallestByte(_mm_or_si128(turned, _mm_andnot_si128(lanes, all)));
-  const int highest = 255 - SmallestByte(_mm_xor_si128(_mm_and_si128(turned, lanes), all));
-  if (highest - lowest >= 16) return false;
-  b = (lowest + kKernelDirections - turn) % kKernelDirections;
+  const int span = 255 - SmallestByte(_mm_xor_si128(_mm_and_si128(turned, lanes), all)) - lowest;
+  if (span >= 16) return -1;
+  b = lowest >= turn ? lowest - turn : lowest + kKernelDirections - turn;
   index = _mm_sub_epi8(turned, _mm_set1_epi8(static_cast<char>(lowest)));
-  return true;
+  return span;
+}
+
+// The edge divisors of the sixteen pixels from x along their orientations dd, in a row on the
+// edge road: 112211, but those of the eight pixels nearest a side, and near the top or bottom the
+// row's; the corners there, which the general rule must count, are taken out of `directed`.
+void LaneDivisors(const Window13& s, int w, int x, const uint8_t* dd, int32_t* divisors, __m128i& directed) {
+  std::fill_n(divisors, 16, kKernelTotal);
+  if (s.rowDivisor) {
+    alignas(16) uint8_t kept[16];
+    for (int i = 0; i < 16; ++i) {
+      const bool corner = x + i < kReach || x + i >= w - kReach;
+      kept[i] = corner ? 0 : 0xFF;
+      if (!corner && dd[i] < kKernelDirections) divisors[i] = s.rowDivisor[dd[i]][s.rowLane];
+    }
+    directed = _mm_and_si128(directed, _mm_load_si128(reinterpret_cast<const __m128i*>(kept)));
+    return;
+  }
+  const EdgeDivisorTable& edge = EdgeDivisors();
+  for (int i = 0; i < 8 - x; ++i)
+    if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kLeftEdge][dd[i]][x + i];
+  for (int i = std::max(0, w - 8 - x); i < 16; ++i)
+    if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kRightEdge][dd[i]][x + i - (w - 8)];
 }
 
 // SmoothGroup for the sixteen pixels from x of a row on the edge road, with AVX2: the wanted
 // pixels in as few range kernels as cover their orientations (all of them when they lie within 16
 // of each other, else those within 16 of the first one left, and so on); a pixel alone in its
 // range, NoDirection (or 120..126), and one that the general rule must count (a corner) go by
-// themselves.
+// themselves.  `divisors` are the lanes' own (LaneDivisors), or nullptr for 112211 in all.
+FPALGO_AVX2 void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted, __m128i d, __m128i directed,
+                                 const uint8_t* dd, const int32_t* divisors, uint8_t* out) {
+  __m128i pending = _mm_and_si128(wanted, directed);
+  unsigned single = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(directed, wanted)));
+  const uint8_t* p = s.centre + x;
+  __m128i result = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+  bool whole = true;  // all pending lanes may still fit one range
+  while (const unsigned todo = static_cast<unsigned>(_mm_movemask_epi8(pending))) {
+    __m128i run = pending, index = _mm_setzero_si128();
+    int b = 0;
+    int span = -1;
+    if (whole) {
+      span = FitRange(d, run, 0, b, index);
+      if (span < 0) span = FitRange(d, run, 60, b, index);
+      whole = false;
+    }
+    if (span < 0) {
+      // The lanes within 7 below and 8 above the first one left.
+      const int first = dd[__builtin_ctz(todo)];
+      const int turn = first > 7 ? kKernelDirections + 7 - first : 7 - first;
+      const __m128i t = _mm_add_epi8(d, _mm_set1_epi8(static_cast<char>(turn)));
+      const __m128i turned = _mm_min_epu8(t, _mm_sub_epi8(t, _mm_set1_epi8(kKernelDirections)));
+      run = _mm_and_si128(pending, _mm_cmpeq_epi8(_mm_min_epu8(turned, _mm_set1_epi8(15)), turned));
+      span = FitRange(d, run, turn, b, index);
+    }
+    pending = _mm_andnot_si128(run, pending);
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(run));
+    if ((bits & (bits - 1)) == 0) {
+      single |= bits;
+      continue;
+    }
+    const __m128i smoothed = span < 8 ? RangeLanes<0>(*s.wide, p, b, index, divisors)
+                                      : RangeLanes<1>(*s.wide, p, b, index, divisors);
+    result = _mm_blendv_epi8(result, smoothed, run);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+  const bool inner = !divisors;
+  for (; single; single &= single - 1) {
+    const int i = __builtin_ctz(single);
+    out[x + i] = inner && dd[i] < kKernelDirections ? SmoothInner(s, x + i, dd[i]) : SmoothPixel(s, w, x + i, dd[i]);
+  }
+}
+
 FPALGO_AVX2 void SmoothGroupWide(const Window13& s, int w, int x, const RowPick& pick, uint8_t* out) {
   const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi8(-1);
@@ -461,70 +545,27 @@ FPALGO_AVX2 void SmoothGroupWide(const Window13& s, int w, int x, const RowPick&
   __m128i directed = _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(kKernelDirections), d), _mm_cmpgt_epi8(d, _mm_set1_epi8(-1)));
   alignas(16) uint8_t dd[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(dd), d);
-  const bool inner = !s.rowDivisor && x >= kReach && x + 16 <= w - kReach;
+  if (!s.rowDivisor && x >= kReach && x + 16 <= w - kReach) return SmoothLanesWide(s, w, x, wanted, d, directed, dd, nullptr, out);
   alignas(32) int32_t divisors[16];
-  if (!inner) {
-    // 112211, but the edge divisors within 8 of a side, and near the top or bottom the row's
-    // (corners left to the general rule).
-    const __m256i total = _mm256_set1_epi32(kKernelTotal);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(divisors), total);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(divisors + 8), total);
-    const EdgeDivisorTable& edge = EdgeDivisors();
-    if (s.rowDivisor) {
-      alignas(16) uint8_t kept[16];
-      for (int i = 0; i < 16; ++i) {
-        const bool corner = x + i < kReach || x + i >= w - kReach;
-        kept[i] = corner ? 0 : 0xFF;
-        if (!corner && dd[i] < kKernelDirections) divisors[i] = s.rowDivisor[dd[i]][s.rowLane];
-      }
-      directed = _mm_and_si128(directed, _mm_load_si128(reinterpret_cast<const __m128i*>(kept)));
-    } else {
-      for (int i = 0; i < 8 - x; ++i)
-        if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kLeftEdge][dd[i]][x + i];
-      for (int i = std::max(0, w - 8 - x); i < 16; ++i)
-        if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kRightEdge][dd[i]][x + i - (w - 8)];
-    }
-  }
-  __m128i pending = _mm_and_si128(wanted, directed);
-  unsigned single = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(directed, wanted)));
-  const uint8_t* p = s.centre + x;
-  const int32_t* div = inner ? nullptr : divisors;
-  __m128i result = load(out + x);
-  while (const unsigned todo = static_cast<unsigned>(_mm_movemask_epi8(pending))) {
-    __m128i run = pending, index = zero;
-    int b = 0;
-    if (!FitRange(d, run, 0, b, index) && !FitRange(d, run, 60, b, index)) {
-      // The lanes within 7 below and 8 above the first one left.
-      const int first = dd[__builtin_ctz(todo)];
-      const int turn = first > 7 ? kKernelDirections + 7 - first : 7 - first;
-      const __m128i t = _mm_add_epi8(d, _mm_set1_epi8(static_cast<char>(turn)));
-      const __m128i turned = _mm_min_epu8(t, _mm_sub_epi8(t, _mm_set1_epi8(kKernelDirections)));
-      run = _mm_and_si128(pending, _mm_cmpeq_epi8(_mm_min_epu8(turned, _mm_set1_epi8(15)), turned));
-      FitRange(d, run, turn, b, index);
-    }
-    pending = _mm_andnot_si128(run, pending);
-    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(run));
-    if ((bits & (bits - 1)) == 0) {
-      single |= bits;
-      continue;
-    }
-    const int highest = 255 - SmallestByte(_mm_xor_si128(_mm_and_si128(index, run), all));
-    const __m128i smoothed = highest < 8 ? RangeLanes<0>(*s.wide, p, b, index, div) : RangeLanes<1>(*s.wide, p, b, index, div);
-    result = _mm_blendv_epi8(result, smoothed, run);
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
-  for (; single; single &= single - 1) {
-    const int i = __builtin_ctz(single);
-    out[x + i] = inner && dd[i] < kKernelDirections ? SmoothInner(s, x + i, dd[i]) : SmoothPixel(s, w, x + i, dd[i]);
-  }
+  LaneDivisors(s, w, x, dd, divisors, directed);
+  SmoothLanesWide(s, w, x, wanted, d, directed, dd, divisors, out);
 }
 
 // SmoothRow of a row on the edge road, sixteen pixels at a time (the last sixteen overlapping the
 // sixteen before).
 FPALGO_AVX2 void SmoothRowWide(const Window13& s, int w, const RowPick& pick, uint8_t* out) {
+  const auto group = [&](int x) {
+    // Groups with no count due cost no more than this look.
+    const __m128i bits = _mm_set1_epi8(kCountBits);
+    if (pick.counts && _mm_movemask_epi8(_mm_cmpeq_epi8(
+                           _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pick.counts + x)), bits),
+                           _mm_setzero_si128())) == 0xFFFF)
+      return;
+    SmoothGroupWide(s, w, x, pick, out);
+  };
   int x = 0;
-  for (; x + 16 <= w; x += 16) SmoothGroupWide(s, w, x, pick, out);
-  if (x < w) SmoothGroupWide(s, w, w - 16, pick, out);
+  for (; x + 16 <= w; x += 16) group(x);
+  if (x < w) group(w - 16);
 }
 
 // Smooths the pixels of row y that `pick` wants, eight at a time (the last eight may overlap the
