@@ -490,7 +490,7 @@ void LaneDivisors(const Window13& s, int w, int x, const uint8_t* dd, int32_t* d
 // of each other, else those within 16 of the first one left, and so on); a pixel alone in its
 // range, NoDirection (or 120..126), and one that the general rule must count (a corner) go by
 // themselves.  `divisors` are the lanes' own (LaneDivisors), or nullptr for 112211 in all.
-FPALGO_AVX2 void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted, __m128i d, __m128i directed,
+FPALGO_AVX2 inline __attribute__((always_inline)) void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted, __m128i d, __m128i directed,
                                  const uint8_t* dd, const int32_t* divisors, uint8_t* out) {
   __m128i pending = _mm_and_si128(wanted, directed);
   unsigned single = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(directed, wanted)));
@@ -533,7 +533,7 @@ FPALGO_AVX2 void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted
   }
 }
 
-FPALGO_AVX2 void SmoothGroupWide(const Window13& s, int w, int x, const RowPick& pick, uint8_t* out) {
+FPALGO_AVX2 inline __attribute__((always_inline)) void SmoothGroupWide(const Window13& s, int w, int x, const RowPick& pick, uint8_t* out) {
   const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi8(-1);
   const __m128i wanted =
@@ -554,18 +554,16 @@ FPALGO_AVX2 void SmoothGroupWide(const Window13& s, int w, int x, const RowPick&
 // SmoothRow of a row on the edge road, sixteen pixels at a time (the last sixteen overlapping the
 // sixteen before).
 FPALGO_AVX2 void SmoothRowWide(const Window13& s, int w, const RowPick& pick, uint8_t* out) {
-  const auto group = [&](int x) {
+  const __m128i bits = _mm_set1_epi8(kCountBits), zero = _mm_setzero_si128();
+  for (int x = 0; x < w; x += 16) {
+    const int at = std::min(x, w - 16);
     // Groups with no count due cost no more than this look.
-    const __m128i bits = _mm_set1_epi8(kCountBits);
-    if (pick.counts && _mm_movemask_epi8(_mm_cmpeq_epi8(
-                           _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pick.counts + x)), bits),
-                           _mm_setzero_si128())) == 0xFFFF)
-      return;
-    SmoothGroupWide(s, w, x, pick, out);
-  };
-  int x = 0;
-  for (; x + 16 <= w; x += 16) group(x);
-  if (x < w) group(w - 16);
+    if (pick.counts &&
+        _mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pick.counts + at)), bits), zero)) == 0xFFFF)
+      continue;
+    SmoothGroupWide(s, w, at, pick, out);
+  }
 }
 
 // Smooths the pixels of row y that `pick` wants, eight at a time (the last eight may overlap the
@@ -606,7 +604,10 @@ class KernelRing {
   KernelRing(RidgeFlowMemory::Buffers& b, int w, int h, const WideKernels* wide) : b_(b), w_(w), h_(h), wide_(wide) {}
 
   template <typename Fetch>
+  // Rows passed over are not copied: only rows y − 6 .. y + 6 are read, and a row not yet copied
+  // has not been written yet.
   Window13 Advance(int y, Fetch&& fetch) {
+    copied_ = std::max(copied_, y - kReach);
     for (const int last = std::min(h_ - 1, y + kReach); copied_ <= last; ++copied_)
       b_.ring.Store(copied_, fetch(copied_), w_);
     Window13 window(y, w_, h_, b_);
@@ -807,12 +808,11 @@ bool RepairRidges(int w, int h, ImageRows& rows, const OrientationMap& map, Imag
     found = false;
     KernelRing ring(*b, w, h, wide.get());
     for (int y = 0; y < h; ++y) {
-      const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
-      const uint8_t* m = map[y];
       uint8_t* counts = scratch[y];
       if (!RowDue(counts, w)) continue;
       found = true;
-      SmoothRow(source, w, {m, 0x7F, counts}, rows[y]);
+      const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
+      SmoothRow(source, w, {map[y], 0x7F, counts}, rows[y]);
       CountDown(counts, w);
     }
   }

@@ -196,14 +196,21 @@ TEST_P(KernelPath, NeighbouringOrientationsEqualThePlainRule) {
       ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, map)));
       ExpectSame(w, h, rows, expected, "oriented smoothing");
 
-      Pixels counts = testing_support::RandomImage(w, h, static_cast<uint32_t>(jitter + h));
-      for (auto& c : counts) c = static_cast<uint8_t>((c & ~7) | (c % 5));
-      Pixels repaired = src, plainCounts = counts;
-      fpalgo_test::plain::RepairRidges(repaired, map, plainCounts, w, h);
-      ImageRows repair = Rows(w, h, src), scratch = Rows(w, h, counts);
-      ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, Rows(w, h, map), scratch));
-      ExpectSame(w, h, repair, repaired, "repair");
-      ExpectSame(w, h, scratch, plainCounts, "counts after the repair");
+      // Counts in every row, and only in bands of rows, so that sweeps pass over rows whose
+      // neighbours they smooth.
+      for (const bool bands : {false, true}) {
+        Pixels counts = testing_support::RandomImage(w, h, static_cast<uint32_t>(jitter + h));
+        for (int i = 0; i < w * h; ++i) {
+          const bool due = !bands || (i / w) % 20 < 2;
+          counts[i] = static_cast<uint8_t>((counts[i] & ~7) | (due ? counts[i] % 5 : 0));
+        }
+        Pixels repaired = src, plainCounts = counts;
+        fpalgo_test::plain::RepairRidges(repaired, map, plainCounts, w, h);
+        ImageRows repair = Rows(w, h, src), scratch = Rows(w, h, counts);
+        ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, Rows(w, h, map), scratch));
+        ExpectSame(w, h, repair, repaired, bands ? "repair in bands" : "repair");
+        ExpectSame(w, h, scratch, plainCounts, "counts after the repair");
+      }
     }
     Pixels rings(src.size());
     for (int y = 0; y < h; ++y)
