@@ -262,8 +262,10 @@ struct RangeKernelTable {
     // Taps (dy, dx) at (dy + 6) × 13 + dx + 6, all below kHalf; then the centre and the dummy.
     constexpr int kHalf = kReach * kSpan + kReach;
     constexpr int kCentre = kHalf, kDummy = kHalf + 1;
-    static int32_t weight[kKernelDirections][kDummy + 1];  // of every orientation at every position
-    uint64_t taps[kKernelDirections][2] = {};               // its taps, as bits
+    // The weight of every orientation at every position (static: too large for the stack; made
+    // once, under the guard of the table's own construction), and its taps as bits.
+    static int32_t weight[kKernelDirections][kDummy + 1];
+    uint64_t taps[kKernelDirections][2] = {};
     for (int c = 0; c < kKernelDirections; ++c) {
       std::fill_n(weight[c], kDummy + 1, 0);
       weight[c][kCentre] = KernelCentreWeight[c];
@@ -310,27 +312,33 @@ const RangeKernelTable& RangeKernels() {
 }
 
 // The range kernels' points as offsets at the ring's stride, made once per stage call: for each
-// position pair its four points, +first, −first, +second, −second.
+// position pair its four points, +first, −first, +second, −second.  In 16 bits, which hold them
+// for rows of up to 5000 bytes (the stages fall back to SSE2 beyond), to keep the stack small.
 struct WideKernels {
+  static constexpr int kWidestStride = 5000;
   const RangeKernelTable& table = RangeKernels();
-  int32_t offset[RangeKernelTable::kClasses][kKernelDirections][4 * RangeKernelTable::kMaxPairs];
+  int16_t offset[RangeKernelTable::kClasses][kKernelDirections][4 * RangeKernelTable::kMaxPairs];
 
   explicit WideKernels(int stride) {
     for (int cls = 0; cls < RangeKernelTable::kClasses; ++cls)
       for (int b = 0; b < kKernelDirections; ++b)
         for (int j = 0; j < 2 * table.pairs[cls][b]; ++j) {
-          const int32_t o = table.dy[cls][b][j] * stride + table.dx[cls][b][j];
-          offset[cls][b][2 * j] = o;
-          offset[cls][b][2 * j + 1] = -o;
+          const int o = table.dy[cls][b][j] * stride + table.dx[cls][b][j];
+          offset[cls][b][2 * j] = static_cast<int16_t>(o);
+          offset[cls][b][2 * j + 1] = static_cast<int16_t>(-o);
         }
   }
 };
+static_assert(WideKernels::kWidestStride * kReach + kReach <= 32767, "offsets fit 16 bits");
 
 std::atomic<bool> forceBaseline{false};
 
-bool UseWideKernels() { return WideKernelsAvailable() && !forceBaseline.load(std::memory_order_relaxed) && RangeKernels().fits; }
+bool UseWideKernels() {
+  return WideKernelsAvailable() && !forceBaseline.load(std::memory_order_relaxed) && RangeKernels().fits;
+}
 
 #define FPALGO_AVX2 __attribute__((target("avx2")))
+#define FPALGO_AVX2_INLINE FPALGO_AVX2 inline __attribute__((always_inline))
 
 // Sixteen 32-bit sums of 0 .. 255 × 112211 divided by 112211 as KernelQuotients does.
 FPALGO_AVX2 inline __m256i KernelQuotients16(__m256i sums) {
@@ -370,7 +378,8 @@ FPALGO_AVX2 inline __m256i PairWeights(const int32_t* w, __m256i index, __m256 u
     (void)upper;
     return first;
   } else {
-    const __m256i second = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8)), index);
+    const __m256i second =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8)), index);
     return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), upper));
   }
 }
@@ -393,7 +402,7 @@ struct RangeIndex {
 // Adds one position pair of a range kernel to the sums of the sixteen pixels from p: o holds its
 // four points, w its weights.
 template <int Class>
-FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int32_t* o, const int32_t* w, const RangeIndex& index,
+FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int16_t* o, const int32_t* w, const RangeIndex& index,
                                 __m256i& sumA, __m256i& sumB) {
   const __m256i first = _mm256_add_epi16(Widen16(p + o[0]), Widen16(p + o[1]));
   const __m256i second = _mm256_add_epi16(Widen16(p + o[2]), Widen16(p + o[3]));
@@ -409,7 +418,7 @@ template <int Class, int Pairs>
 FPALGO_AVX2 void RangeSums(const WideKernels& k, const uint8_t* p, int b, const RangeIndex& index, __m256i& sumA,
                            __m256i& sumB) {
   constexpr int kRange = 8 << Class;
-  const int32_t* o = k.offset[Class][b];
+  const int16_t* o = k.offset[Class][b];
   const int32_t* w = Class ? k.table.weight16[b][0] : k.table.weight8[b][0];
   // The centre by itself with the first position, then the other pairs.
   const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + o[2]), Widen16(p + o[3]));
@@ -485,13 +494,13 @@ void LaneDivisors(const Window13& s, int w, int x, const uint8_t* dd, int32_t* d
     if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kRightEdge][dd[i]][x + i - (w - 8)];
 }
 
-// SmoothGroup for the sixteen pixels from x of a row on the edge road, with AVX2: the wanted
-// pixels in as few range kernels as cover their orientations (all of them when they lie within 16
-// of each other, else those within 16 of the first one left, and so on); a pixel alone in its
-// range, NoDirection (or 120..126), and one that the general rule must count (a corner) go by
-// themselves.  `divisors` are the lanes' own (LaneDivisors), or nullptr for 112211 in all.
-FPALGO_AVX2 inline __attribute__((always_inline)) void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted, __m128i d, __m128i directed,
-                                 const uint8_t* dd, const int32_t* divisors, uint8_t* out) {
+// Smooths the wanted ones of the sixteen pixels from x along their orientations d (dd in memory)
+// in as few range kernels as cover them: all at once when they lie within 16 of each other, else
+// those within 16 of the first one left, and so on; a pixel alone in its range, and those not
+// `directed` (NoDirection, 120..126, corners), go by themselves.  `divisors` are the lanes' own
+// (LaneDivisors), or nullptr for 112211 in every lane.
+FPALGO_AVX2_INLINE void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted, __m128i d, __m128i directed,
+                                        const uint8_t* dd, const int32_t* divisors, uint8_t* out) {
   __m128i pending = _mm_and_si128(wanted, directed);
   unsigned single = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(directed, wanted)));
   const uint8_t* p = s.centre + x;
@@ -533,19 +542,22 @@ FPALGO_AVX2 inline __attribute__((always_inline)) void SmoothLanesWide(const Win
   }
 }
 
-FPALGO_AVX2 inline __attribute__((always_inline)) void SmoothGroupWide(const Window13& s, int w, int x, const RowPick& pick, uint8_t* out) {
+// SmoothGroup for the sixteen pixels from x of a row on the edge road, with AVX2.
+FPALGO_AVX2_INLINE void SmoothGroupWide(const Window13& s, int w, int x, const RowPick& pick, uint8_t* out) {
   const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi8(-1);
+  const __m128i bits = _mm_set1_epi8(kCountBits);
   const __m128i wanted =
-      pick.counts ? _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(load(pick.counts + x), _mm_set1_epi8(kCountBits)), zero), all)
-                  : all;
+      pick.counts ? _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(load(pick.counts + x), bits), zero), all) : all;
   if (!_mm_movemask_epi8(wanted)) return;
   const __m128i d = _mm_and_si128(load(pick.direction + x), _mm_set1_epi8(static_cast<char>(pick.mask)));
   // Bytes of 128 and more (mask 0xFF) are NoDirection too: signed, they are below 0.
-  __m128i directed = _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(kKernelDirections), d), _mm_cmpgt_epi8(d, _mm_set1_epi8(-1)));
+  __m128i directed =
+      _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(kKernelDirections), d), _mm_cmpgt_epi8(d, _mm_set1_epi8(-1)));
   alignas(16) uint8_t dd[16];
   _mm_store_si128(reinterpret_cast<__m128i*>(dd), d);
-  if (!s.rowDivisor && x >= kReach && x + 16 <= w - kReach) return SmoothLanesWide(s, w, x, wanted, d, directed, dd, nullptr, out);
+  if (!s.rowDivisor && x >= kReach && x + 16 <= w - kReach)
+    return SmoothLanesWide(s, w, x, wanted, d, directed, dd, nullptr, out);
   alignas(32) int32_t divisors[16];
   LaneDivisors(s, w, x, dd, divisors, directed);
   SmoothLanesWide(s, w, x, wanted, d, directed, dd, divisors, out);
@@ -626,7 +638,9 @@ class KernelRing {
 class MaybeWide {
  public:
   MaybeWide(const RidgeFlowMemory::Buffers& b, int w, int h) {
-    if (w >= kEdgeRoadWidth && h >= kEdgeRoadHeight && UseWideKernels()) kernels_ = new (&storage_) WideKernels(b.ring.stride());
+    const bool fits = w >= kEdgeRoadWidth && h >= kEdgeRoadHeight && b.ring.stride() <= WideKernels::kWidestStride;
+    if (fits && UseWideKernels())
+      kernels_ = new (&storage_) WideKernels(b.ring.stride());
   }
   MaybeWide(const MaybeWide&) = delete;
   MaybeWide& operator=(const MaybeWide&) = delete;
