@@ -67,7 +67,11 @@ void ExpectSame(int w, int h, const ImageRows& got, const Pixels& expected, cons
 class KernelPath : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!GetParam() && !fpalgo::WideKernelsAvailable()) GTEST_SKIP() << "no AVX2 here";
+    if (!GetParam() && !fpalgo::WideKernelsAvailable()) {
+      // Only where the processor (or the system) has no AVX2.
+      EXPECT_FALSE(__builtin_cpu_supports("avx2"));
+      GTEST_SKIP() << "no AVX2 here";
+    }
     fpalgo::ForceBaselineKernels(GetParam());
   }
   void TearDown() override { fpalgo::ForceBaselineKernels(false); }
