@@ -252,8 +252,8 @@ struct RangeKernelTable {
   static constexpr int kMaxPairs = 12;  // 22 taps in the widest union of sixteen, and the centre
   static constexpr int kClasses = 2;    // ranges of 8 and of 16 orientations
   int pairs[kClasses][kKernelDirections];
-  int8_t dy[kClasses][kKernelDirections][2 * kMaxPairs];
-  int8_t dx[kClasses][kKernelDirections][2 * kMaxPairs];
+  int8_t dy[kClasses][kKernelDirections][2 * kMaxPairs] = {};  // 0 past the last position
+  int8_t dx[kClasses][kKernelDirections][2 * kMaxPairs] = {};
   alignas(32) int32_t weight8[kKernelDirections][kMaxPairs][8];
   alignas(32) int32_t weight16[kKernelDirections][kMaxPairs][16];
   bool fits = true;
@@ -311,22 +311,27 @@ const RangeKernelTable& RangeKernels() {
   return table;
 }
 
-// The range kernels' points as offsets at the ring's stride, made once per stage call: for each
-// position pair its four points, +first, −first, +second, −second.  In 16 bits, which hold them
-// for rows of up to 5000 bytes (the stages fall back to SSE2 beyond), to keep the stack small.
+// The range kernels' points as offsets at the ring's stride, made once per stage call: each
+// position as + (its point) and − (the mirrored point), in the tables' order.  In 16 bits, which
+// hold them for rows of up to 5000 bytes (the stages fall back to SSE2 beyond), to keep the stack
+// small.
 struct WideKernels {
   static constexpr int kWidestStride = 5000;
+  static constexpr int kPositions = RangeKernelTable::kClasses * kKernelDirections * 2 * RangeKernelTable::kMaxPairs;
   const RangeKernelTable& table = RangeKernels();
-  int16_t offset[RangeKernelTable::kClasses][kKernelDirections][4 * RangeKernelTable::kMaxPairs];
+  int16_t plus[RangeKernelTable::kClasses][kKernelDirections][2 * RangeKernelTable::kMaxPairs];
+  int16_t minus[RangeKernelTable::kClasses][kKernelDirections][2 * RangeKernelTable::kMaxPairs];
 
   explicit WideKernels(int stride) {
-    for (int cls = 0; cls < RangeKernelTable::kClasses; ++cls)
-      for (int b = 0; b < kKernelDirections; ++b)
-        for (int j = 0; j < 2 * table.pairs[cls][b]; ++j) {
-          const int o = table.dy[cls][b][j] * stride + table.dx[cls][b][j];
-          offset[cls][b][2 * j] = static_cast<int16_t>(o);
-          offset[cls][b][2 * j + 1] = static_cast<int16_t>(-o);
-        }
+    // Flat loops over every entry (the unused ones are 0), which the compiler vectorises.
+    const int8_t* dy = &table.dy[0][0][0];
+    const int8_t* dx = &table.dx[0][0][0];
+    int16_t* p = &plus[0][0][0];
+    int16_t* m = &minus[0][0][0];
+    for (int i = 0; i < kPositions; ++i) {
+      p[i] = static_cast<int16_t>(dy[i] * stride + dx[i]);
+      m[i] = static_cast<int16_t>(-p[i]);
+    }
   }
 };
 static_assert(WideKernels::kWidestStride * kReach + kReach <= 32767, "offsets fit 16 bits");
@@ -399,13 +404,14 @@ struct RangeIndex {
   }
 };
 
-// Adds one position pair of a range kernel to the sums of the sixteen pixels from p: o holds its
-// four points, w its weights.
+// Adds one position pair of a range kernel to the sums of the sixteen pixels from p: plus and
+// minus hold its points, w its weights.
 template <int Class>
-FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int16_t* o, const int32_t* w, const RangeIndex& index,
+FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int16_t* plus, const int16_t* minus, const int32_t* w,
+                                const RangeIndex& index,
                                 __m256i& sumA, __m256i& sumB) {
-  const __m256i first = _mm256_add_epi16(Widen16(p + o[0]), Widen16(p + o[1]));
-  const __m256i second = _mm256_add_epi16(Widen16(p + o[2]), Widen16(p + o[3]));
+  const __m256i first = _mm256_add_epi16(Widen16(p + plus[0]), Widen16(p + minus[0]));
+  const __m256i second = _mm256_add_epi16(Widen16(p + plus[1]), Widen16(p + minus[1]));
   sumA = _mm256_add_epi32(sumA, _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second),
                                                   PairWeights<Class>(w, index.a, index.upperA)));
   sumB = _mm256_add_epi32(sumB, _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second),
@@ -418,13 +424,14 @@ template <int Class, int Pairs>
 FPALGO_AVX2 void RangeSums(const WideKernels& k, const uint8_t* p, int b, const RangeIndex& index, __m256i& sumA,
                            __m256i& sumB) {
   constexpr int kRange = 8 << Class;
-  const int16_t* o = k.offset[Class][b];
+  const int16_t* plus = k.plus[Class][b];
+  const int16_t* minus = k.minus[Class][b];
   const int32_t* w = Class ? k.table.weight16[b][0] : k.table.weight8[b][0];
   // The centre by itself with the first position, then the other pairs.
-  const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + o[2]), Widen16(p + o[3]));
+  const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + plus[1]), Widen16(p + minus[1]));
   sumA = _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), PairWeights<Class>(w, index.a, index.upperA));
   sumB = _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), PairWeights<Class>(w, index.b, index.upperB));
-  for (int j = 1; j < Pairs; ++j) AddPair<Class>(p, o + 4 * j, w + kRange * j, index, sumA, sumB);
+  for (int j = 1; j < Pairs; ++j) AddPair<Class>(p, plus + 2 * j, minus + 2 * j, w + kRange * j, index, sumA, sumB);
 }
 
 template <int Class, int... Pairs>
