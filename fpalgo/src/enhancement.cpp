@@ -1,9 +1,11 @@
 #include "fpalgo/enhancement.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "fpalgo/kernel_tables.h"
 #include "ridge_flow.h"
@@ -23,6 +25,8 @@ constexpr int64_t kSingularClearance = 256;  // squared distance from a singular
 constexpr int kEdgeRoadWidth = 24;
 constexpr int kEdgeRoadHeight = 16;
 
+struct WideKernels;
+
 // Source rows around the row y being written, from a doubled ring that holds rows y − 6 .. y + 6:
 // row y + dy at [kReach + dy] (nullptr off the image) and row y in a run of 13 consecutive rows
 // at the ring's stride, from which taps are read at fixed offsets: the ring's own rows when all
@@ -36,6 +40,7 @@ struct Window13 {
   int rowLane = 0;                           // and the row's place in them
   bool edgeRoad = false;
   bool meanInside;  // rows y − 1 .. y + 1 inside
+  const WideKernels* wide = nullptr;  // the AVX2 kernels, where they run
 
   Window13(int y, int w, int h, const RidgeFlowMemory::Buffers& b) : tapOffset(b.tapOffset), pairWeight(b.pairWeight) {
     for (int dy = -kReach; dy <= kReach; ++dy) row[kReach + dy] = y + dy >= 0 && y + dy < h ? b.ring[y + dy] : nullptr;
@@ -236,6 +241,344 @@ void SmoothGroup(const Window13& s, int w, int x, const RowPick& pick, uint8_t* 
   }
 }
 
+// Kernels of 8 or 16 neighbouring orientations b .. b + 7 (or + 15, modulo 120) over the union of
+// their taps, so that sixteen pixels of orientations within such a range take one pass: the
+// centre and the taps, two by two (the centre first, a dummy of weight 0 making the count even),
+// and each pair's weights for every orientation of the range as pmaddwd takes them (the first
+// position's weight in the low half), where a position that is no tap of an orientation weighs 0.
+struct RangeKernelTable {
+  static constexpr int kMaxPairs = 12;  // 22 taps in the widest union of sixteen, and the centre
+  static constexpr int kClasses = 2;    // ranges of 8 and of 16 orientations
+  int pairs[kClasses][kKernelDirections];
+  int8_t dy[kClasses][kKernelDirections][2 * kMaxPairs] = {};  // 0 past the last position
+  int8_t dx[kClasses][kKernelDirections][2 * kMaxPairs] = {};
+  alignas(32) int32_t weight8[kKernelDirections][kMaxPairs][8];
+  alignas(32) int32_t weight16[kKernelDirections][kMaxPairs][16];
+  bool fits = true;
+
+  RangeKernelTable() {
+    // Taps (dy, dx) at (dy + 6) × 13 + dx + 6, all below kHalf; then the centre and the dummy.
+    constexpr int kHalf = kReach * kSpan + kReach;
+    constexpr int kCentre = kHalf, kDummy = kHalf + 1;
+    // The weight of every orientation at every position (static: too large for the stack; made
+    // once, under the guard of the table's own construction), and its taps as bits.
+    static int32_t weight[kKernelDirections][kDummy + 1];
+    uint64_t taps[kKernelDirections][2] = {};
+    for (int c = 0; c < kKernelDirections; ++c) {
+      std::fill_n(weight[c], kDummy + 1, 0);
+      weight[c][kCentre] = KernelCentreWeight[c];
+      for (int k = 0; k < KernelTapCount[c]; ++k) {
+        const int q = (KernelTapDy[c][k] + kReach) * kSpan + KernelTapDx[c][k] + kReach;
+        weight[c][q] = KernelTapWeight[c][k];
+        taps[c][q / 64] |= uint64_t{1} << (q % 64);
+      }
+    }
+    for (int cls = 0; cls < kClasses; ++cls) {
+      const int range = 8 << cls;
+      for (int b = 0; b < kKernelDirections; ++b) {
+        uint64_t used[2] = {};
+        for (int i = 0; i < range; ++i)
+          for (int h = 0; h < 2; ++h) used[h] |= taps[(b + i) % kKernelDirections][h];
+        int position[2 * kMaxPairs], n = 0;
+        position[n++] = kCentre;
+        for (int q = 0; q < kHalf; ++q) {
+          if (!(used[q / 64] >> (q % 64) & 1)) continue;
+          if (n == 2 * kMaxPairs) fits = false;
+          if (n < 2 * kMaxPairs) position[n++] = q;
+        }
+        if (n % 2) position[n++] = kDummy;
+        pairs[cls][b] = n / 2;
+        for (int j = 0; j < n; ++j) {
+          dy[cls][b][j] = static_cast<int8_t>(position[j] < kHalf ? position[j] / kSpan - kReach : 0);
+          dx[cls][b][j] = static_cast<int8_t>(position[j] < kHalf ? position[j] % kSpan - kReach : 0);
+        }
+        for (int j = 0; j < n / 2; ++j)
+          for (int i = 0; i < range; ++i) {
+            const int32_t* wc = weight[(b + i) % kKernelDirections];
+            const auto pair = static_cast<int32_t>(static_cast<uint32_t>(wc[position[2 * j]]) |
+                                                   static_cast<uint32_t>(wc[position[2 * j + 1]]) << 16);
+            (cls ? weight16[b][j][i] : weight8[b][j][i]) = pair;
+          }
+      }
+    }
+  }
+};
+
+const RangeKernelTable& RangeKernels() {
+  static const RangeKernelTable table;
+  return table;
+}
+
+// The range kernels' points as offsets at the ring's stride, made once per stage call: each
+// position as + (its point) and − (the mirrored point), in the tables' order.  In 16 bits, which
+// hold them for rows of up to 5000 bytes (the stages fall back to SSE2 beyond), to keep the stack
+// small.
+struct WideKernels {
+  static constexpr int kWidestStride = 5000;
+  static constexpr int kPositions = RangeKernelTable::kClasses * kKernelDirections * 2 * RangeKernelTable::kMaxPairs;
+  const RangeKernelTable& table = RangeKernels();
+  int16_t plus[RangeKernelTable::kClasses][kKernelDirections][2 * RangeKernelTable::kMaxPairs];
+  int16_t minus[RangeKernelTable::kClasses][kKernelDirections][2 * RangeKernelTable::kMaxPairs];
+
+  explicit WideKernels(int stride) {
+    // Flat loops over every entry (the unused ones are 0), which the compiler vectorises.
+    const int8_t* dy = &table.dy[0][0][0];
+    const int8_t* dx = &table.dx[0][0][0];
+    int16_t* p = &plus[0][0][0];
+    int16_t* m = &minus[0][0][0];
+    for (int i = 0; i < kPositions; ++i) {
+      p[i] = static_cast<int16_t>(dy[i] * stride + dx[i]);
+      m[i] = static_cast<int16_t>(-p[i]);
+    }
+  }
+};
+static_assert(WideKernels::kWidestStride * kReach + kReach <= 32767, "offsets fit 16 bits");
+
+bool UseWideKernels() { return RidgeFlowSimd::Avx2() && RangeKernels().fits; }
+
+#define FPALGO_AVX2 __attribute__((target("avx2")))
+#define FPALGO_AVX2_INLINE FPALGO_AVX2 inline __attribute__((always_inline))
+
+// Sixteen 32-bit sums of 0 .. 255 × 112211 divided by 112211 as KernelQuotients does.
+FPALGO_AVX2 inline __m256i KernelQuotients16(__m256i sums) {
+  const __m256i m = _mm256_set1_epi32(static_cast<int32_t>(kKernelMagic));
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(sums, m), kKernelShift);
+  const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(sums, 32), m), kKernelShift);
+  return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+// Truncating quotients of eight 32-bit lanes in double, exact for 32-bit operands.
+FPALGO_AVX2 inline __m256i DivideInDouble8(__m256i n, __m256i d) {
+  const __m128i lo = _mm256_cvttpd_epi32(
+      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(d))));
+  const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
+                                                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1))));
+  return _mm256_set_m128i(hi, lo);
+}
+
+// The smallest of sixteen bytes.
+FPALGO_AVX2 inline int SmallestByte(__m128i v) {
+  v = _mm_min_epu8(v, _mm_srli_si128(v, 8));
+  return _mm_extract_epi16(_mm_minpos_epu16(_mm_cvtepu8_epi16(v)), 0);
+}
+
+// Sixteen bytes from q widened to 16 bits.
+FPALGO_AVX2 inline __m256i Widen16(const uint8_t* q) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+
+// The weights of one position pair for eight lanes, each from the lane's index into the range:
+// the pair's first eight entries, or for a range of 16 its second eight where `upper` (bit 3 of
+// the index, moved to the sign) is set.
+template <int Class>
+FPALGO_AVX2 inline __m256i PairWeights(const int32_t* w, __m256i index, __m256 upper) {
+  const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)), index);
+  if constexpr (Class == 0) {
+    (void)upper;
+    return first;
+  } else {
+    const __m256i second =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8)), index);
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), upper));
+  }
+}
+
+// The lanes' index into a range, in the two halves pmaddwd leaves its sums in: pixels 0-3 and
+// 8-11, and 4-7 and 12-15; and for a range of 16 bit 3 of each moved to the sign.
+struct RangeIndex {
+  __m256i a, b;
+  __m256 upperA, upperB;
+
+  FPALGO_AVX2 explicit RangeIndex(__m128i index) {
+    const __m256i words = _mm256_cvtepu8_epi16(index);
+    a = _mm256_unpacklo_epi16(words, _mm256_setzero_si256());
+    b = _mm256_unpackhi_epi16(words, _mm256_setzero_si256());
+    upperA = _mm256_castsi256_ps(_mm256_slli_epi32(a, 28));
+    upperB = _mm256_castsi256_ps(_mm256_slli_epi32(b, 28));
+  }
+};
+
+// Adds one position pair of a range kernel to the sums of the sixteen pixels from p: plus and
+// minus hold its points, w its weights.
+template <int Class>
+FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int16_t* plus, const int16_t* minus, const int32_t* w,
+                                const RangeIndex& index,
+                                __m256i& sumA, __m256i& sumB) {
+  const __m256i first = _mm256_add_epi16(Widen16(p + plus[0]), Widen16(p + minus[0]));
+  const __m256i second = _mm256_add_epi16(Widen16(p + plus[1]), Widen16(p + minus[1]));
+  sumA = _mm256_add_epi32(sumA, _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second),
+                                                  PairWeights<Class>(w, index.a, index.upperA)));
+  sumB = _mm256_add_epi32(sumB, _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second),
+                                                  PairWeights<Class>(w, index.b, index.upperB)));
+}
+
+// The sums of the range kernel of class Class from orientation b, Pairs position pairs long,
+// over the sixteen pixels from p, each lane along orientation b + its index; unrolled.
+template <int Class, int Pairs>
+FPALGO_AVX2 void RangeSums(const WideKernels& k, const uint8_t* p, int b, const RangeIndex& index, __m256i& sumA,
+                           __m256i& sumB) {
+  constexpr int kRange = 8 << Class;
+  const int16_t* plus = k.plus[Class][b];
+  const int16_t* minus = k.minus[Class][b];
+  const int32_t* w = Class ? k.table.weight16[b][0] : k.table.weight8[b][0];
+  // The centre by itself with the first position, then the other pairs.
+  const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + plus[1]), Widen16(p + minus[1]));
+  sumA = _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), PairWeights<Class>(w, index.a, index.upperA));
+  sumB = _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), PairWeights<Class>(w, index.b, index.upperB));
+  for (int j = 1; j < Pairs; ++j) AddPair<Class>(p, plus + 2 * j, minus + 2 * j, w + kRange * j, index, sumA, sumB);
+}
+
+template <int Class, int... Pairs>
+FPALGO_AVX2 void RangeSumsOf(int pairs, const WideKernels& k, const uint8_t* p, int b, const RangeIndex& index,
+                             __m256i& sumA, __m256i& sumB, std::integer_sequence<int, Pairs...>) {
+  // Every range holds 1 .. kMaxPairs pairs.
+  (void)((pairs == Pairs + 1 && (RangeSums<Class, Pairs + 1>(k, p, b, index, sumA, sumB), true)) || ...);
+}
+
+// The range kernel of class Class from orientation b over the sixteen pixels from p, each lane
+// along orientation b + its byte of `lanes`; the sums divided by 112211, or by the lanes' own
+// divisors (sixteen, pixel by pixel) where given.  The sixteen results as bytes.
+template <int Class>
+FPALGO_AVX2 __m128i RangeLanes(const WideKernels& k, const uint8_t* p, int b, __m128i lanes, const int32_t* divisors) {
+  const RangeIndex index(lanes);
+  __m256i sumA = _mm256_setzero_si256(), sumB = _mm256_setzero_si256();
+  RangeSumsOf<Class>(k.table.pairs[Class][b], k, p, b, index, sumA, sumB,
+                     std::make_integer_sequence<int, RangeKernelTable::kMaxPairs>{});
+  __m256i qA, qB;
+  if (divisors) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors + 8));
+    qA = DivideInDouble8(sumA, _mm256_permute2x128_si256(lo, hi, 0x20));
+    qB = DivideInDouble8(sumB, _mm256_permute2x128_si256(lo, hi, 0x31));
+  } else {
+    qA = KernelQuotients16(sumA);
+    qB = KernelQuotients16(sumB);
+  }
+  const __m256i q = _mm256_packs_epi32(qA, qB);  // pixels 0-7, then 8-15
+  return _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+}
+
+// The lanes of `lanes` whose orientations d lie within 16 of each other once turned by `turn`
+// (0..119) modulo 120: their span (largest less smallest index), with the range's first
+// orientation and each lane's index into it; −1 when they do not.
+FPALGO_AVX2 inline int FitRange(__m128i d, __m128i lanes, int turn, int& b, __m128i& index) {
+  const __m128i all = _mm_set1_epi8(-1);
+  const __m128i t = _mm_add_epi8(d, _mm_set1_epi8(static_cast<char>(turn)));
+  const __m128i turned = _mm_min_epu8(t, _mm_sub_epi8(t, _mm_set1_epi8(kKernelDirections)));
+  const int lowest = SmallestByte(_mm_or_si128(turned, _mm_andnot_si128(lanes, all)));
+  const int span = 255 - SmallestByte(_mm_xor_si128(_mm_and_si128(turned, lanes), all)) - lowest;
+  if (span >= 16) return -1;
+  b = lowest >= turn ? lowest - turn : lowest + kKernelDirections - turn;
+  index = _mm_sub_epi8(turned, _mm_set1_epi8(static_cast<char>(lowest)));
+  return span;
+}
+
+// The edge divisors of the sixteen pixels from x along their orientations dd, in a row on the
+// edge road: 112211, but those of the eight pixels nearest a side, and near the top or bottom the
+// row's; the corners there, which the general rule must count, are taken out of `directed`.
+void LaneDivisors(const Window13& s, int w, int x, const uint8_t* dd, int32_t* divisors, __m128i& directed) {
+  std::fill_n(divisors, 16, kKernelTotal);
+  if (s.rowDivisor) {
+    alignas(16) uint8_t kept[16];
+    for (int i = 0; i < 16; ++i) {
+      const bool corner = x + i < kReach || x + i >= w - kReach;
+      kept[i] = corner ? 0 : 0xFF;
+      if (!corner && dd[i] < kKernelDirections) divisors[i] = s.rowDivisor[dd[i]][s.rowLane];
+    }
+    directed = _mm_and_si128(directed, _mm_load_si128(reinterpret_cast<const __m128i*>(kept)));
+    return;
+  }
+  const EdgeDivisorTable& edge = EdgeDivisors();
+  for (int i = 0; i < 8 - x; ++i)
+    if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kLeftEdge][dd[i]][x + i];
+  for (int i = std::max(0, w - 8 - x); i < 16; ++i)
+    if (dd[i] < kKernelDirections) divisors[i] = edge.divisor[kRightEdge][dd[i]][x + i - (w - 8)];
+}
+
+// Smooths the wanted ones of the sixteen pixels from x along their orientations d (dd in memory)
+// in as few range kernels as cover them: all at once when they lie within 16 of each other, else
+// those within 16 of the first one left, and so on; a pixel alone in its range, and those not
+// `directed` (NoDirection, 120..126, corners), go by themselves.  `divisors` are the lanes' own
+// (LaneDivisors), or nullptr for 112211 in every lane.
+FPALGO_AVX2_INLINE void SmoothLanesWide(const Window13& s, int w, int x, __m128i wanted, __m128i d, __m128i directed,
+                                        const uint8_t* dd, const int32_t* divisors, uint8_t* out) {
+  __m128i pending = _mm_and_si128(wanted, directed);
+  unsigned single = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(directed, wanted)));
+  const uint8_t* p = s.centre + x;
+  __m128i result = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+  bool whole = true;  // all pending lanes may still fit one range
+  while (const unsigned todo = static_cast<unsigned>(_mm_movemask_epi8(pending))) {
+    __m128i run = pending, index = _mm_setzero_si128();
+    int b = 0;
+    int span = -1;
+    if (whole) {
+      span = FitRange(d, run, 0, b, index);
+      if (span < 0) span = FitRange(d, run, 60, b, index);
+      whole = false;
+    }
+    if (span < 0) {
+      // The lanes within 7 below and 8 above the first one left.
+      const int first = dd[__builtin_ctz(todo)];
+      const int turn = first > 7 ? kKernelDirections + 7 - first : 7 - first;
+      const __m128i t = _mm_add_epi8(d, _mm_set1_epi8(static_cast<char>(turn)));
+      const __m128i turned = _mm_min_epu8(t, _mm_sub_epi8(t, _mm_set1_epi8(kKernelDirections)));
+      run = _mm_and_si128(pending, _mm_cmpeq_epi8(_mm_min_epu8(turned, _mm_set1_epi8(15)), turned));
+      span = FitRange(d, run, turn, b, index);
+    }
+    pending = _mm_andnot_si128(run, pending);
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(run));
+    if ((bits & (bits - 1)) == 0) {
+      single |= bits;
+      continue;
+    }
+    const __m128i smoothed = span < 8 ? RangeLanes<0>(*s.wide, p, b, index, divisors)
+                                      : RangeLanes<1>(*s.wide, p, b, index, divisors);
+    result = _mm_blendv_epi8(result, smoothed, run);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+  const bool inner = !divisors;
+  for (; single; single &= single - 1) {
+    const int i = __builtin_ctz(single);
+    out[x + i] = inner && dd[i] < kKernelDirections ? SmoothInner(s, x + i, dd[i]) : SmoothPixel(s, w, x + i, dd[i]);
+  }
+}
+
+// SmoothGroup for the sixteen pixels from x of a row on the edge road, with AVX2.
+FPALGO_AVX2_INLINE void SmoothGroupWide(const Window13& s, int w, int x, const RowPick& pick, uint8_t* out) {
+  const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi8(-1);
+  const __m128i bits = _mm_set1_epi8(kCountBits);
+  const __m128i wanted =
+      pick.counts ? _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(load(pick.counts + x), bits), zero), all) : all;
+  if (!_mm_movemask_epi8(wanted)) return;
+  const __m128i d = _mm_and_si128(load(pick.direction + x), _mm_set1_epi8(static_cast<char>(pick.mask)));
+  // Bytes of 128 and more (mask 0xFF) are NoDirection too: signed, they are below 0.
+  __m128i directed =
+      _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(kKernelDirections), d), _mm_cmpgt_epi8(d, _mm_set1_epi8(-1)));
+  alignas(16) uint8_t dd[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(dd), d);
+  if (!s.rowDivisor && x >= kReach && x + 16 <= w - kReach)
+    return SmoothLanesWide(s, w, x, wanted, d, directed, dd, nullptr, out);
+  alignas(32) int32_t divisors[16];
+  LaneDivisors(s, w, x, dd, divisors, directed);
+  SmoothLanesWide(s, w, x, wanted, d, directed, dd, divisors, out);
+}
+
+// SmoothRow of a row on the edge road, sixteen pixels at a time (the last sixteen overlapping the
+// sixteen before).
+FPALGO_AVX2 void SmoothRowWide(const Window13& s, int w, const RowPick& pick, uint8_t* out) {
+  const __m128i bits = _mm_set1_epi8(kCountBits), zero = _mm_setzero_si128();
+  for (int x = 0; x < w; x += 16) {
+    const int at = std::min(x, w - 16);
+    // Groups with no count due cost no more than this look.
+    if (pick.counts &&
+        _mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pick.counts + at)), bits), zero)) == 0xFFFF)
+      continue;
+    SmoothGroupWide(s, w, at, pick, out);
+  }
+}
+
 // Smooths the pixels of row y that `pick` wants, eight at a time (the last eight may overlap the
 // eight before, which the ring's pre-pass copy makes harmless): on the edge road every pixel but
 // the corners' (one at a time), else the interior ones, the rest one at a time.
@@ -243,6 +586,7 @@ void SmoothRow(const Window13& s, int w, const RowPick& pick, uint8_t* out) {
   const auto single = [&](int x) {
     if (pick.Wanted(x)) out[x] = SmoothPixel(s, w, x, pick.Direction(x));
   };
+  if (s.wide && s.edgeRoad) return SmoothRowWide(s, w, pick, out);
   int x = 0;
   if (s.edgeRoad) {
     const bool cutRows = s.rowDivisor != nullptr;
@@ -270,20 +614,69 @@ void SmoothRow(const Window13& s, int w, const RowPick& pick, uint8_t* out) {
 // A ring of the pre-pass rows that a kernel reads: row y + 6 is copied before row y is written.
 class KernelRing {
  public:
-  KernelRing(RidgeFlowMemory::Buffers& b, int w, int h) : b_(b), w_(w), h_(h) {}
+  KernelRing(RidgeFlowMemory::Buffers& b, int w, int h, const WideKernels* wide) : b_(b), w_(w), h_(h), wide_(wide) {}
 
   template <typename Fetch>
+  // Rows passed over are not copied: only rows y − 6 .. y + 6 are read, and a row not yet copied
+  // has not been written yet.
   Window13 Advance(int y, Fetch&& fetch) {
+    copied_ = std::max(copied_, y - kReach);
     for (const int last = std::min(h_ - 1, y + kReach); copied_ <= last; ++copied_)
       b_.ring.Store(copied_, fetch(copied_), w_);
-    return Window13(y, w_, h_, b_);
+    Window13 window(y, w_, h_, b_);
+    window.wide = wide_;
+    return window;
   }
 
  private:
   RidgeFlowMemory::Buffers& b_;
   int w_, h_;
+  const WideKernels* wide_;
   int copied_ = 0;
 };
+
+// The AVX2 kernels at the ring's stride where they run (images on the edge road), else nullptr.
+class MaybeWide {
+ public:
+  MaybeWide(const RidgeFlowMemory::Buffers& b, int w, int h) {
+    const bool fits = w >= kEdgeRoadWidth && h >= kEdgeRoadHeight && b.ring.stride() <= WideKernels::kWidestStride;
+    if (fits && UseWideKernels())
+      kernels_ = new (&storage_) WideKernels(b.ring.stride());
+  }
+  MaybeWide(const MaybeWide&) = delete;
+  MaybeWide& operator=(const MaybeWide&) = delete;
+  const WideKernels* get() const { return kernels_; }
+
+ private:
+  alignas(WideKernels) unsigned char storage_[sizeof(WideKernels)];
+  const WideKernels* kernels_ = nullptr;
+};
+
+// Whether any count of a row is not 0, sixteen bytes at a time.
+bool RowDue(const uint8_t* counts, int w) {
+  const __m128i bits = _mm_set1_epi8(kCountBits);
+  __m128i any = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 16 <= w; x += 16)
+    any = _mm_or_si128(any, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + x)), bits));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) != 0xFFFF) return true;
+  for (; x < w; ++x)
+    if (counts[x] & kCountBits) return true;
+  return false;
+}
+
+// One off every count of a row that is not 0.
+void CountDown(uint8_t* counts, int w) {
+  const __m128i bits = _mm_set1_epi8(kCountBits), zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(counts + x);
+    const __m128i c = _mm_loadu_si128(at);
+    const __m128i due = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_and_si128(c, bits), zero), one);
+    _mm_storeu_si128(at, _mm_sub_epi8(c, due));
+  }
+  for (; x < w; ++x) counts[x] = static_cast<uint8_t>(counts[x] - ((counts[x] & kCountBits) != 0));
+}
 
 bool ImagesHold(int w, int h, const ImageRows& a, const ImageRows& b) { return ImageHolds(a, w, h) && ImageHolds(b, w, h); }
 
@@ -294,7 +687,8 @@ bool OrientedSmoothing(int w, int h, ImageRows& rows, const OrientationMap& map,
   RidgeFlowMemory local;
   RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, 0);
   if (!b) return false;
-  KernelRing ring(*b, w, h);
+  const MaybeWide wide(*b, w, h);
+  KernelRing ring(*b, w, h, wide.get());
   for (int y = 0; y < h; ++y) {
     const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
     SmoothRow(source, w, {map[y], 0x7F, nullptr}, rows[y]);
@@ -309,12 +703,14 @@ bool DirectionalSmoothing(int w, int h, ImageRows& rows, int radius, int passes,
   RidgeFlowMemory local;
   RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, a);
   if (!b) return false;
+  const MaybeWide wide(*b, w, h);
   for (int pass = 0; pass < passes; ++pass) {
     DirectionSums sums(*b, w, h, a, false);
     for (int y = 0; y < h; ++y) {
       sums.Advance(y, [&rows](int r) { return rows[r]; });
       // The ring holds at least the six rows on either side of y (radius ≥ 5, or 13 rows).
-      const Window13 source(y, w, h, *b);
+      Window13 source(y, w, h, *b);
+      source.wide = wide.get();
       sums.Orient<false>(-1);
       const uint8_t* orientation = sums.Orientations();
       SmoothRow(source, w, {orientation, 0xFF, nullptr}, rows[y]);
@@ -412,19 +808,17 @@ bool RepairRidges(int w, int h, ImageRows& rows, const OrientationMap& map, Imag
   RidgeFlowMemory local;
   RidgeFlowMemory::Buffers* b = UseMemory(memory, local, w, h, 0);
   if (!b) return false;
+  const MaybeWide wide(*b, w, h);
   for (bool found = true; found;) {
     found = false;
-    KernelRing ring(*b, w, h);
+    KernelRing ring(*b, w, h, wide.get());
     for (int y = 0; y < h; ++y) {
-      const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
-      const uint8_t* m = map[y];
       uint8_t* counts = scratch[y];
-      bool due = false;
-      for (int x = 0; x < w && !due; ++x) due = counts[x] & kCountBits;
-      if (!due) continue;
+      if (!RowDue(counts, w)) continue;
       found = true;
-      SmoothRow(source, w, {m, 0x7F, counts}, rows[y]);
-      for (int x = 0; x < w; ++x) counts[x] = static_cast<uint8_t>(counts[x] - ((counts[x] & kCountBits) != 0));
+      const Window13 source = ring.Advance(y, [&rows](int r) { return rows[r]; });
+      SmoothRow(source, w, {map[y], 0x7F, counts}, rows[y]);
+      CountDown(counts, w);
     }
   }
   return true;

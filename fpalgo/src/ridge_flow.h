@@ -373,10 +373,11 @@ struct RidgeFlowSimd {
     static bool only = false;
     return only;
   }
-  static bool Avx2() {
+  static bool Avx2Present() {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has && !baselineOnly();
+    return has;
   }
+  static bool Avx2() { return Avx2Present() && !baselineOnly(); }
 };
 
 #pragma GCC push_options

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
 
 #include "flow_reference.h"
 #include "fpalgo/alloc.h"
@@ -15,7 +18,7 @@
 #include "fpalgo/orientation.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
-#include "simd_paths.h"
+#include "../src/ridge_flow.h"
 #include "testing/images.h"
 #include "testing/ridges.h"
 
@@ -60,7 +63,20 @@ void ExpectSame(int w, int h, const ImageRows& got, const Pixels& expected, cons
   EXPECT_EQ(mismatches, 0) << what;
 }
 
-TEST(Enhancement, EveryStageEqualsThePlainRule) { fpalgo_test::OnBothPaths([] {
+// The equality tests run on each kernel path: the SSE2 baseline, and AVX2 where the processor has it.
+class KernelPath : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam() && !fpalgo::RidgeFlowSimd::Avx2Present()) GTEST_SKIP() << "no AVX2 here";
+    fpalgo::RidgeFlowSimd::baselineOnly() = GetParam();
+  }
+  void TearDown() override { fpalgo::RidgeFlowSimd::baselineOnly() = false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, KernelPath, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Baseline" : "Wide"; });
+
+TEST_P(KernelPath, EveryStageEqualsThePlainRule) {
   for (const auto& c : kSizes) {
     SCOPED_TRACE(Describe(c));
     const int w = c.w, h = c.h;
@@ -117,13 +133,13 @@ TEST(Enhancement, EveryStageEqualsThePlainRule) { fpalgo_test::OnBothPaths([] {
     ExpectSame(w, h, repair, repaired, "repair");
     ExpectSame(w, h, scratch, counts, "counts after the repair");
   }
-}); }
+}
 
 // Every map byte at every edge: maps of one byte (bit 7 set in places), and of one byte with a
 // lone other one in every eight and another near the right edge, so kernels reach past each side and
 // corner both for groups of pixels sharing a byte and for pixels alone; at the smallest size the
 // edges' groups are kept for, and at one whose last groups overlap.
-TEST(OrientedSmoothing, EveryByteAtEveryEdgeEqualsThePlainRule) {
+TEST_P(KernelPath, EveryByteAtEveryEdgeEqualsThePlainRule) {
   for (const auto& [w, h] : {std::pair{24, 16}, std::pair{27, 19}}) {
     const Pixels src = testing_support::RandomImage(w, h, 1121 + w, 0, 255);
     for (int c = 0; c < 128; ++c)
@@ -141,6 +157,71 @@ TEST(OrientedSmoothing, EveryByteAtEveryEdgeEqualsThePlainRule) {
         ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, map)));
         ExpectSame(w, h, rows, expected, "oriented smoothing");
       }
+  }
+}
+
+// Orientations that drift slowly over the image (through 119 to 0 as well) and jitter by up to
+// `jitter` steps, so that neighbouring pixels hold several orientations close to each other; now
+// and then NoDirection, an unused byte or a background bit.
+Pixels DriftingMap(int w, int h, int jitter, uint32_t seed) {
+  std::mt19937 gen(seed);
+  Pixels m(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int shake = static_cast<int>(gen() % static_cast<uint32_t>(2 * jitter + 1)) - jitter;
+      const uint32_t r = gen();
+      int b = (x / 3 + y / 2 + 100 + shake + 120) % 120;
+      if (r % 61 == 0) b = kNoDirection;
+      if (r % 61 == 1) b = 120 + static_cast<int>(r / 61 % 7);
+      m[y * w + x] = static_cast<uint8_t>(b | (r / 1024 % 4 == 0 ? 0x80 : 0));
+    }
+  return m;
+}
+
+// Neighbouring pixels of different orientations: the oriented smoothing and the repair along
+// drifting maps (the repair with counts 0..4, so that only some of neighbouring pixels are due),
+// and the directional smoothing of rings, whose orientations turn through the half turn.
+TEST_P(KernelPath, NeighbouringOrientationsEqualThePlainRule) {
+  const std::pair<int, int> sizes[] = {{24, 16}, {27, 19}, {40, 30}, {64, 37}, {100, 23}};
+  for (const auto& [w, h] : sizes) {
+    const Pixels src = testing_support::RandomImage(w, h, 1130 + w, 0, 255);
+    for (const int jitter : {0, 2, 5, 9}) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", jitter " + std::to_string(jitter));
+      const Pixels map = DriftingMap(w, h, jitter, static_cast<uint32_t>(w * 10 + jitter));
+      Pixels expected(src.size());
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          expected[y * w + x] = static_cast<uint8_t>(ReferenceSmooth(src, w, h, x, y, map[y * w + x] & 0x7F));
+      ImageRows rows = Rows(w, h, src);
+      ASSERT_TRUE(fpalgo::OrientedSmoothing(w, h, rows, Rows(w, h, map)));
+      ExpectSame(w, h, rows, expected, "oriented smoothing");
+
+      // Counts in every row, and only in bands of rows, so that sweeps pass over rows whose
+      // neighbours they smooth.
+      for (const bool bands : {false, true}) {
+        Pixels counts = testing_support::RandomImage(w, h, static_cast<uint32_t>(jitter + h));
+        for (int i = 0; i < w * h; ++i) {
+          const bool due = !bands || (i / w) % 20 < 2;
+          counts[i] = static_cast<uint8_t>((counts[i] & ~7) | (due ? counts[i] % 5 : 0));
+        }
+        Pixels repaired = src, plainCounts = counts;
+        fpalgo_test::plain::RepairRidges(repaired, map, plainCounts, w, h);
+        ImageRows repair = Rows(w, h, src), scratch = Rows(w, h, counts);
+        ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, Rows(w, h, map), scratch));
+        ExpectSame(w, h, repair, repaired, bands ? "repair in bands" : "repair");
+        ExpectSame(w, h, scratch, plainCounts, "counts after the repair");
+      }
+    }
+    Pixels rings(src.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        rings[y * w + x] = static_cast<uint8_t>(128 + 90 * std::cos(0.9 * std::hypot(x - w / 3.0, y - h / 2.0)));
+    for (const int radius : {5, 9}) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " rings, radius " + std::to_string(radius));
+      ImageRows twice = Rows(w, h, rings);
+      ASSERT_TRUE(fpalgo::DirectionalSmoothing(w, h, twice, radius, 2));
+      ExpectSame(w, h, twice, ReferenceDirectional(rings, w, h, radius, 2), "directional smoothing");
+    }
   }
 }
 
