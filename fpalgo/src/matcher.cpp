@@ -39,13 +39,14 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Appends a match, growing the store by doubling while it may hold more; matches beyond the
-// store's last possible place are counted but not kept.  False when the store cannot grow.
+// Appends a match, growing the store eightfold while it may hold more; matches beyond the
+// store's last possible place are counted but not kept.  False when the store cannot grow.  (A
+// large store is fresh memory every call, so each growth costs its pages: few, large steps.)
 inline bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
   ++ws.matchesFound;
   if (ws.matchCount == ws.store.room) {
     if (ws.store.room >= kMaxStoredMatches) return true;
-    if (!GrowMatchStore(ws, 2 * ws.store.room)) return false;
+    if (!GrowMatchStore(ws, 8 * ws.store.room)) return false;
   }
   ws.store.matches[ws.matchCount++] = match;
   return true;

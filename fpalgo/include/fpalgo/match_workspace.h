@@ -123,6 +123,9 @@ struct MatchStore {
   uint16_t* entryPositions;  // two per aligned match: grouped by first and by second entry
   int32_t* entrySlots;       // two per aligned match: its places in entryPositions
   uint64_t* queued;          // one bit per aligned match (room / 64 + 1 words), for the clustering
+  uint16_t* crowded;         // the aligned matches of the clusters that have to be followed pass by pass
+  uint32_t* entryPair;       // per aligned match: its first entry, and its second entry above 16 bits
+  int32_t* nextOpen;         // room + 1: towards the next aligned match not consumed
   int32_t room;
 };
 
@@ -145,6 +148,18 @@ struct ClusterScratch {
   ClusterWindow* pending;   // entryRoom
   uint16_t* members;        // kMaxClusterSize
   int32_t* markedEntries;   // 2 × kMaxClusterSize
+  // The entries that share matches, joined into groups: per entry, its link towards the group's
+  // root and, at a root, the group's tally.
+  struct Tally {
+    int32_t link;
+    int32_t matches;
+    int32_t firsts, seconds;      // distinct entries of either side
+    int32_t firstSum, secondSum;  // their best weights, summed
+    int32_t best;
+  };
+  Tally* tallies;     // entryRoom
+  int32_t* touched;   // entryRoom: the entries the matches name, in the order first named
+  int32_t* stamp;     // entryRoom: the number of the cluster that last took the entry
 };
 
 // A second-template reference that passed the pair matching's wide scan: its place in the bins,
