@@ -17,7 +17,7 @@ class Clusterer {
  public:
   Clusterer(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch)
       : a_(aligned), state_(store.positionState), positions_(store.entryPositions), slots_(store.entrySlots),
-        queued_(store.queued), pair_(store.entryPair), open_(store.nextOpen), s_(scratch) {}
+        queued_(store.queued), pair_(store.entryPair), open_(store.openMatches), s_(scratch) {}
 
   int64_t Run() {
     std::fill_n(state_, a_.count, uint8_t{0});
@@ -26,7 +26,10 @@ class Clusterer {
     std::fill_n(s_.marked, entries, uint8_t{0});
     std::fill_n(s_.partBest, entries, uint8_t{0});
     std::fill_n(s_.stamp, entries, -1);
-    for (int32_t p = 0; p <= a_.count; ++p) open_[p] = p;
+    // Every match starts open: whole words of ones, and the last word's bits up to the count.
+    const int32_t words = (a_.count + 63) / 64;
+    std::fill_n(open_, words, ~uint64_t{0});
+    if (a_.count % 64) open_[words - 1] = (uint64_t{1} << (a_.count % 64)) - 1;
     for (int32_t p = 0; p < a_.count; ++p)
       pair_[p] = At(p).firstEntry | static_cast<uint32_t>(a_.firstEntries + At(p).secondEntry) << 16;
     int64_t total = 0;
@@ -160,19 +163,9 @@ class Clusterer {
     return waiting_ > 0;
   }
 
-  // The first match from p on that no cluster has consumed, halving the path on the way.
-  int32_t Open(int32_t p) {
-    while (open_[p] != p) {
-      open_[p] = open_[open_[p]];
-      p = open_[p];
-    }
-    return p;
-  }
-
   // Takes a consumed match out of the open ones.
   void Close(int32_t p) {
-    if (!(state_[p] & kConsumed) || open_[p] != p) return;
-    open_[p] = p + 1;
+    if (state_[p] & kConsumed) open_[p >> 6] &= ~(uint64_t{1} << (p & 63));
   }
 
   // The passes as they read: each goes over the open matches in order, the cluster's entries
@@ -187,25 +180,29 @@ class Clusterer {
     mark[pair_[seed] & 0xFFFF] = mark[pair_[seed] >> 16] = stamp;
     int32_t visits = 0;
     bool full = false;
+    const int32_t words = (a_.count + 63) / 64;
     for (bool added = true; added && !full;) {
       added = false;
-      for (int32_t p = Open(0); p < a_.count; p = Open(p + 1)) {
-        if (!Free(p)) continue;
-        if (++visits > kDirectVisits) {
-          for (int32_t i = 0; i < memberCount_; ++i)
-            state_[s_.members[i]] &= static_cast<uint8_t>(~(kMember | kConsumed));
-          return false;
+      for (int32_t w = 0; w < words && !full; ++w) {
+        for (uint64_t bits = open_[w]; bits; bits &= bits - 1) {
+          const int32_t p = w * 64 + __builtin_ctzll(bits);
+          if (!Free(p)) continue;
+          if (++visits > kDirectVisits) {
+            for (int32_t i = 0; i < memberCount_; ++i)
+              state_[s_.members[i]] &= static_cast<uint8_t>(~(kMember | kConsumed));
+            return false;
+          }
+          const uint32_t e = pair_[p];
+          if (mark[e & 0xFFFF] != stamp && mark[e >> 16] != stamp) continue;
+          AddMember(p);
+          if (memberCount_ == kMaxClusterSize) {
+            full = true;  // the match that fills the cluster stays unconsumed
+            break;
+          }
+          state_[p] |= kConsumed;
+          mark[e & 0xFFFF] = mark[e >> 16] = stamp;
+          added = true;
         }
-        const uint32_t e = pair_[p];
-        if (mark[e & 0xFFFF] != stamp && mark[e >> 16] != stamp) continue;
-        AddMember(p);
-        if (memberCount_ == kMaxClusterSize) {
-          full = true;  // the match that fills the cluster stays unconsumed
-          break;
-        }
-        state_[p] |= kConsumed;
-        mark[e & 0xFFFF] = mark[e >> 16] = stamp;
-        added = true;
       }
     }
     score = ClusterContribution();
@@ -267,15 +264,22 @@ class Clusterer {
     }
     const bool bySecond = firstDistinct > secondDistinct;
     int64_t sum = 0;
+    uint8_t* partBest = s_.partBest;
     for (int32_t i = 0; i < memberCount_; ++i) {
       const int32_t p = s_.members[i];
-      uint8_t& part = s_.partBest[bySecond ? SecondEntry(p) : FirstEntry(p)];
+      uint8_t& part = partBest[bySecond ? SecondEntry(p) : FirstEntry(p)];
       sum += part;
       part = 0;
     }
+    // A large cluster clears the whole array at once rather than entry by entry.
+    const int32_t entries = a_.firstEntries + a_.secondEntries;
+    if (16 * memberCount_ >= entries) {
+      std::fill_n(partBest, entries, uint8_t{0});
+      return sum;
+    }
     for (int32_t i = 0; i < memberCount_; ++i) {
       const int32_t p = s_.members[i];
-      s_.partBest[bySecond ? FirstEntry(p) : SecondEntry(p)] = 0;
+      partBest[bySecond ? FirstEntry(p) : SecondEntry(p)] = 0;
     }
     return sum;
   }
@@ -286,7 +290,7 @@ class Clusterer {
   int32_t* slots_;
   uint64_t* queued_;
   uint32_t* pair_;
-  int32_t* open_;
+  uint64_t* open_;  // a bit per match not consumed
   int32_t stamp_ = -1;
   // Clusters are collected directly until kMaxMisses of them turned out not to fill up soon.
   static constexpr int32_t kDirectVisits = 8 * kMaxClusterSize;
@@ -316,12 +320,16 @@ class Groups {
   // Most aligned matches share no entry at all: each is a group of its own, found by counting the
   // matches of every entry (up to two), and adds its weight; the others are tallied.
   int64_t Score(uint16_t* crowded, int32_t& crowdedCount) {
+    // Locals, so that the byte counters are not taken to alias the list's fields.
     uint8_t* uses = s_.marked;
+    const PairMatch* matches = a_.matches;
+    const uint16_t* indices = a_.indices;
+    const int32_t count = a_.count, seconds = a_.firstEntries;
     int32_t named = 0;
-    for (int32_t p = 0; p < a_.count; ++p) {
-      const PairMatch& m = At(p);
+    for (int32_t p = 0; p < count; ++p) {
+      const PairMatch& m = matches[indices[p]];
       uint8_t& f = uses[m.firstEntry];
-      uint8_t& r = uses[a_.firstEntries + m.secondEntry];
+      uint8_t& r = uses[seconds + m.secondEntry];
       named += (f == 0) + (r == 0);
       f = static_cast<uint8_t>(f + (f < 2));
       r = static_cast<uint8_t>(r + (r < 2));
@@ -329,16 +337,12 @@ class Groups {
     int64_t total = 0;
     int32_t shared = 0;
     uint16_t* sharing = crowded;  // the matches that share, in order, until the tally is done
-    for (int32_t p = 0; p < a_.count; ++p) {
-      const PairMatch& m = At(p);
-      if (uses[m.firstEntry] == 1 && uses[a_.firstEntries + m.secondEntry] == 1) total += m.weight;
-      else sharing[shared++] = a_.indices[p];
+    for (int32_t p = 0; p < count; ++p) {
+      const PairMatch& m = matches[indices[p]];
+      if (uses[m.firstEntry] == 1 && uses[seconds + m.secondEntry] == 1) total += m.weight;
+      else sharing[shared++] = indices[p];
     }
-    for (int32_t p = 0; p < a_.count; ++p) {
-      const PairMatch& m = At(p);
-      uses[m.firstEntry] = 0;
-      uses[a_.firstEntries + m.secondEntry] = 0;
-    }
+    std::fill_n(uses, a_.firstEntries + a_.secondEntries, uint8_t{0});
     // Many matches on few entries make few, large groups, which have to be followed anyway: the
     // tally is left out, and all the sharing matches are followed.
     if (shared > kCrowdedRatio * named) {

@@ -37,9 +37,10 @@ void CarveMatchStore(BlockCarver& carver, MatchStore& store, int32_t room) {
   store.entryPositions = carver.Take<uint16_t>(2 * n);
   store.entrySlots = carver.Take<int32_t>(2 * n);
   store.queued = carver.Take<uint64_t>(n / 64 + 1);
+  store.displacements = carver.Take<MatchDisplacement>(n);
   store.crowded = carver.Take<uint16_t>(n);
   store.entryPair = carver.Take<uint32_t>(n);
-  store.nextOpen = carver.Take<int32_t>(n + 1);
+  store.openMatches = carver.Take<uint64_t>(n / 64 + 1);
   store.room = room;
 }
 
@@ -108,6 +109,8 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   w.binDirectionsFirst = carver.Take<int16_t>(fields);
   w.binDirectionsSecond = carver.Take<int16_t>(fields);
   w.passingReferences = carver.Take<PassingReference>(fields);
+  w.firstEnds = carver.Take<EntryEnds>(fields);
+  w.secondEnds = carver.Take<EntryEnds>(fields);
 
   CarveMatchStore(carver, w.store, kInitialMatchRoom);
 }

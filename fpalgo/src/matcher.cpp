@@ -426,24 +426,31 @@ void TurnTemplate(TemplateSlot& slot, int32_t rotation) {
   }
 }
 
-int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
-  MatchWorkspace& ws = *params.workspace;
-  std::fill_n(ws.translationX, kTranslationBins, 0);
-  std::fill_n(ws.translationY, kTranslationBins, 0);
-  ws.keptCount = 0;
+namespace {
 
+// An entry's minutiae positions and its line direction.  Slot coordinates stay within ±8,192
+// through the turn, so they and their differences fit 16 bits.
+EntryEnds EndsOf(const TemplateSlot& slot, int32_t entry) {
+  const SlotTemplate& t = slot.tmpl;
+  const MinutiaPair& e = slot.entries[entry];
+  return {static_cast<int16_t>(t.x[e.first]), static_cast<int16_t>(t.y[e.first]),
+          static_cast<int16_t>(t.x[e.second]), static_cast<int16_t>(t.y[e.second]),
+          static_cast<int16_t>(e.lineDirection)};
+}
+
+// The votes of every match, its entries' ends found by firstEnds(entry) and secondEnds(entry).
+template <typename FirstEnds, typename SecondEnds>
+int64_t VoteEachMatch(MatchWorkspace& ws, const AlgorithmParams& params, FirstEnds firstEnds, SecondEnds secondEnds) {
   const int32_t tolA = params.angleTolerance;
   const int32_t tolD = params.distanceTolerance;
   // The list is grouped by first entry, so each group adds its best weight once.
   BestPerFirstEntry sum(ws.matchCount > 0 ? ws.store.matches[0].firstEntry : -1);
   for (int32_t m = 0; m < ws.matchCount; ++m) {
     const PairMatch& match = ws.store.matches[m];
-    const MinutiaPair& fs = first.entries[match.firstEntry];
-    const MinutiaPair& sr = second.entries[match.secondEntry];
-    if (LineDifference(fs.lineDirection, sr.lineDirection) >= tolA) continue;
+    const EntryEnds f = firstEnds(match.firstEntry);
+    const EntryEnds s = secondEnds(match.secondEntry);
+    if (LineDifference(f.lineDirection, s.lineDirection) >= tolA) continue;
 
-    const Endpoints f = EndpointsOf(first, fs);
-    const Endpoints s = EndpointsOf(second, sr);
     const int32_t dx1 = f.x1 - s.x1, dx2 = f.x2 - s.x2;
     const int32_t dy1 = f.y1 - s.y1, dy2 = f.y2 - s.y2;
     if (std::abs(dx1 - dx2) < tolD && std::abs(dy1 - dy2) < tolD && std::abs(dx1) < kVoteLimit &&
@@ -451,10 +458,31 @@ int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, 
       ws.translationX[(dx1 + dx2) / 2 + kTranslationBins / 2] += match.weight;
       ws.translationY[(dy1 + dy2) / 2 + kTranslationBins / 2] += match.weight;
     }
+    ws.store.displacements[ws.keptCount] = {static_cast<int16_t>(dx1), static_cast<int16_t>(dy1),
+                                            static_cast<int16_t>(dx2), static_cast<int16_t>(dy2)};
     ws.store.kept[ws.keptCount++] = static_cast<uint16_t>(m);
     sum.Add(match);
   }
   return sum.Sum();
+}
+
+}  // namespace
+
+int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
+  MatchWorkspace& ws = *params.workspace;
+  std::fill_n(ws.translationX, kTranslationBins, 0);
+  std::fill_n(ws.translationY, kTranslationBins, 0);
+  ws.keptCount = 0;
+  const auto onTheFly = [](const TemplateSlot& slot) { return [&slot](int32_t e) { return EndsOf(slot, e); }; };
+  // With many matches per entry, every entry's ends are gathered once, side by side.
+  const int32_t entries = first.entryCount + second.entryCount;
+  if (ws.matchCount <= entries || std::max(first.entryCount, second.entryCount) > ws.binFieldRoom)
+    return VoteEachMatch(ws, params, onTheFly(first), onTheFly(second));
+  for (int32_t i = 0; i < first.entryCount; ++i) ws.firstEnds[i] = EndsOf(first, i);
+  for (int32_t i = 0; i < second.entryCount; ++i) ws.secondEnds[i] = EndsOf(second, i);
+  const EntryEnds* f = ws.firstEnds;
+  const EntryEnds* s = ws.secondEnds;
+  return VoteEachMatch(ws, params, [f](int32_t e) { return f[e]; }, [s](int32_t e) { return s[e]; });
 }
 
 namespace {
@@ -518,6 +546,36 @@ void ShiftTemplate(TemplateSlot& slot, int32_t dx, int32_t dy) {
   }
 }
 
+namespace {
+
+// The kept matches that stay aligned scored: in clusters, or each first entry's best.
+int64_t ScoreKept(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
+  MatchWorkspace& ws = *params.workspace;
+  if (!params.clusterScoring) {
+    // Without clusters: every first entry's best aligned weight, as the votes count them.
+    BestPerFirstEntry sum(-1);
+    for (int32_t i = 0; i < ws.keptCount; ++i) sum.Add(ws.store.matches[ws.store.kept[i]]);
+    return sum.Sum();
+  }
+  const AlignedMatches list{ws.store.matches, ws.store.kept, ws.keptCount, first.entryCount, second.entryCount};
+  return ScoreClusters(list, ws.store, ws.clusters);
+}
+
+// The aligned test of the kept matches, in MatchPairs: since the votes the second template has
+// only been shifted, by (dx, dy), so each kept match's partners now lie its displacement less the
+// shift apart.
+void KeepShiftedMatches(MatchWorkspace& ws, int32_t tolD, int32_t dx, int32_t dy) {
+  const auto near = [tolD](int32_t d, int32_t shift) { return std::abs(d - shift) < tolD; };
+  int32_t aligned = 0;
+  for (int32_t i = 0; i < ws.keptCount; ++i) {
+    const MatchDisplacement& d = ws.store.displacements[i];
+    if (near(d.x1, dx) && near(d.y1, dy) && near(d.x2, dx) && near(d.y2, dy)) ws.store.kept[aligned++] = ws.store.kept[i];
+  }
+  ws.keptCount = aligned;
+}
+
+}  // namespace
+
 int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
   MatchWorkspace& ws = *params.workspace;
   const int32_t tolD = params.distanceTolerance;
@@ -531,15 +589,7 @@ int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& secon
     if (near(f.x1, s.x1) && near(f.y1, s.y1) && near(f.x2, s.x2) && near(f.y2, s.y2)) ws.store.kept[aligned++] = m;
   }
   ws.keptCount = aligned;
-
-  if (!params.clusterScoring) {
-    // Without clusters: every first entry's best aligned weight, as the votes count them.
-    BestPerFirstEntry sum(-1);
-    for (int32_t i = 0; i < aligned; ++i) sum.Add(ws.store.matches[ws.store.kept[i]]);
-    return sum.Sum();
-  }
-  const AlignedMatches list{ws.store.matches, ws.store.kept, aligned, first.entryCount, second.entryCount};
-  return ScoreClusters(list, ws.store, ws.clusters);
+  return ScoreKept(first, second, params);
 }
 
 std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int32_t earlyExitScore,
@@ -569,7 +619,8 @@ std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int
   t.shiftX = FindTranslationPeak(ws.translationX, ws.translationSmooth);
   t.shiftY = FindTranslationPeak(ws.translationY, ws.translationSmooth);
   ShiftTemplate(second, t.shiftX, t.shiftY);
-  const int64_t clusterSum = ScoreAlignedMatches(first, second, params);
+  KeepShiftedMatches(ws, params.distanceTolerance, t.shiftX, t.shiftY);
+  const int64_t clusterSum = ScoreKept(first, second, params);
   t.stagesRun = 5;
   t.aligned = ws.keptCount;
   t.score = t.final = std::max(PairScore(params, entries, clusterSum), 0);
