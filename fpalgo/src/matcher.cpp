@@ -124,7 +124,7 @@ class PairMatching {
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         const MinutiaPair& fs = first_.entries[s];
-        const bool lanes = wide && FitsLane(fs.length) && FitsLane(fs.angleAtFirst) && FitsLane(fs.angleAtSecond);
+        const bool lanes = wide && EntryFitsLanes(fs);
         int32_t best = 0;
         if (lanes && tableWeights_) {
           if (!ScanWindow(s, fs, runs, best)) return std::nullopt;
@@ -144,6 +144,9 @@ class PairMatching {
 
  private:
   static bool FitsLane(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+  static bool EntryFitsLanes(const MinutiaPair& e) {
+    return FitsLane(e.length) && FitsLane(e.angleAtFirst) && FitsLane(e.angleAtSecond);
+  }
 
   // The three compared fields of the second template's references into the workspace's arrays;
   // false when they do not fit there.
@@ -218,6 +221,10 @@ class PairMatching {
     return true;
   }
 
+  // The movemask bits of the first n lanes, one bit per 16-bit lane.
+  static constexpr uint32_t kLaneBits[9] = {0x0000u, 0x0001u, 0x0005u, 0x0015u, 0x0055u,
+                                            0x0155u, 0x0555u, 0x1555u, 0x5555u};
+
   // One first-template entry's fields, its minutiae's directions and the tolerances, in 16-bit lanes.
   struct LaneProbe {
     __m128i length, atFirst, atSecond, directionFirst, directionSecond, tolA, tolD;
@@ -260,8 +267,7 @@ class PairMatching {
         __m128i pass = _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(da2, tolA));
         // The weighed scan's window holds only references whose angles at first pass.
         if (!weighed) pass = _mm_and_si128(pass, _mm_cmplt_epi16(angleAtFirstDifference(), tolA));
-        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & 0x5555u;  // one bit per lane
-        if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
+        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & kLaneBits[std::min(k1 - k, 8)];
         if (!bits) continue;
         if (!weighed) {
           for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
