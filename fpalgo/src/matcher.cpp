@@ -382,11 +382,14 @@ std::optional<int64_t> CollectPairMatches(const TemplateSlot& first, const Templ
 }
 
 int32_t EstimateRotation(int64_t* histogram, const uint8_t* mask) {
+  // The nine-bin sums as a running sum: each step adds the bin entering the window and takes
+  // away the one leaving it (integer sums, so the same values).
   int64_t smoothed[kAngleBins];
+  int64_t v = 0;
+  for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(k)];
   for (int32_t i = 0; i < kAngleBins; ++i) {
-    int64_t v = 0;
-    for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(i + k)];
     smoothed[i] = v;
+    v += histogram[Wrap240(i + 5)] - histogram[Wrap240(i - 4)];
   }
   std::copy_n(smoothed, kAngleBins, histogram);
 
