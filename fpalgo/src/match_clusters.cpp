@@ -17,7 +17,7 @@ class Clusterer {
  public:
   Clusterer(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch)
       : a_(aligned), state_(store.positionState), positions_(store.entryPositions), slots_(store.entrySlots),
-        queued_(store.queued), s_(scratch) {}
+        queued_(store.queued), pair_(store.entryPair), open_(store.openMatches), s_(scratch) {}
 
   int64_t Run() {
     std::fill_n(state_, a_.count, uint8_t{0});
@@ -25,17 +25,36 @@ class Clusterer {
     const int32_t entries = a_.firstEntries + a_.secondEntries;
     std::fill_n(s_.marked, entries, uint8_t{0});
     std::fill_n(s_.partBest, entries, uint8_t{0});
-    BuildEntryLists();
+    std::fill_n(s_.stamp, entries, -1);
+    // Every match starts open: whole words of ones, and the last word's bits up to the count.
+    const int32_t words = (a_.count + 63) / 64;
+    std::fill_n(open_, words, ~uint64_t{0});
+    if (a_.count % 64) open_[words - 1] = (uint64_t{1} << (a_.count % 64)) - 1;
+    for (int32_t p = 0; p < a_.count; ++p)
+      pair_[p] = At(p).firstEntry | static_cast<uint32_t>(a_.firstEntries + At(p).secondEntry) << 16;
     int64_t total = 0;
-    for (int32_t seed = 0; seed < a_.count; ++seed)
-      if (!(state_[seed] & kConsumed)) total += Collect(seed);
+    for (int32_t seed = 0; seed < a_.count; ++seed) {
+      if (state_[seed] & kConsumed) continue;
+      if (direct_) {
+        int64_t score;
+        if (CollectDirectly(seed, score)) {
+          total += score;
+          continue;
+        }
+        direct_ = ++misses_ < kMaxMisses;
+      }
+      if (!listsBuilt_) BuildEntryLists();
+      listsBuilt_ = true;
+      total += Collect(seed);
+      for (int32_t i = 0; i < memberCount_; ++i) Close(s_.members[i]);
+    }
     return total;
   }
 
  private:
   const PairMatch& At(int32_t p) const { return a_.matches[a_.indices[p]]; }
-  int32_t FirstEntry(int32_t p) const { return At(p).firstEntry; }
-  int32_t SecondEntry(int32_t p) const { return a_.firstEntries + At(p).secondEntry; }
+  int32_t FirstEntry(int32_t p) const { return static_cast<int32_t>(pair_[p] & 0xFFFF); }
+  int32_t SecondEntry(int32_t p) const { return static_cast<int32_t>(pair_[p] >> 16); }
   bool Free(int32_t p) const { return (state_[p] & (kConsumed | kMember)) == 0; }
 
   // For every entry, the positions of its matches in ascending order.
@@ -144,6 +163,56 @@ class Clusterer {
     return waiting_ > 0;
   }
 
+  // Takes a consumed match out of the open ones.
+  void Close(int32_t p) {
+    if (state_[p] & kConsumed) open_[p >> 6] &= ~(uint64_t{1} << (p & 63));
+  }
+
+  // The passes as they read: each goes over the open matches in order, the cluster's entries
+  // marked with its stamp.  That is quick when the cluster fills up soon, as it does in a crowd
+  // of matches; when the passes have looked at kDirectVisits matches without that, the cluster
+  // is undone (false) and followed by the entries' lists instead.
+  bool CollectDirectly(int32_t seed, int64_t& score) {
+    const int32_t stamp = ++stamp_;
+    int32_t* mark = s_.stamp;
+    memberCount_ = 0;
+    AddMember(seed);
+    mark[pair_[seed] & 0xFFFF] = mark[pair_[seed] >> 16] = stamp;
+    int32_t visits = 0;
+    bool full = false;
+    const int32_t words = (a_.count + 63) / 64;
+    for (bool added = true; added && !full;) {
+      added = false;
+      for (int32_t w = 0; w < words && !full; ++w) {
+        for (uint64_t bits = open_[w]; bits; bits &= bits - 1) {
+          const int32_t p = w * 64 + __builtin_ctzll(bits);
+          if (!Free(p)) continue;
+          if (++visits > kDirectVisits) {
+            for (int32_t i = 0; i < memberCount_; ++i)
+              state_[s_.members[i]] &= static_cast<uint8_t>(~(kMember | kConsumed));
+            return false;
+          }
+          const uint32_t e = pair_[p];
+          if (mark[e & 0xFFFF] != stamp && mark[e >> 16] != stamp) continue;
+          AddMember(p);
+          if (memberCount_ == kMaxClusterSize) {
+            full = true;  // the match that fills the cluster stays unconsumed
+            break;
+          }
+          state_[p] |= kConsumed;
+          mark[e & 0xFFFF] = mark[e >> 16] = stamp;
+          added = true;
+        }
+      }
+    }
+    score = ClusterContribution();
+    for (int32_t i = 0; i < memberCount_; ++i) {
+      state_[s_.members[i]] &= static_cast<uint8_t>(~kMember);
+      Close(s_.members[i]);
+    }
+    return true;
+  }
+
   int64_t Collect(int32_t seed) {
     waiting_ = pendingCount_ = markedCount_ = memberCount_ = 0;
     word_ = lastWord_ = 0;
@@ -195,15 +264,22 @@ class Clusterer {
     }
     const bool bySecond = firstDistinct > secondDistinct;
     int64_t sum = 0;
+    uint8_t* partBest = s_.partBest;
     for (int32_t i = 0; i < memberCount_; ++i) {
       const int32_t p = s_.members[i];
-      uint8_t& part = s_.partBest[bySecond ? SecondEntry(p) : FirstEntry(p)];
+      uint8_t& part = partBest[bySecond ? SecondEntry(p) : FirstEntry(p)];
       sum += part;
       part = 0;
     }
+    // A large cluster clears the whole array at once rather than entry by entry.
+    const int32_t entries = a_.firstEntries + a_.secondEntries;
+    if (16 * memberCount_ >= entries) {
+      std::fill_n(partBest, entries, uint8_t{0});
+      return sum;
+    }
     for (int32_t i = 0; i < memberCount_; ++i) {
       const int32_t p = s_.members[i];
-      s_.partBest[bySecond ? FirstEntry(p) : SecondEntry(p)] = 0;
+      partBest[bySecond ? FirstEntry(p) : SecondEntry(p)] = 0;
     }
     return sum;
   }
@@ -213,6 +289,15 @@ class Clusterer {
   uint16_t* positions_;
   int32_t* slots_;
   uint64_t* queued_;
+  uint32_t* pair_;
+  uint64_t* open_;  // a bit per match not consumed
+  int32_t stamp_ = -1;
+  // Clusters are collected directly until kMaxMisses of them turned out not to fill up soon.
+  static constexpr int32_t kDirectVisits = 8 * kMaxClusterSize;
+  static constexpr int32_t kMaxMisses = 8;
+  bool direct_ = true;
+  bool listsBuilt_ = false;  // the entries' lists, made for the first cluster that needs them
+  int32_t misses_ = 0;
   ClusterScratch& s_;
   int32_t waiting_ = 0;   // entries queued, counting a match waiting through both twice
   int32_t word_ = 0;      // the pass's place in queued_: no bit is set before this word
@@ -222,10 +307,144 @@ class Clusterer {
   int32_t memberCount_ = 0;
 };
 
+// Matches sharing an entry, directly or through others, form a group; a cluster never reaches
+// outside its group, and clusters of different groups never meet.  The first match of a group
+// seeds its first cluster, which then takes the whole group unless it fills up first: a group of
+// fewer than kMaxClusterSize matches is exactly one cluster and is scored from its tally, and only
+// the matches of larger groups are followed pass by pass.
+class Groups {
+ public:
+  Groups(const AlignedMatches& aligned, ClusterScratch& scratch) : a_(aligned), s_(scratch) {}
+
+  // The contribution of the small groups; crowded receives the larger groups' matches in order.
+  // Most aligned matches share no entry at all: each is a group of its own, found by counting the
+  // matches of every entry (up to two), and adds its weight; the others are tallied.
+  int64_t Score(uint16_t* crowded, int32_t& crowdedCount) {
+    // Locals, so that the byte counters are not taken to alias the list's fields.
+    uint8_t* uses = s_.marked;
+    const PairMatch* matches = a_.matches;
+    const uint16_t* indices = a_.indices;
+    const int32_t count = a_.count, seconds = a_.firstEntries;
+    int32_t named = 0;
+    for (int32_t p = 0; p < count; ++p) {
+      const PairMatch& m = matches[indices[p]];
+      uint8_t& f = uses[m.firstEntry];
+      uint8_t& r = uses[seconds + m.secondEntry];
+      named += (f == 0) + (r == 0);
+      f = static_cast<uint8_t>(f + (f < 2));
+      r = static_cast<uint8_t>(r + (r < 2));
+    }
+    int64_t total = 0;
+    int32_t shared = 0;
+    uint16_t* sharing = crowded;  // the matches that share, in order, until the tally is done
+    for (int32_t p = 0; p < count; ++p) {
+      const PairMatch& m = matches[indices[p]];
+      if (uses[m.firstEntry] == 1 && uses[seconds + m.secondEntry] == 1) total += m.weight;
+      else sharing[shared++] = indices[p];
+    }
+    std::fill_n(uses, a_.firstEntries + a_.secondEntries, uint8_t{0});
+    // Many matches on few entries make few, large groups, which have to be followed anyway: the
+    // tally is left out, and all the sharing matches are followed.
+    if (shared > kCrowdedRatio * named) {
+      crowdedCount = shared;
+      return total;
+    }
+    return total + TallyGroups(sharing, shared, crowded, crowdedCount);
+  }
+
+ private:
+  // Groups of the matches `list` (count of them) that share entries; crowded (which may be list
+  // itself) receives the matches of the groups too large to score from their tally, in order.
+  int64_t TallyGroups(const uint16_t* list, int32_t count, uint16_t* crowded, int32_t& crowdedCount) {
+    ClusterScratch::Tally* t = s_.tallies;
+    int32_t touched = 0;
+    // Every weight is at least 1, so an entry's best of 0 marks one not yet named.
+    uint8_t* entryBest = s_.partBest;
+    const auto name = [&](int32_t e, uint8_t w) {
+      if (entryBest[e] == 0) {
+        t[e] = {e, 0, 0, 0, 0, 0, 0};
+        s_.touched[touched++] = e;
+      }
+      entryBest[e] = std::max(entryBest[e], w);
+    };
+    for (int32_t i = 0; i < count; ++i) {
+      const PairMatch& m = a_.matches[list[i]];
+      const int32_t f = m.firstEntry, r = a_.firstEntries + m.secondEntry;
+      name(f, m.weight);
+      name(r, m.weight);
+      const int32_t rf = Root(f), rr = Root(r);
+      if (rf != rr) t[std::max(rf, rr)].link = std::min(rf, rr);
+    }
+    // Every entry straight to its root, so that the tallies below find it in one step.
+    for (int32_t i = 0; i < touched; ++i) t[s_.touched[i]].link = Root(s_.touched[i]);
+    for (int32_t i = 0; i < count; ++i) {
+      const PairMatch& m = a_.matches[list[i]];
+      ClusterScratch::Tally& g = t[t[m.firstEntry].link];
+      ++g.matches;
+      g.best = std::max<int32_t>(g.best, m.weight);
+    }
+    for (int32_t i = 0; i < touched; ++i) {
+      const int32_t e = s_.touched[i];
+      ClusterScratch::Tally& g = t[t[e].link];
+      if (e < a_.firstEntries) {
+        ++g.firsts;
+        g.firstSum += entryBest[e];
+      } else {
+        ++g.seconds;
+        g.secondSum += entryBest[e];
+      }
+    }
+    int64_t total = 0;
+    bool anyCrowded = false;
+    for (int32_t i = 0; i < touched; ++i) {
+      const int32_t e = s_.touched[i];
+      entryBest[e] = 0;
+      const ClusterScratch::Tally& g = t[e];
+      if (g.link != e) continue;  // not a root
+      if (g.matches >= kMaxClusterSize) {
+        anyCrowded = true;
+        continue;
+      }
+      // The side with fewer distinct entries divides a group of more than three.
+      if (g.matches <= 3) total += g.best;
+      else total += g.firsts > g.seconds ? g.secondSum : g.firstSum;
+    }
+    crowdedCount = 0;
+    if (anyCrowded)
+      for (int32_t i = 0; i < count; ++i)
+        if (t[t[a_.matches[list[i]].firstEntry].link].matches >= kMaxClusterSize) crowded[crowdedCount++] = list[i];
+    return total;
+  }
+
+  const PairMatch& At(int32_t p) const { return a_.matches[a_.indices[p]]; }
+
+  // The group's root, halving the path on the way.
+  int32_t Root(int32_t e) {
+    ClusterScratch::Tally* t = s_.tallies;
+    while (t[e].link != e) {
+      t[e].link = t[t[e].link].link;
+      e = t[e].link;
+    }
+    return e;
+  }
+
+  static constexpr int32_t kCrowdedRatio = 8;
+  const AlignedMatches& a_;
+  ClusterScratch& s_;
+};
+
 }  // namespace
 
 int64_t ScoreClusters(const AlignedMatches& aligned, const MatchStore& store, ClusterScratch& scratch) {
-  return Clusterer(aligned, store, scratch).Run();
+  const int32_t entries = aligned.firstEntries + aligned.secondEntries;
+  std::fill_n(scratch.partBest, entries, uint8_t{0});
+  std::fill_n(scratch.marked, entries, uint8_t{0});
+  int32_t crowdedCount = 0;
+  const int64_t small = Groups(aligned, scratch).Score(store.crowded, crowdedCount);
+  if (crowdedCount == 0) return small;
+  const AlignedMatches crowded{aligned.matches, store.crowded, crowdedCount, aligned.firstEntries,
+                               aligned.secondEntries};
+  return small + Clusterer(crowded, store, scratch).Run();
 }
 
 }  // namespace fpalgo

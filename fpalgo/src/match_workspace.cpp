@@ -37,6 +37,10 @@ void CarveMatchStore(BlockCarver& carver, MatchStore& store, int32_t room) {
   store.entryPositions = carver.Take<uint16_t>(2 * n);
   store.entrySlots = carver.Take<int32_t>(2 * n);
   store.queued = carver.Take<uint64_t>(n / 64 + 1);
+  store.displacements = carver.Take<MatchDisplacement>(n);
+  store.crowded = carver.Take<uint16_t>(n);
+  store.entryPair = carver.Take<uint32_t>(n);
+  store.openMatches = carver.Take<uint64_t>(n / 64 + 1);
   store.room = room;
 }
 
@@ -93,6 +97,9 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   c.pending = carver.Take<ClusterWindow>(entries);
   c.members = carver.Take<uint16_t>(kMaxClusterSize);
   c.markedEntries = carver.Take<int32_t>(2 * kMaxClusterSize);
+  c.tallies = carver.Take<ClusterScratch::Tally>(entries);
+  c.stamp = carver.Take<int32_t>(entries);
+  c.touched = carver.Take<int32_t>(entries);
 
   w.binFieldRoom = std::max(sizes.firstEntries, sizes.secondEntries);
   const size_t fields = static_cast<size_t>(w.binFieldRoom) + 8;
@@ -102,6 +109,8 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   w.binDirectionsFirst = carver.Take<int16_t>(fields);
   w.binDirectionsSecond = carver.Take<int16_t>(fields);
   w.passingReferences = carver.Take<PassingReference>(fields);
+  w.firstEnds = carver.Take<EntryEnds>(fields);
+  w.secondEnds = carver.Take<EntryEnds>(fields);
 
   CarveMatchStore(carver, w.store, kInitialMatchRoom);
 }

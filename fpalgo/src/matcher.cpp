@@ -39,13 +39,14 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Appends a match, growing the store by doubling while it may hold more; matches beyond the
-// store's last possible place are counted but not kept.  False when the store cannot grow.
+// Appends a match, growing the store eightfold while it may hold more; matches beyond the
+// store's last possible place are counted but not kept.  False when the store cannot grow.  (A
+// large store is fresh memory every call, so each growth costs its pages: few, large steps.)
 inline bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
   ++ws.matchesFound;
   if (ws.matchCount == ws.store.room) {
     if (ws.store.room >= kMaxStoredMatches) return true;
-    if (!GrowMatchStore(ws, 2 * ws.store.room)) return false;
+    if (!GrowMatchStore(ws, 8 * ws.store.room)) return false;
   }
   ws.store.matches[ws.matchCount++] = match;
   return true;
@@ -123,7 +124,7 @@ class PairMatching {
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         const MinutiaPair& fs = first_.entries[s];
-        const bool lanes = wide && FitsLane(fs.length) && FitsLane(fs.angleAtFirst) && FitsLane(fs.angleAtSecond);
+        const bool lanes = wide && EntryFitsLanes(fs);
         int32_t best = 0;
         if (lanes && tableWeights_) {
           if (!ScanWindow(s, fs, runs, best)) return std::nullopt;
@@ -143,6 +144,9 @@ class PairMatching {
 
  private:
   static bool FitsLane(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+  static bool EntryFitsLanes(const MinutiaPair& e) {
+    return FitsLane(e.length) && FitsLane(e.angleAtFirst) && FitsLane(e.angleAtSecond);
+  }
 
   // The three compared fields of the second template's references into the workspace's arrays;
   // false when they do not fit there.
@@ -217,6 +221,10 @@ class PairMatching {
     return true;
   }
 
+  // The movemask bits of the first n lanes, one bit per 16-bit lane.
+  static constexpr uint32_t kLaneBits[9] = {0x0000u, 0x0001u, 0x0005u, 0x0015u, 0x0055u,
+                                            0x0155u, 0x0555u, 0x1555u, 0x5555u};
+
   // One first-template entry's fields, its minutiae's directions and the tolerances, in 16-bit lanes.
   struct LaneProbe {
     __m128i length, atFirst, atSecond, directionFirst, directionSecond, tolA, tolD;
@@ -259,8 +267,7 @@ class PairMatching {
         __m128i pass = _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(da2, tolA));
         // The weighed scan's window holds only references whose angles at first pass.
         if (!weighed) pass = _mm_and_si128(pass, _mm_cmplt_epi16(angleAtFirstDifference(), tolA));
-        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & 0x5555u;  // one bit per lane
-        if (k1 - k < 8) bits &= (1u << (2 * (k1 - k))) - 1u;
+        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & kLaneBits[std::min(k1 - k, 8)];
         if (!bits) continue;
         if (!weighed) {
           for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
@@ -375,11 +382,14 @@ std::optional<int64_t> CollectPairMatches(const TemplateSlot& first, const Templ
 }
 
 int32_t EstimateRotation(int64_t* histogram, const uint8_t* mask) {
+  // The nine-bin sums as a running sum: each step adds the bin entering the window and takes
+  // away the one leaving it (integer sums, so the same values).
   int64_t smoothed[kAngleBins];
+  int64_t v = 0;
+  for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(k)];
   for (int32_t i = 0; i < kAngleBins; ++i) {
-    int64_t v = 0;
-    for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(i + k)];
     smoothed[i] = v;
+    v += histogram[Wrap240(i + 5)] - histogram[Wrap240(i - 4)];
   }
   std::copy_n(smoothed, kAngleBins, histogram);
 
@@ -425,24 +435,31 @@ void TurnTemplate(TemplateSlot& slot, int32_t rotation) {
   }
 }
 
-int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
-  MatchWorkspace& ws = *params.workspace;
-  std::fill_n(ws.translationX, kTranslationBins, 0);
-  std::fill_n(ws.translationY, kTranslationBins, 0);
-  ws.keptCount = 0;
+namespace {
 
+// An entry's minutiae positions and its line direction.  Slot coordinates stay within ±8,192
+// through the turn, so they and their differences fit 16 bits.
+EntryEnds EndsOf(const TemplateSlot& slot, int32_t entry) {
+  const SlotTemplate& t = slot.tmpl;
+  const MinutiaPair& e = slot.entries[entry];
+  return {static_cast<int16_t>(t.x[e.first]), static_cast<int16_t>(t.y[e.first]),
+          static_cast<int16_t>(t.x[e.second]), static_cast<int16_t>(t.y[e.second]),
+          static_cast<int16_t>(e.lineDirection)};
+}
+
+// The votes of every match, its entries' ends found by firstEnds(entry) and secondEnds(entry).
+template <typename FirstEnds, typename SecondEnds>
+int64_t VoteEachMatch(MatchWorkspace& ws, const AlgorithmParams& params, FirstEnds firstEnds, SecondEnds secondEnds) {
   const int32_t tolA = params.angleTolerance;
   const int32_t tolD = params.distanceTolerance;
   // The list is grouped by first entry, so each group adds its best weight once.
   BestPerFirstEntry sum(ws.matchCount > 0 ? ws.store.matches[0].firstEntry : -1);
   for (int32_t m = 0; m < ws.matchCount; ++m) {
     const PairMatch& match = ws.store.matches[m];
-    const MinutiaPair& fs = first.entries[match.firstEntry];
-    const MinutiaPair& sr = second.entries[match.secondEntry];
-    if (LineDifference(fs.lineDirection, sr.lineDirection) >= tolA) continue;
+    const EntryEnds f = firstEnds(match.firstEntry);
+    const EntryEnds s = secondEnds(match.secondEntry);
+    if (LineDifference(f.lineDirection, s.lineDirection) >= tolA) continue;
 
-    const Endpoints f = EndpointsOf(first, fs);
-    const Endpoints s = EndpointsOf(second, sr);
     const int32_t dx1 = f.x1 - s.x1, dx2 = f.x2 - s.x2;
     const int32_t dy1 = f.y1 - s.y1, dy2 = f.y2 - s.y2;
     if (std::abs(dx1 - dx2) < tolD && std::abs(dy1 - dy2) < tolD && std::abs(dx1) < kVoteLimit &&
@@ -450,10 +467,31 @@ int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, 
       ws.translationX[(dx1 + dx2) / 2 + kTranslationBins / 2] += match.weight;
       ws.translationY[(dy1 + dy2) / 2 + kTranslationBins / 2] += match.weight;
     }
+    ws.store.displacements[ws.keptCount] = {static_cast<int16_t>(dx1), static_cast<int16_t>(dy1),
+                                            static_cast<int16_t>(dx2), static_cast<int16_t>(dy2)};
     ws.store.kept[ws.keptCount++] = static_cast<uint16_t>(m);
     sum.Add(match);
   }
   return sum.Sum();
+}
+
+}  // namespace
+
+int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
+  MatchWorkspace& ws = *params.workspace;
+  std::fill_n(ws.translationX, kTranslationBins, 0);
+  std::fill_n(ws.translationY, kTranslationBins, 0);
+  ws.keptCount = 0;
+  const auto onTheFly = [](const TemplateSlot& slot) { return [&slot](int32_t e) { return EndsOf(slot, e); }; };
+  // With many matches per entry, every entry's ends are gathered once, side by side.
+  const int32_t entries = first.entryCount + second.entryCount;
+  if (ws.matchCount <= entries || std::max(first.entryCount, second.entryCount) > ws.binFieldRoom)
+    return VoteEachMatch(ws, params, onTheFly(first), onTheFly(second));
+  for (int32_t i = 0; i < first.entryCount; ++i) ws.firstEnds[i] = EndsOf(first, i);
+  for (int32_t i = 0; i < second.entryCount; ++i) ws.secondEnds[i] = EndsOf(second, i);
+  const EntryEnds* f = ws.firstEnds;
+  const EntryEnds* s = ws.secondEnds;
+  return VoteEachMatch(ws, params, [f](int32_t e) { return f[e]; }, [s](int32_t e) { return s[e]; });
 }
 
 namespace {
@@ -517,6 +555,36 @@ void ShiftTemplate(TemplateSlot& slot, int32_t dx, int32_t dy) {
   }
 }
 
+namespace {
+
+// The kept matches that stay aligned scored: in clusters, or each first entry's best.
+int64_t ScoreKept(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
+  MatchWorkspace& ws = *params.workspace;
+  if (!params.clusterScoring) {
+    // Without clusters: every first entry's best aligned weight, as the votes count them.
+    BestPerFirstEntry sum(-1);
+    for (int32_t i = 0; i < ws.keptCount; ++i) sum.Add(ws.store.matches[ws.store.kept[i]]);
+    return sum.Sum();
+  }
+  const AlignedMatches list{ws.store.matches, ws.store.kept, ws.keptCount, first.entryCount, second.entryCount};
+  return ScoreClusters(list, ws.store, ws.clusters);
+}
+
+// The aligned test of the kept matches, in MatchPairs: since the votes the second template has
+// only been shifted, by (dx, dy), so each kept match's partners now lie its displacement less the
+// shift apart.
+void KeepShiftedMatches(MatchWorkspace& ws, int32_t tolD, int32_t dx, int32_t dy) {
+  const auto near = [tolD](int32_t d, int32_t shift) { return std::abs(d - shift) < tolD; };
+  int32_t aligned = 0;
+  for (int32_t i = 0; i < ws.keptCount; ++i) {
+    const MatchDisplacement& d = ws.store.displacements[i];
+    if (near(d.x1, dx) && near(d.y1, dy) && near(d.x2, dx) && near(d.y2, dy)) ws.store.kept[aligned++] = ws.store.kept[i];
+  }
+  ws.keptCount = aligned;
+}
+
+}  // namespace
+
 int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& second, const AlgorithmParams& params) {
   MatchWorkspace& ws = *params.workspace;
   const int32_t tolD = params.distanceTolerance;
@@ -530,15 +598,7 @@ int64_t ScoreAlignedMatches(const TemplateSlot& first, const TemplateSlot& secon
     if (near(f.x1, s.x1) && near(f.y1, s.y1) && near(f.x2, s.x2) && near(f.y2, s.y2)) ws.store.kept[aligned++] = m;
   }
   ws.keptCount = aligned;
-
-  if (!params.clusterScoring) {
-    // Without clusters: every first entry's best aligned weight, as the votes count them.
-    BestPerFirstEntry sum(-1);
-    for (int32_t i = 0; i < aligned; ++i) sum.Add(ws.store.matches[ws.store.kept[i]]);
-    return sum.Sum();
-  }
-  const AlignedMatches list{ws.store.matches, ws.store.kept, aligned, first.entryCount, second.entryCount};
-  return ScoreClusters(list, ws.store, ws.clusters);
+  return ScoreKept(first, second, params);
 }
 
 std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int32_t earlyExitScore,
@@ -568,7 +628,8 @@ std::optional<int32_t> MatchPairs(TemplateSlot& first, TemplateSlot& second, int
   t.shiftX = FindTranslationPeak(ws.translationX, ws.translationSmooth);
   t.shiftY = FindTranslationPeak(ws.translationY, ws.translationSmooth);
   ShiftTemplate(second, t.shiftX, t.shiftY);
-  const int64_t clusterSum = ScoreAlignedMatches(first, second, params);
+  KeepShiftedMatches(ws, params.distanceTolerance, t.shiftX, t.shiftY);
+  const int64_t clusterSum = ScoreKept(first, second, params);
   t.stagesRun = 5;
   t.aligned = ws.keptCount;
   t.score = t.final = std::max(PairScore(params, entries, clusterSum), 0);

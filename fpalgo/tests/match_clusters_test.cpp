@@ -1,6 +1,7 @@
 // The cluster scoring of aligned matches, against the passes written out literally.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -63,6 +64,40 @@ TEST_F(Clusters, AFullClusterLeavesItsLastMatchAndItsSeedForLaterClusters) {
   for (int i = 0; i < 30; ++i)
     for (int k = 0; k < 20; ++k) grid.push_back({i, k, 1 + (i * 7 + k) % 11});
   EXPECT_EQ(Score(grid, 30, 20), LiteralClusters(grid));
+}
+
+// Matches that share entries with nothing, small groups, and crowds of more than a full cluster:
+// scored from the groups' tallies, by passes over the open matches, or by the entries' lists.
+TEST_F(Clusters, CrowdsChainsAndLoneMatchesAgreeWithTheLiteralPasses) {
+  std::mt19937 gen(2105);
+  const auto weight = [&gen] { return 1 + static_cast<int>(gen() % 11); };
+  // Every pair of 30 first and 40 second entries, by first entry: clusters fill within a pass.
+  std::vector<M> crowd;
+  for (int f = 0; f < 30; ++f)
+    for (int r = 0; r < 40; ++r) crowd.push_back({f, r, weight()});
+  // A chain of 300 matches, each sharing an entry with the next, placed so that every pass adds
+  // only one: the seed first, then the chain from its far end back to the seed's neighbour.
+  std::vector<M> chain(300);
+  for (int i = 0; i < 300; ++i) chain[i == 0 ? 0 : 300 - i] = {(i + 1) / 2, i / 2, weight()};
+  // A crowd among lone matches and pairs, shuffled.
+  std::vector<M> mixed;
+  for (int i = 0; i < 600; ++i) mixed.push_back({static_cast<int>(gen() % 12), static_cast<int>(gen() % 20), weight()});
+  for (int i = 0; i < 400; ++i) mixed.push_back({12 + i, 20 + i, weight()});
+  for (int i = 0; i < 100; ++i) {
+    mixed.push_back({412 + i, 420 + i, weight()});
+    mixed.push_back({412 + i, 520 + i, weight()});
+  }
+  std::shuffle(mixed.begin(), mixed.end(), gen);
+  // A crowd of exactly one full cluster: its last match stays for a cluster of its own.
+  std::vector<M> full;
+  for (int i = 0; i < fpalgo::kMaxClusterSize; ++i) full.push_back({0, i, weight()});
+  const struct {
+    const char* what;
+    const std::vector<M>& matches;
+    int firsts, seconds;
+  } cases[] = {
+      {"crowd", crowd, 30, 40}, {"chain", chain, 151, 150}, {"mixed", mixed, 512, 620}, {"full", full, 1, 255}};
+  for (const auto& c : cases) EXPECT_EQ(Score(c.matches, c.firsts, c.seconds), LiteralClusters(c.matches)) << c.what;
 }
 
 TEST_F(Clusters, AgreeWithTheLiteralPassesOnSeededMatchSets) {

@@ -735,12 +735,12 @@ TEST_F(MatcherMemory, OrdinaryPairsTakeTheParametersAndOneBlock) {
 
 TEST_F(MatcherMemory, AMatchListThatCannotGrowFailsTheComparison) {
   const Record r = MakeRecord(fpalgo_testing::TwoTightClusters(60, 100));
-  // The list doubles from 1,500 to its last size, 65,535, in six steps.
-  for (int successes = 2; successes < 8; ++successes) {
+  // The list grows eightfold from 1,500 to its last size, 65,535, in two steps.
+  for (int successes = 2; successes < 4; ++successes) {
     fpalgo::FailAllocationsAfter(successes);
     EXPECT_EQ(fpalgo::MatchTemplates(r.data(), r.data()), fpalgo::kMatchOutOfMemory) << successes;
   }
-  fpalgo::FailAllocationsAfter(8);
+  fpalgo::FailAllocationsAfter(4);
   EXPECT_EQ(fpalgo::MatchTemplates(r.data(), r.data()), 953);
 }
 

@@ -114,6 +114,18 @@ struct PairMatch {
   uint8_t weight;        // 1..255
 };
 
+// How far a kept match's minutiae in the second template lie from their partners in the first
+// (first minus second), once the second template is turned.
+struct MatchDisplacement {
+  int16_t x1, y1, x2, y2;
+};
+
+// A pair entry's minutiae, where they lie, and its line direction, side by side for the votes.
+struct EntryEnds {
+  int16_t x1, y1, x2, y2;
+  int16_t lineDirection;
+};
+
 // Storage of the matches of one direction and of everything the later stages keep per match.
 // All arrays have room entries; the list grows by replacing the whole store.
 struct MatchStore {
@@ -123,6 +135,10 @@ struct MatchStore {
   uint16_t* entryPositions;  // two per aligned match: grouped by first and by second entry
   int32_t* entrySlots;       // two per aligned match: its places in entryPositions
   uint64_t* queued;          // one bit per aligned match (room / 64 + 1 words), for the clustering
+  MatchDisplacement* displacements;  // per kept match, from the translation votes
+  uint16_t* crowded;         // the aligned matches of the clusters that have to be followed pass by pass
+  uint32_t* entryPair;       // per aligned match: its first entry, and its second entry above 16 bits
+  uint64_t* openMatches;     // one bit per aligned match not consumed (room / 64 + 1 words)
   int32_t room;
 };
 
@@ -145,6 +161,18 @@ struct ClusterScratch {
   ClusterWindow* pending;   // entryRoom
   uint16_t* members;        // kMaxClusterSize
   int32_t* markedEntries;   // 2 × kMaxClusterSize
+  // The entries that share matches, joined into groups: per entry, its link towards the group's
+  // root and, at a root, the group's tally.
+  struct Tally {
+    int32_t link;
+    int32_t matches;
+    int32_t firsts, seconds;      // distinct entries of either side
+    int32_t firstSum, secondSum;  // their best weights, summed
+    int32_t best;
+  };
+  Tally* tallies;     // entryRoom
+  int32_t* touched;   // entryRoom: the entries the matches name, in the order first named
+  int32_t* stamp;     // entryRoom: the number of the cluster that last took the entry
 };
 
 // A second-template reference that passed the pair matching's wide scan: its place in the bins,
@@ -186,6 +214,8 @@ struct MatchWorkspace {
   int16_t* binDirectionsFirst;
   int16_t* binDirectionsSecond;
   PassingReference* passingReferences;  // as many as the fields, for one first-template entry
+  EntryEnds* firstEnds;   // binFieldRoom each: the first and the second slot's entries, for the votes
+  EntryEnds* secondEnds;
   int32_t binFieldRoom;   // references they hold, the eight past the end not counted
 };
 
