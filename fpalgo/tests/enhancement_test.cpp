@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -223,6 +224,32 @@ TEST_P(KernelPath, NeighbouringOrientationsEqualThePlainRule) {
       ExpectSame(w, h, twice, ReferenceDirectional(rings, w, h, radius, 2), "directional smoothing");
     }
   }
+}
+
+// A sweep passes over rows with no count due but still reads them: a band of due rows far below
+// the last one smoothed, along every orientation whose kernel reaches six rows up or down.
+TEST_P(KernelPath, RowsPassedOverStillFeedTheBandsBelowThem) {
+  const int w = 24, h = 40;
+  const Pixels src = testing_support::RandomImage(w, h, 77, 0, 255);
+  int reaching = 0;
+  for (int c = 0; c < fpalgo::kKernelDirections; ++c) {
+    bool six = false;
+    for (int k = 0; k < fpalgo::KernelTapCount[c]; ++k)
+      six = six || (std::abs(fpalgo::KernelTapDy[c][k]) == 6 && fpalgo::KernelTapWeight[c][k] > 0);
+    if (!six) continue;
+    ++reaching;
+    SCOPED_TRACE("orientation " + std::to_string(c));
+    const Pixels map(src.size(), static_cast<uint8_t>(c));
+    Pixels counts(src.size(), 0);
+    for (int y : {0, 1, 20, 21, 33})
+      for (int x = 0; x < w; ++x) counts[y * w + x] = static_cast<uint8_t>(1 + (x + y) % 3);
+    Pixels repaired = src, plainCounts = counts;
+    fpalgo_test::plain::RepairRidges(repaired, map, plainCounts, w, h);
+    ImageRows repair = Rows(w, h, src), scratch = Rows(w, h, counts);
+    ASSERT_TRUE(fpalgo::RepairRidges(w, h, repair, Rows(w, h, map), scratch));
+    ExpectSame(w, h, repair, repaired, "repair in bands");
+  }
+  EXPECT_GT(reaching, 0);
 }
 
 TEST(Enhancement, GivesTheWorkedValues) {
