@@ -243,6 +243,35 @@ TEST(ThresholdAdaptive, LevelsOfTheUsualPresetAtTheirBounds) {
   }
 }
 
+// Rows of 8k − 1, 8k and 8k + 1 pixels and more rows than the windows, so the thresholds run
+// eight pixels at a time with every length of tail, and their rows wrap around what they keep.
+const Size kWideSizes[] = {{8, 3}, {15, 9}, {16, 40}, {23, 50}, {71, 19}, {255, 12}, {256, 21}, {257, 17}};
+
+TEST(Thresholds, WideImagesAgainstTheirWindowMeans) {
+  uint32_t seed = 90;
+  for (Size s : kWideSizes) {
+    const Pixels pixels = testing_support::RandomImage(s.w, s.h, ++seed);
+    const Pixels density = testing_support::RandomImage(s.w, s.h, ++seed, 100, 145);
+    const auto mean = [&](int x, int y, int radius) { return NaiveMean(pixels, s.w, s.h, x, y, radius); };
+    const auto threshold = [&](int x, int y, int level) { return pixels[y * s.w + x] >= level ? 255 : 0; };
+    for (int radius : {0, 1, 3, 7}) {
+      SCOPED_TRACE(Describe(s, radius));
+      ImageRows local = Rows(s.w, s.h, pixels);
+      ASSERT_TRUE(fpalgo::ThresholdLocalMean(s.w, s.h, local, radius));
+      ExpectPixels(s.w, s.h, local, [&](int x, int y) { return threshold(x, y, mean(x, y, radius)); });
+      ImageRows two = Rows(s.w, s.h, Pixels(pixels.size(), 1));
+      ASSERT_TRUE(fpalgo::ThresholdTwoWindow(s.w, s.h, Rows(s.w, s.h, pixels), two, 3, radius));
+      ExpectPixels(s.w, s.h, two, [&](int x, int y) { return threshold(x, y, (mean(x, y, 3) + mean(x, y, radius)) / 2); });
+      ImageRows adaptive = Rows(s.w, s.h, pixels);
+      ASSERT_TRUE(fpalgo::ThresholdAdaptive(s.w, s.h, adaptive, Rows(s.w, s.h, density), 130, 115, 3, radius, 5));
+      ExpectPixels(s.w, s.h, adaptive, [&](int x, int y) {
+        const int d = density[y * s.w + x];
+        return threshold(x, y, mean(x, y, d >= 130 ? 3 : d >= 115 ? radius : 5));
+      });
+    }
+  }
+}
+
 // The density of the definition: foreground and edge pixels counted over the window.
 int NaiveDensity(const Pixels& img, const Pixels& map, int w, int h, int x, int y, int radius) {
   const auto foreground = [&](int xx, int yy) {
@@ -326,6 +355,19 @@ TEST(RidgeDensityMap, WindowsOfMoreThan65793Pixels) {
       return static_cast<int>(factor * (e * 255 / f) / 100);
     });
   }
+}
+
+TEST(RidgeDensityMap, WideImagesAgainstTheirCounts) {
+  uint32_t seed = 120;
+  for (Size s : kWideSizes)
+    for (int radius : {0, 2, 16}) {
+      SCOPED_TRACE(Describe(s, radius));
+      const Pixels binary = RandomBinary(s.w, s.h, ++seed);
+      const Pixels map = RandomMap(s.w, s.h, ++seed);
+      ImageRows img = Rows(s.w, s.h, binary);
+      ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
+      ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
+    }
 }
 
 TEST(RidgeDensityMap, NoForegroundOrNoRidgeGivesZero) {

@@ -58,7 +58,10 @@ TEST(RidgeQualityByte, MatchesTheWindowCountsAndThePoints) {
     int w, h, radius, limit, points;
   };
   const Case cases[] = {{1, 1, 0, 100, 0},  {9, 1, 2, 128, 0},   {17, 13, 3, 150, 1},  {40, 31, 5, 140, 2},
-                        {40, 31, 16, 196, 0}, {64, 80, 16, 196, 3}, {20, 20, 40, 120, 1}, {33, 47, 1, 90, 4}};
+                        {40, 31, 16, 196, 0}, {64, 80, 16, 196, 3}, {20, 20, 40, 120, 1}, {33, 47, 1, 90, 4},
+                        // rows 8k − 1, 8k and 8k + 1 wide, and windows on both sides of 2¹⁶ pixels
+                        {255, 40, 7, 160, 0}, {256, 41, 16, 196, 0}, {257, 20, 2, 180, 1}, {300, 230, 150, 140, 1},
+                        {300, 230, 299, 150, 0}, {256, 256, 127, 170, 0}, {256, 257, 128, 170, 0}};
   uint32_t seed = 7;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " radius " + std::to_string(c.radius));
