@@ -268,24 +268,12 @@ struct SmallTwoWindowMemory {
   }
 };
 
-// ⌊s / n⌋ for s < 2¹⁶ and 1 ≤ n ≤ 255, given r = ⌊2¹⁶ / n⌋ (2¹⁶ − 1 for n = 1).  r > 2¹⁶ / n − 1,
-// so q = ⌊s · r / 2¹⁶⌋ > s / n − 1 is the quotient or one less, and one step of the remainder
-// s − q · n < 2n tells which.
-__m128i Quotient8(__m128i s, __m128i n, __m128i r) {
-  const __m128i q = _mm_mulhi_epu16(s, r);
-  const __m128i rest = _mm_sub_epi16(s, _mm_mullo_epi16(q, n));
-  return _mm_sub_epi16(q, _mm_cmpgt_epi16(rest, _mm_sub_epi16(n, _mm_set1_epi16(1))));
-}
-
-uint16_t Reciprocal16(int n) { return static_cast<uint16_t>(n == 1 ? 65535 : 65536 / n); }
-
 bool ThresholdTwoSmall(int w, int h, const ImageRows& img, ImageRows& out, const SweepPlan<2>& plan, WorkArea& area) {
   SmallTwoWindowMemory memory;
   if (!memory.Allocate(w, h, plan.largest, &area)) return false;
   SummedRows16& table = memory.thresholds.table;
   table.Clear();
-  uint16_t reciprocal[kSmallWindow + 1];
-  for (int n = 1; n <= kSmallWindow; ++n) reciprocal[n] = Reciprocal16(n);
+  static const SmallReciprocals reciprocal;
   const uint16_t* columns[2];
   uint16_t* areas[2];
   uint16_t* reciprocals[2];
@@ -307,7 +295,7 @@ bool ThresholdTwoSmall(int w, int h, const ImageRows& img, ImageRows& out, const
       rowsInside[k] = inside;
       for (int x = 0; x < w; ++x) {
         areas[k][x] = static_cast<uint16_t>(inside * columns[k][x]);
-        reciprocals[k][x] = reciprocal[areas[k][x]];
+        reciprocals[k][x] = reciprocal.of[areas[k][x]];
       }
     }
     const uint8_t* pre = img[y];

@@ -112,4 +112,22 @@ struct WindowRow16 {
   }
 };
 
+// ⌊s / n⌋ for s < 2¹⁶ and 1 ≤ n ≤ 255, given r = ⌊2¹⁶ / n⌋ (2¹⁶ − 1 for n = 1).  r > 2¹⁶ / n − 1,
+// so q = ⌊s · r / 2¹⁶⌋ > s / n − 1 is the quotient or one less, and one step of the remainder
+// s − q · n < 2n tells which.
+inline __m128i Quotient8(__m128i s, __m128i n, __m128i r) {
+  const __m128i q = _mm_mulhi_epu16(s, r);
+  const __m128i rest = _mm_sub_epi16(s, _mm_mullo_epi16(q, n));
+  return _mm_sub_epi16(q, _mm_cmpgt_epi16(rest, _mm_sub_epi16(n, _mm_set1_epi16(1))));
+}
+
+// The r of Quotient8 for every window area n of 1 .. 255.
+struct SmallReciprocals {
+  uint16_t of[256];
+  SmallReciprocals() {
+    of[0] = 0;
+    for (int n = 1; n < 256; ++n) of[n] = static_cast<uint16_t>(n == 1 ? 65535 : 65536 / n);
+  }
+};
+
 }  // namespace fpalgo

@@ -301,6 +301,29 @@ TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
     }
 }
 
+// The same for whole-image windows of up to 256 pixels, at every sum where the mean steps: one
+// below and at each multiple of the area, on shapes with every tail of the eight-pixel rows.
+TEST(BoxMean, EveryStepOfTheLargestSixteenBitWindows) {
+  const struct {
+    int w, h;
+  } shapes[] = {{15, 17}, {17, 15}, {5, 51}, {51, 5}, {255, 1}, {1, 255}, {13, 19}, {16, 16}, {127, 2}};
+  for (const auto& shape : shapes) {
+    const int w = shape.w, h = shape.h, n = w * h;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    int mismatches = 0;
+    for (int k = 0; k <= 255; ++k)
+      for (int s : {k * n - 1, k * n}) {
+        if (s < 0) continue;
+        ImageRows img = Rows(w, h, PixelsSummingTo(n, s));
+        ASSERT_TRUE(fpalgo::BoxMean(w, h, img, 300));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (img[y][x] != s / n && ++mismatches <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 // A uniform image of level v with one pixel at v − 1: the windows that hold that pixel sum to one
 // less than a multiple of their area and give v − 1, all others give v.  Every radius and level
 // on a 40 × 30 image, the pixel off the middle so that each side clips differently.
