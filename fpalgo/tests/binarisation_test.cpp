@@ -292,17 +292,25 @@ int NaiveDensity(const Pixels& img, const Pixels& map, int w, int h, int x, int 
   return factor * (e * 255 / f) / 100;
 }
 
+// The small sizes at every radius, and the wide ones at the radii of the eight-pixel rows.
 TEST(RidgeDensityMap, DirectionWeightedShareOfEdgePixels) {
+  struct Sweep {
+    std::vector<Size> sizes;
+    std::vector<int> radii;
+  };
+  const Sweep sweeps[] = {{{std::begin(kSizes), std::end(kSizes)}, {std::begin(kRadii), std::end(kRadii)}},
+                          {{std::begin(kWideSizes), std::end(kWideSizes)}, {0, 2, 16}}};
   uint32_t seed = 40;
-  for (Size s : kSizes)
-    for (int radius : kRadii) {
-      SCOPED_TRACE(Describe(s, radius));
-      const Pixels binary = RandomBinary(s.w, s.h, ++seed);
-      const Pixels map = RandomMap(s.w, s.h, ++seed);
-      ImageRows img = Rows(s.w, s.h, binary);
-      ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
-      ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
-    }
+  for (const Sweep& sweep : sweeps)
+    for (Size s : sweep.sizes)
+      for (int radius : sweep.radii) {
+        SCOPED_TRACE(Describe(s, radius));
+        const Pixels binary = RandomBinary(s.w, s.h, ++seed);
+        const Pixels map = RandomMap(s.w, s.h, ++seed);
+        ImageRows img = Rows(s.w, s.h, binary);
+        ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
+        ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
+      }
 }
 
 // Grey levels just above black and just below white put the nine-pixel sums on both sides of the
@@ -355,19 +363,6 @@ TEST(RidgeDensityMap, WindowsOfMoreThan65793Pixels) {
       return static_cast<int>(factor * (e * 255 / f) / 100);
     });
   }
-}
-
-TEST(RidgeDensityMap, WideImagesAgainstTheirCounts) {
-  uint32_t seed = 120;
-  for (Size s : kWideSizes)
-    for (int radius : {0, 2, 16}) {
-      SCOPED_TRACE(Describe(s, radius));
-      const Pixels binary = RandomBinary(s.w, s.h, ++seed);
-      const Pixels map = RandomMap(s.w, s.h, ++seed);
-      ImageRows img = Rows(s.w, s.h, binary);
-      ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
-      ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
-    }
 }
 
 TEST(RidgeDensityMap, NoForegroundOrNoRidgeGivesZero) {

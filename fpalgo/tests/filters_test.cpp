@@ -282,6 +282,21 @@ TEST(Mean3x3, EveryNeighbourhoodSumOfEveryArea) {
   }
 }
 
+// The pixels of a w × h image summing to s whose box mean at a radius reaching past every side is
+// not s / (w · h); the first few of all the mismatches reported so far are named.
+int WholeWindowMismatches(int w, int h, int s, int radius, int reported) {
+  ImageRows img = Rows(w, h, PixelsSummingTo(w * h, s));
+  if (!fpalgo::BoxMean(w, h, img, radius)) {
+    ADD_FAILURE() << "refused";
+    return 1;
+  }
+  int mismatches = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (img[y][x] != s / (w * h) && ++mismatches + reported <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
+  return mismatches;
+}
+
 // Images no larger than the window: every pixel's window is the whole image, so each call divides
 // one sum by rows × columns.  Every sum, for every shape of 1 × 1 up to 9 × 9.
 TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
@@ -290,13 +305,7 @@ TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
       const int n = w * h;
       int mismatches = 0;
-      for (int s = 0; s <= 255 * n; ++s) {
-        ImageRows img = Rows(w, h, PixelsSummingTo(n, s));
-        ASSERT_TRUE(fpalgo::BoxMean(w, h, img, 8));
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x)
-            if (img[y][x] != s / n && ++mismatches <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
-      }
+      for (int s = 0; s <= 255 * n; ++s) mismatches += WholeWindowMismatches(w, h, s, 8, mismatches);
       EXPECT_EQ(mismatches, 0);
     }
 }
@@ -312,14 +321,8 @@ TEST(BoxMean, EveryStepOfTheLargestSixteenBitWindows) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     int mismatches = 0;
     for (int k = 0; k <= 255; ++k)
-      for (int s : {k * n - 1, k * n}) {
-        if (s < 0) continue;
-        ImageRows img = Rows(w, h, PixelsSummingTo(n, s));
-        ASSERT_TRUE(fpalgo::BoxMean(w, h, img, 300));
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x)
-            if (img[y][x] != s / n && ++mismatches <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
-      }
+      for (int s : {k * n - 1, k * n})
+        if (s >= 0) mismatches += WholeWindowMismatches(w, h, s, 300, mismatches);
     EXPECT_EQ(mismatches, 0);
   }
 }
