@@ -166,6 +166,34 @@ bool SmallWindows(int w, int h, const SweepPlan<N>& plan) {
   return plan.largest >= 0 && WindowsAtMost(w, h, plan.largest, kSmallWindow);
 }
 
+// ThresholdSmall's row in sixteen lanes as far as they go; the x reached.
+template <int N>
+FPALGO_AVX2 int ThresholdRowAvx2(int w, const WindowRow16* sums, const uint16_t* const* columns, const int* rowsInside,
+                                 const uint8_t* d, int high, int low, uint8_t* row) {
+  const __m256i one = _mm256_set1_epi16(1), zero = _mm256_setzero_si256();
+  const __m256i lowLess1 = _mm256_set1_epi16(static_cast<int16_t>(low - 1));
+  const __m256i highLess1 = _mm256_set1_epi16(static_cast<int16_t>(high - 1));
+  __m256i rows[N];
+  for (int k = 0; k < N; ++k) rows[k] = _mm256_set1_epi16(static_cast<int16_t>(rowsInside[k]));
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    __m256i s = sums[N - 1].Sums16(x);
+    __m256i n = _mm256_mullo_epi16(Load32(columns[N - 1] + x), rows[N - 1]);
+    if constexpr (N == 3) {
+      const __m256i dd = Widen16(d + x);
+      const __m256i atLow = _mm256_cmpgt_epi16(dd, lowLess1), atHigh = _mm256_cmpgt_epi16(dd, highLess1);
+      s = _mm256_blendv_epi8(s, sums[1].Sums16(x), atLow);
+      n = _mm256_blendv_epi8(n, _mm256_mullo_epi16(Load32(columns[1] + x), rows[1]), atLow);
+      s = _mm256_blendv_epi8(s, sums[0].Sums16(x), atHigh);
+      n = _mm256_blendv_epi8(n, _mm256_mullo_epi16(Load32(columns[0] + x), rows[0]), atHigh);
+    }
+    const __m256i limit = _mm256_mullo_epi16(_mm256_add_epi16(Widen16(row + x), one), n);
+    const __m256i ridge = _mm256_cmpeq_epi16(_mm256_subs_epu16(limit, s), zero);  // (v + 1) · n ≤ s
+    StoreBytes16(row + x, _mm256_andnot_si256(ridge, _mm256_set1_epi16(kValley)));
+  }
+  return x;
+}
+
 // ThresholdRow's rule on the small windows, with the density choosing among three radii.
 template <int N>
 bool ThresholdSmall(int w, int h, ImageRows& img, const ImageRows* density, int high, int low, const SweepPlan<N>& plan,
@@ -182,8 +210,9 @@ bool ThresholdSmall(int w, int h, ImageRows& img, const ImageRows* density, int 
   const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
   const __m128i lowLess1 = _mm_set1_epi16(static_cast<int16_t>(low - 1));
   const __m128i highLess1 = _mm_set1_epi16(static_cast<int16_t>(high - 1));
+  const bool avx2 = Avx2Lanes();
   for (int y = 0; y < h; ++y) {
-    EnterRowsFor(y, plan.largest, h, table, [&](int r) { return img[r]; });
+    EnterRowsFor(y, plan.largest, h, table, [&](int r) { return img[r]; }, avx2);
     int rowsInside[N];
     WindowRow16 sums[N];
     for (int k = 0; k < N; ++k) {
@@ -192,7 +221,7 @@ bool ThresholdSmall(int w, int h, ImageRows& img, const ImageRows* density, int 
     }
     uint8_t* row = img[y];
     const uint8_t* d = density ? (*density)[y] : nullptr;
-    int x = 0;
+    int x = avx2 ? ThresholdRowAvx2<N>(w, sums, columns, rowsInside, d, high, low, row) : 0;
     for (; x + 8 <= w; x += 8) {
       __m128i s = sums[N - 1].Sums8(x);
       __m128i n = _mm_mullo_epi16(Load16(columns[N - 1] + x), _mm_set1_epi16(static_cast<int16_t>(rowsInside[N - 1])));
@@ -268,6 +297,19 @@ struct SmallTwoWindowMemory {
   }
 };
 
+// ThresholdTwoSmall's row in sixteen lanes as far as they go; the x reached.
+FPALGO_AVX2 int ThresholdTwoRowAvx2(int w, const WindowRow16* sums, uint16_t* const* areas, uint16_t* const* reciprocals,
+                                    const uint8_t* pre, uint8_t* o) {
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i m1 = Quotient16(sums[0].Sums16(x), Load32(areas[0] + x), Load32(reciprocals[0] + x));
+    const __m256i m2 = Quotient16(sums[1].Sums16(x), Load32(areas[1] + x), Load32(reciprocals[1] + x));
+    const __m256i level = _mm256_srli_epi16(_mm256_add_epi16(m1, m2), 1);
+    StoreBytes16(o + x, _mm256_andnot_si256(_mm256_cmpgt_epi16(level, Widen16(pre + x)), _mm256_set1_epi16(kValley)));
+  }
+  return x;
+}
+
 bool ThresholdTwoSmall(int w, int h, const ImageRows& img, ImageRows& out, const SweepPlan<2>& plan, WorkArea& area) {
   SmallTwoWindowMemory memory;
   if (!memory.Allocate(w, h, plan.largest, &area)) return false;
@@ -285,8 +327,9 @@ bool ThresholdTwoSmall(int w, int h, const ImageRows& img, ImageRows& out, const
     areas[k] = memory.divisors.get() + 2 * k * static_cast<size_t>(w);
     reciprocals[k] = areas[k] + w;
   }
+  const bool avx2 = Avx2Lanes();
   for (int y = 0; y < h; ++y) {
-    EnterRowsFor(y, plan.largest, h, table, [&](int r) { return img[r]; });
+    EnterRowsFor(y, plan.largest, h, table, [&](int r) { return img[r]; }, avx2);
     WindowRow16 sums[2];
     for (int k = 0; k < 2; ++k) {
       sums[k] = WindowRow16(table, y, plan.a[k]);
@@ -300,7 +343,7 @@ bool ThresholdTwoSmall(int w, int h, const ImageRows& img, ImageRows& out, const
     }
     const uint8_t* pre = img[y];
     uint8_t* o = out[y];
-    int x = 0;
+    int x = avx2 ? ThresholdTwoRowAvx2(w, sums, areas, reciprocals, pre, o) : 0;
     for (; x + 8 <= w; x += 8) {
       const __m128i m1 = Quotient8(sums[0].Sums8(x), Load16(areas[0] + x), Load16(reciprocals[0] + x));
       const __m128i m2 = Quotient8(sums[1].Sums8(x), Load16(areas[1] + x), Load16(reciprocals[1] + x));
@@ -515,12 +558,18 @@ bool SmallDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
   uint8_t* edge = fg + w;
   uint16_t* factors = memory.factorRow.get();
   int copied = 0;
+  const bool avx2 = Avx2Lanes();
   const auto enter = [&](int r) {
     // Rows enter in order, each needing the row below it: a ring of three suffices.
     for (; copied <= std::min(h - 1, r + 1); ++copied) std::memcpy(memory.ring[copied], img[copied], width);
     FlagRow(w, h, r, memory.ring, map[r], memory.triples.get(), fg, edge);
-    memory.foreground.Enter(r, fg);
-    memory.edges.Enter(r, edge);
+    if (avx2) {
+      memory.foreground.EnterAvx2(r, fg);
+      memory.edges.EnterAvx2(r, edge);
+    } else {
+      memory.foreground.Enter(r, fg);
+      memory.edges.Enter(r, edge);
+    }
   };
   const __m128i zero = _mm_setzero_si128();
   for (int y = 0; y < h; ++y) {

@@ -59,6 +59,14 @@ struct SmallMeanMemory {
 
 bool SmallMeans(int w, int h, int a) { return WindowsAtMost(w, h, a, 255); }
 
+// SmallBoxMean's row in sixteen lanes as far as they go; the x reached.
+FPALGO_AVX2 int SmallMeanRowAvx2(int w, const WindowRow16& sums, const uint16_t* areas, const uint16_t* reciprocals,
+                                 uint8_t* out) {
+  int x = 0;
+  for (; x + 16 <= w; x += 16) StoreBytes16(out + x, Quotient16(sums.Sums16(x), Load32(areas + x), Load32(reciprocals + x)));
+  return x;
+}
+
 bool SmallBoxMean(int w, int h, ImageRows& img, int a, WorkArea& area) {
   SmallMeanMemory memory;
   if (!memory.Allocate(w, h, a, &area)) return false;
@@ -69,8 +77,9 @@ bool SmallBoxMean(int w, int h, ImageRows& img, int a, WorkArea& area) {
   uint16_t* reciprocals = areas + w;
   for (int x = 0; x < w; ++x) columns[x] = static_cast<uint16_t>(ClippedSpan(x, a, w));
   int rowsInside = 0;
+  const bool avx2 = Avx2Lanes();
   for (int y = 0; y < h; ++y) {
-    EnterRowsFor(y, a, h, memory.table, [&](int r) { return img[r]; });
+    EnterRowsFor(y, a, h, memory.table, [&](int r) { return img[r]; }, avx2);
     const int inside = ClippedSpan(y, a, h);
     if (inside != rowsInside) {
       rowsInside = inside;
@@ -81,7 +90,7 @@ bool SmallBoxMean(int w, int h, ImageRows& img, int a, WorkArea& area) {
     }
     const WindowRow16 sums(memory.table, y, a);
     uint8_t* out = img[y];
-    int x = 0;
+    int x = avx2 ? SmallMeanRowAvx2(w, sums, areas, reciprocals, out) : 0;
     for (; x + 8 <= w; x += 8) {
       const __m128i q = Quotient8(sums.Sums8(x), Load16(areas + x), Load16(reciprocals + x));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q, q));

@@ -81,6 +81,7 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
     for (; x < w; ++x) out[x] = c[x] < limit;
     return out;
   };
+  const bool avx2 = Avx2Lanes();
   // Row y's window counts of the confident pixels into confident.
   const auto windowCounts = [&](int y) {
     if (!small) {
@@ -88,7 +89,7 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
       RowWindowSums(columns, w, a, confident);
       return;
     }
-    EnterRowsFor(y, a, h, memory.table, [&](int r) { return confidentIn(r, flags.get()); });
+    EnterRowsFor(y, a, h, memory.table, [&](int r) { return confidentIn(r, flags.get()); }, avx2);
     const WindowRow16 counts(memory.table, y, a);
     int x = 0;
     for (; x + 8 <= w; x += 8) {
