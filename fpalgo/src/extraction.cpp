@@ -1,5 +1,7 @@
 #include "fpalgo/extraction.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -74,7 +76,7 @@ int FlowRadius(const AlgorithmParams& p) {
 // block cannot hold, or as 0, which the stage refuses: either way the call ends in no memory.
 size_t StageBytes(int w, int h, const AlgorithmParams& p) {
   size_t bytes = std::max({Mean3x3WorkBytes(w, h), BoxMeanWorkBytes(w, h, p.meanRadius),
-                           StretchContrastWorkBytes(w, h, p.contrastRadius), RidgeQualityByteWorkBytes(w, h),
+                           StretchContrastWorkBytes(w, h, p.contrastRadius), RidgeQualityByteWorkBytes(w, h, p.qualityRadius),
                            Majority3x3WorkBytes(w, h), ThinningWorkBytes(w, h), kTextureWorkBytes});
   if (p.dilateForeground != 0) bytes = std::max(bytes, MaskBoxFilterWorkBytes(w, h, kMaskDilationRadius));
   if (p.fillEnclosedBackground != 0) bytes = std::max(bytes, FloodFillBorderWorkBytes(w, h));
@@ -165,6 +167,24 @@ struct Workspace {
   }
 };
 
+// rows becomes kValley wherever the map's kBackgroundBit is set, sixteen pixels at a time: the
+// bit is the byte's sign.
+void SetBackgroundToValley(int w, int h, const OrientationMap& map, ImageRows& rows) {
+  static_assert(kBackgroundBit == 0x80 && kValley == 0xFF, "the mask is the sign spread over the byte");
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* m = map[y];
+    uint8_t* r = rows[y];
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m128i background = _mm_cmplt_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)), _mm_setzero_si128());
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r + x), _mm_or_si128(v, background));
+    }
+    for (; x < w; ++x)
+      if (m[x] & kBackgroundBit) r[x] = kValley;
+  }
+}
+
 // The stages in order; false only when a stage's own working memory runs out.
 bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score) {
   ImageRows& rows = ws.rows;
@@ -243,9 +263,7 @@ bool RunStages(int w, int h, Workspace& ws, const AlgorithmParams& p, int& score
   // The binary image, its skeleton (taken before the background is set) and the foreground share.
   if (!Majority3x3(w, h, rows, work, workBytes)) return false;
   CopyImage(w, h, rows, scratch);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (map[y][x] & kBackgroundBit) rows[y][x] = kValley;
+  SetBackgroundToValley(w, h, map, rows);
   const int fg = ForegroundPercent(w, h, map);
   if (!ThinRidges(w, h, scratch, p.thinningPasses, work, workBytes) ||
       !CleanSkeleton(w, h, scratch, map) || !RepairSkeleton(w, h, scratch, map))

@@ -8,6 +8,7 @@
 
 #include "fpalgo/window.h"
 #include "window_rows.h"
+#include "window_sums16.h"
 
 namespace fpalgo {
 namespace {
@@ -42,6 +43,62 @@ struct Mean3x3Memory {
     return copies.Allocate(3 * static_cast<size_t>(w), area) && columns.Allocate(static_cast<size_t>(w), area);
   }
 };
+
+// Windows of at most 255 pixels sum below 2¹⁶: the box mean takes them from a 16-bit summed-area
+// table, whose rows enter before any row they reach is written, so no ring of pre-filter rows is
+// needed; with the columns inside each window, and a row of window areas and of their
+// reciprocals, rebuilt where the rows inside change.
+struct SmallMeanMemory {
+  SummedRows16 table;
+  detail::OwnedArray<uint16_t> rows;
+
+  bool Allocate(int w, int h, int a, WorkArea* area) {
+    return table.Allocate(w, h, a, area) && rows.Allocate(3 * static_cast<size_t>(w), area);
+  }
+};
+
+bool SmallMeans(int w, int h, int a) { return WindowsAtMost(w, h, a, 255); }
+
+// SmallBoxMean's row in sixteen lanes as far as they go; the x reached.
+FPALGO_AVX2 int SmallMeanRowAvx2(int w, const WindowRow16& sums, const uint16_t* areas, const uint16_t* reciprocals,
+                                 uint8_t* out) {
+  int x = 0;
+  for (; x + 16 <= w; x += 16) StoreBytes16(out + x, Quotient16(sums.Sums16(x), Load32(areas + x), Load32(reciprocals + x)));
+  return x;
+}
+
+bool SmallBoxMean(int w, int h, ImageRows& img, int a, WorkArea& area) {
+  SmallMeanMemory memory;
+  if (!memory.Allocate(w, h, a, &area)) return false;
+  memory.table.Clear();
+  static const SmallReciprocals kReciprocals;
+  uint16_t* columns = memory.rows.get();
+  uint16_t* areas = columns + w;
+  uint16_t* reciprocals = areas + w;
+  for (int x = 0; x < w; ++x) columns[x] = static_cast<uint16_t>(ClippedSpan(x, a, w));
+  int rowsInside = 0;
+  const bool avx2 = Avx2Lanes();
+  for (int y = 0; y < h; ++y) {
+    EnterRowsFor(y, a, h, memory.table, [&](int r) { return img[r]; }, avx2);
+    const int inside = ClippedSpan(y, a, h);
+    if (inside != rowsInside) {
+      rowsInside = inside;
+      for (int x = 0; x < w; ++x) {
+        areas[x] = static_cast<uint16_t>(inside * columns[x]);
+        reciprocals[x] = kReciprocals.of[areas[x]];
+      }
+    }
+    const WindowRow16 sums(memory.table, y, a);
+    uint8_t* out = img[y];
+    int x = avx2 ? SmallMeanRowAvx2(w, sums, areas, reciprocals, out) : 0;
+    for (; x + 8 <= w; x += 8) {
+      const __m128i q = Quotient8(sums.Sums8(x), Load16(areas + x), Load16(reciprocals + x));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q, q));
+    }
+    for (; x < w; ++x) out[x] = static_cast<uint8_t>(sums.Sum(x) / areas[x]);
+  }
+  return true;
+}
 
 // The radius a window filter works at, or −1 when it refuses the radius on a w × h image.
 int FilterRadius(int w, int h, int radius) {
@@ -116,7 +173,8 @@ size_t Mean3x3WorkBytes(int w, int h) {
 
 size_t BoxMeanWorkBytes(int w, int h, int radius) {
   const int a = FilterRadius(w, h, radius);
-  return a < 1 ? 0 : WorkArea::Measure<WindowMemory>(w, h, a, false);
+  if (a < 1) return 0;
+  return SmallMeans(w, h, a) ? WorkArea::Measure<SmallMeanMemory>(w, h, a) : WorkArea::Measure<WindowMemory>(w, h, a, false);
 }
 
 size_t StretchContrastWorkBytes(int w, int h, int radius) {
@@ -153,6 +211,7 @@ bool BoxMean(int w, int h, ImageRows& img, int radius, uint8_t* work, size_t wor
   const int a = FilterRadius(w, h, radius);
   if (a < 0) return false;
   WorkArea area = WorkArea::For(work, workBytes);
+  if (SmallMeans(w, h, a)) return SmallBoxMean(w, h, img, a, area);
   WindowMemory memory;
   if (!memory.Allocate(w, h, a, false, &area)) return false;
   memory.Clear(w);

@@ -99,15 +99,28 @@ void SlideColumnsTo(int y, int a, int h, int w, int32_t* col, uint8_t* buffers, 
 // The window sums of one row from its column sums, into s[0 .. w − 1]: the sum of x is that of
 // x − 1 plus the column entering and less the one leaving, those steps first and then their
 // running sum four lanes at a time.
+// The columns are sums of terms ≥ 0, so every lane's share of the first window's sum fits too.
 inline void RowWindowSums(const int32_t* columns, int w, int a, int32_t* s) {
-  int32_t first = 0;
-  for (int c = 0; c <= a && c < w; ++c) first += columns[c];
+  const int lastOfFirst = std::min(a, w - 1);
+  __m128i four = _mm_setzero_si128();
+  int c = 0;
+  for (; c + 4 <= lastOfFirst + 1; c += 4) four = _mm_add_epi32(four, Load16(columns + c));
+  int32_t lanes[4];
+  Store16(lanes, four);
+  int32_t first = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (; c <= lastOfFirst; ++c) first += columns[c];
   s[0] = first;
   int x = 1;
-  // While the window's left end has not begun to leave.
-  for (; x < w && x <= a; ++x) s[x] = x + a < w ? columns[x + a] : 0;
+  // While the window's left end has not begun to leave: the entering column, or none past the end.
+  const int entering = std::min(lastOfFirst, w - 1 - a);
+  if (entering >= 1) {
+    std::memcpy(s + 1, columns + 1 + a, static_cast<size_t>(entering) * sizeof(int32_t));
+    x = entering + 1;
+  }
+  for (; x <= lastOfFirst; ++x) s[x] = 0;
   for (; x + 4 + a <= w; x += 4) Store16(s + x, _mm_sub_epi32(Load16(columns + x + a), Load16(columns + x - a - 1)));
   for (; x + a < w; ++x) s[x] = columns[x + a] - columns[x - a - 1];
+  for (; x + 4 <= w; x += 4) Store16(s + x, _mm_sub_epi32(_mm_setzero_si128(), Load16(columns + x - a - 1)));
   for (; x < w; ++x) s[x] = -columns[x - a - 1];
   RunningSums(s, w);
 }

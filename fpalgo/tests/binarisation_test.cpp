@@ -14,6 +14,7 @@
 #include "fpalgo/image.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
+#include "lanes_fixture.h"
 #include "testing/images.h"
 
 namespace {
@@ -164,67 +165,71 @@ TEST(Thresholds, AUniformImageBecomesAllValley) {
 // and more, through the local mean, the two windows and each of the three windows of the
 // adaptive threshold.
 TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
-  std::vector<Size> shapes = {{15, 17}, {17, 15}, {16, 16}, {25, 11}};
-  for (int h = 1; h <= 9; ++h)
-    for (int w = 1; w <= 9; ++w) shapes.push_back({w, h});
-  for (const Size& shape : shapes) {
-      const int w = shape.w, h = shape.h;
-      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-      const int n = w * h;
-      for (int v = 0; v <= 254; ++v)
-        for (int sum : {(v + 1) * n - 1, (v + 1) * n}) {
-          // Pixel 0 is v, the others share the rest of the sum from the first.
-          Pixels pixels(static_cast<size_t>(n), 0);
-          pixels[0] = static_cast<uint8_t>(v);
-          int rest = sum - v;
-          for (int i = 1; i < n && rest > 0; ++i) rest -= pixels[i] = static_cast<uint8_t>(std::min(rest, 255));
-          if (rest != 0) continue;  // a single pixel cannot hold more than v
-          const auto expected = [&](int x, int y) { return pixels[y * w + x] >= sum / n ? 255 : 0; };
-          ImageRows local = Rows(w, h, pixels);
-          ASSERT_TRUE(fpalgo::ThresholdLocalMean(w, h, local, 30));
-          ExpectPixels(w, h, local, expected);
-          ImageRows two = Rows(w, h, Pixels(pixels.size(), 1));
-          ASSERT_TRUE(fpalgo::ThresholdTwoWindow(w, h, Rows(w, h, pixels), two, 26, 30));
-          ExpectPixels(w, h, two, expected);
-          for (int density : {0, 120, 200}) {
-            ImageRows adaptive = Rows(w, h, pixels);
-            ASSERT_TRUE(fpalgo::ThresholdAdaptive(w, h, adaptive, Rows(w, h, Pixels(pixels.size(), uint8_t(density))),
-                                                  180, 100, 26, 28, 30));
-            ExpectPixels(w, h, adaptive, expected);
+  fpalgo_test::OnBothLanes([&] {
+    std::vector<Size> shapes = {{15, 17}, {17, 15}, {16, 16}, {25, 11}};
+    for (int h = 1; h <= 9; ++h)
+      for (int w = 1; w <= 9; ++w) shapes.push_back({w, h});
+    for (const Size& shape : shapes) {
+        const int w = shape.w, h = shape.h;
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const int n = w * h;
+        for (int v = 0; v <= 254; ++v)
+          for (int sum : {(v + 1) * n - 1, (v + 1) * n}) {
+            // Pixel 0 is v, the others share the rest of the sum from the first.
+            Pixels pixels(static_cast<size_t>(n), 0);
+            pixels[0] = static_cast<uint8_t>(v);
+            int rest = sum - v;
+            for (int i = 1; i < n && rest > 0; ++i) rest -= pixels[i] = static_cast<uint8_t>(std::min(rest, 255));
+            if (rest != 0) continue;  // a single pixel cannot hold more than v
+            const auto expected = [&](int x, int y) { return pixels[y * w + x] >= sum / n ? 255 : 0; };
+            ImageRows local = Rows(w, h, pixels);
+            ASSERT_TRUE(fpalgo::ThresholdLocalMean(w, h, local, 30));
+            ExpectPixels(w, h, local, expected);
+            ImageRows two = Rows(w, h, Pixels(pixels.size(), 1));
+            ASSERT_TRUE(fpalgo::ThresholdTwoWindow(w, h, Rows(w, h, pixels), two, 26, 30));
+            ExpectPixels(w, h, two, expected);
+            for (int density : {0, 120, 200}) {
+              ImageRows adaptive = Rows(w, h, pixels);
+              ASSERT_TRUE(fpalgo::ThresholdAdaptive(w, h, adaptive, Rows(w, h, Pixels(pixels.size(), uint8_t(density))),
+                                                    180, 100, 26, 28, 30));
+              ExpectPixels(w, h, adaptive, expected);
+            }
+            if (HasFailure()) return;
           }
-          if (HasFailure()) return;
-        }
-    }
+      }
+  });
 }
 
 TEST(ThresholdAdaptive, TheDensityPicksTheWindowOfEachPixel) {
-  struct Case {
-    int high, low, small, medium, large;
-  };
-  const Case cases[] = {
-      {130, 115, 3, 5, 7},  // the usual levels
-      {0, 0, 1, 4, 9},      // every pixel takes the small radius
-      {100, 150, 2, 0, 6},  // no medium band
-      {255, 1, 0, 2, 1},    // radii out of order: the ring follows the largest
-      {200, 60, 40, 2, 3},
-  };
-  uint32_t seed = 30;
-  for (Size s : kSizes)
-    for (const Case& c : cases) {
-      SCOPED_TRACE(Describe(s, c.small) + " levels " + std::to_string(c.high) + "/" + std::to_string(c.low));
-      const Pixels pixels = testing_support::RandomImage(s.w, s.h, ++seed);
-      const Pixels density = testing_support::RandomImage(s.w, s.h, ++seed);
-      ImageRows img = Rows(s.w, s.h, pixels);
-      const ImageRows densityRows = Rows(s.w, s.h, density);
-      ASSERT_TRUE(fpalgo::ThresholdAdaptive(s.w, s.h, img, densityRows, uint8_t(c.high), uint8_t(c.low), c.small,
-                                            c.medium, c.large));
-      ExpectPixels(s.w, s.h, img, [&](int x, int y) {
-        const int d = density[y * s.w + x];
-        const int radius = d >= c.high ? c.small : (c.low <= d && d <= c.high - 1) ? c.medium : c.large;
-        return pixels[y * s.w + x] >= NaiveMean(pixels, s.w, s.h, x, y, radius) ? 255 : 0;
-      });
-      EXPECT_EQ(Flatten(s.w, s.h, densityRows), density) << "density is only read";
-    }
+  fpalgo_test::OnBothLanes([&] {
+    struct Case {
+      int high, low, small, medium, large;
+    };
+    const Case cases[] = {
+        {130, 115, 3, 5, 7},  // the usual levels
+        {0, 0, 1, 4, 9},      // every pixel takes the small radius
+        {100, 150, 2, 0, 6},  // no medium band
+        {255, 1, 0, 2, 1},    // radii out of order: the ring follows the largest
+        {200, 60, 40, 2, 3},
+    };
+    uint32_t seed = 30;
+    for (Size s : kSizes)
+      for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(s, c.small) + " levels " + std::to_string(c.high) + "/" + std::to_string(c.low));
+        const Pixels pixels = testing_support::RandomImage(s.w, s.h, ++seed);
+        const Pixels density = testing_support::RandomImage(s.w, s.h, ++seed);
+        ImageRows img = Rows(s.w, s.h, pixels);
+        const ImageRows densityRows = Rows(s.w, s.h, density);
+        ASSERT_TRUE(fpalgo::ThresholdAdaptive(s.w, s.h, img, densityRows, uint8_t(c.high), uint8_t(c.low), c.small,
+                                              c.medium, c.large));
+        ExpectPixels(s.w, s.h, img, [&](int x, int y) {
+          const int d = density[y * s.w + x];
+          const int radius = d >= c.high ? c.small : (c.low <= d && d <= c.high - 1) ? c.medium : c.large;
+          return pixels[y * s.w + x] >= NaiveMean(pixels, s.w, s.h, x, y, radius) ? 255 : 0;
+        });
+        EXPECT_EQ(Flatten(s.w, s.h, densityRows), density) << "density is only read";
+      }
+  });
 }
 
 TEST(ThresholdAdaptive, LevelsOfTheUsualPresetAtTheirBounds) {
@@ -241,6 +246,37 @@ TEST(ThresholdAdaptive, LevelsOfTheUsualPresetAtTheirBounds) {
     ASSERT_TRUE(fpalgo::ThresholdAdaptive(15, 1, img, Rows(15, 1, Pixels(15, uint8_t(c.density))), 130, 115, 3, 5, 7));
     EXPECT_EQ(img[0][7], c.expected);
   }
+}
+
+// Rows of 8k − 1, 8k and 8k + 1 pixels and more rows than the windows, so the thresholds run
+// eight pixels at a time with every length of tail, and their rows wrap around what they keep.
+const Size kWideSizes[] = {{8, 3}, {15, 9}, {16, 40}, {23, 50}, {71, 19}, {255, 12}, {256, 21}, {257, 17}};
+
+TEST(Thresholds, WideImagesAgainstTheirWindowMeans) {
+  fpalgo_test::OnBothLanes([&] {
+    uint32_t seed = 90;
+    for (Size s : kWideSizes) {
+      const Pixels pixels = testing_support::RandomImage(s.w, s.h, ++seed);
+      const Pixels density = testing_support::RandomImage(s.w, s.h, ++seed, 100, 145);
+      const auto mean = [&](int x, int y, int radius) { return NaiveMean(pixels, s.w, s.h, x, y, radius); };
+      const auto threshold = [&](int x, int y, int level) { return pixels[y * s.w + x] >= level ? 255 : 0; };
+      for (int radius : {0, 1, 3, 7}) {
+        SCOPED_TRACE(Describe(s, radius));
+        ImageRows local = Rows(s.w, s.h, pixels);
+        ASSERT_TRUE(fpalgo::ThresholdLocalMean(s.w, s.h, local, radius));
+        ExpectPixels(s.w, s.h, local, [&](int x, int y) { return threshold(x, y, mean(x, y, radius)); });
+        ImageRows two = Rows(s.w, s.h, Pixels(pixels.size(), 1));
+        ASSERT_TRUE(fpalgo::ThresholdTwoWindow(s.w, s.h, Rows(s.w, s.h, pixels), two, 3, radius));
+        ExpectPixels(s.w, s.h, two, [&](int x, int y) { return threshold(x, y, (mean(x, y, 3) + mean(x, y, radius)) / 2); });
+        ImageRows adaptive = Rows(s.w, s.h, pixels);
+        ASSERT_TRUE(fpalgo::ThresholdAdaptive(s.w, s.h, adaptive, Rows(s.w, s.h, density), 130, 115, 3, radius, 5));
+        ExpectPixels(s.w, s.h, adaptive, [&](int x, int y) {
+          const int d = density[y * s.w + x];
+          return threshold(x, y, mean(x, y, d >= 130 ? 3 : d >= 115 ? radius : 5));
+        });
+      }
+    }
+  });
 }
 
 // The density of the definition: foreground and edge pixels counted over the window.
@@ -263,17 +299,27 @@ int NaiveDensity(const Pixels& img, const Pixels& map, int w, int h, int x, int 
   return factor * (e * 255 / f) / 100;
 }
 
+// The small sizes at every radius, and the wide ones at the radii of the eight-pixel rows.
 TEST(RidgeDensityMap, DirectionWeightedShareOfEdgePixels) {
-  uint32_t seed = 40;
-  for (Size s : kSizes)
-    for (int radius : kRadii) {
-      SCOPED_TRACE(Describe(s, radius));
-      const Pixels binary = RandomBinary(s.w, s.h, ++seed);
-      const Pixels map = RandomMap(s.w, s.h, ++seed);
-      ImageRows img = Rows(s.w, s.h, binary);
-      ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
-      ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
-    }
+  fpalgo_test::OnBothLanes([&] {
+    struct Sweep {
+      std::vector<Size> sizes;
+      std::vector<int> radii;
+    };
+    const Sweep sweeps[] = {{{std::begin(kSizes), std::end(kSizes)}, {std::begin(kRadii), std::end(kRadii)}},
+                            {{std::begin(kWideSizes), std::end(kWideSizes)}, {0, 2, 16}}};
+    uint32_t seed = 40;
+    for (const Sweep& sweep : sweeps)
+      for (Size s : sweep.sizes)
+        for (int radius : sweep.radii) {
+          SCOPED_TRACE(Describe(s, radius));
+          const Pixels binary = RandomBinary(s.w, s.h, ++seed);
+          const Pixels map = RandomMap(s.w, s.h, ++seed);
+          ImageRows img = Rows(s.w, s.h, binary);
+          ASSERT_TRUE(fpalgo::RidgeDensityMap(s.w, s.h, img, Rows(s.w, s.h, map), radius));
+          ExpectPixels(s.w, s.h, img, [&](int x, int y) { return NaiveDensity(binary, map, s.w, s.h, x, y, radius); });
+        }
+  });
 }
 
 // Grey levels just above black and just below white put the nine-pixel sums on both sides of the

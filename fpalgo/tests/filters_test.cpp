@@ -12,6 +12,7 @@
 #include "fpalgo/alloc.h"
 #include "fpalgo/image.h"
 #include "rows_fixture.h"
+#include "lanes_fixture.h"
 #include "testing/images.h"
 
 namespace {
@@ -89,14 +90,16 @@ const WindowCase kWindowCases[] = {
 };
 
 TEST(BoxMean, MatchesTheClippedWindowMeanEverywhere) {
-  uint32_t seed = 100;
-  for (const WindowCase& c : kWindowCases) {
-    SCOPED_TRACE(Describe(c));
-    const Pixels pixels = testing_support::RandomImage(c.w, c.h, ++seed);
-    ImageRows img = Rows(c.w, c.h, pixels);
-    ASSERT_TRUE(fpalgo::BoxMean(c.w, c.h, img, c.radius));
-    ExpectMatches(c.w, c.h, img, [&](int x, int y) { return NaiveMean(pixels, c.w, c.h, x, y, c.radius); });
-  }
+  fpalgo_test::OnBothLanes([&] {
+    uint32_t seed = 100;
+    for (const WindowCase& c : kWindowCases) {
+      SCOPED_TRACE(Describe(c));
+      const Pixels pixels = testing_support::RandomImage(c.w, c.h, ++seed);
+      ImageRows img = Rows(c.w, c.h, pixels);
+      ASSERT_TRUE(fpalgo::BoxMean(c.w, c.h, img, c.radius));
+      ExpectMatches(c.w, c.h, img, [&](int x, int y) { return NaiveMean(pixels, c.w, c.h, x, y, c.radius); });
+    }
+  });
 }
 
 TEST(BoxMean, RadiusZeroLeavesTheImageUnchanged) {
@@ -282,6 +285,21 @@ TEST(Mean3x3, EveryNeighbourhoodSumOfEveryArea) {
   }
 }
 
+// The pixels of a w × h image summing to s whose box mean at a radius reaching past every side is
+// not s / (w · h); the first few of all the mismatches reported so far are named.
+int WholeWindowMismatches(int w, int h, int s, int radius, int reported) {
+  ImageRows img = Rows(w, h, PixelsSummingTo(w * h, s));
+  if (!fpalgo::BoxMean(w, h, img, radius)) {
+    ADD_FAILURE() << "refused";
+    return 1;
+  }
+  int mismatches = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (img[y][x] != s / (w * h) && ++mismatches + reported <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
+  return mismatches;
+}
+
 // Images no larger than the window: every pixel's window is the whole image, so each call divides
 // one sum by rows × columns.  Every sum, for every shape of 1 × 1 up to 9 × 9.
 TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
@@ -290,15 +308,28 @@ TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
       const int n = w * h;
       int mismatches = 0;
-      for (int s = 0; s <= 255 * n; ++s) {
-        ImageRows img = Rows(w, h, PixelsSummingTo(n, s));
-        ASSERT_TRUE(fpalgo::BoxMean(w, h, img, 8));
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x)
-            if (img[y][x] != s / n && ++mismatches <= 5) ADD_FAILURE() << "sum " << s << " at " << x << ", " << y;
-      }
+      for (int s = 0; s <= 255 * n; ++s) mismatches += WholeWindowMismatches(w, h, s, 8, mismatches);
       EXPECT_EQ(mismatches, 0);
     }
+}
+
+// The same for whole-image windows of up to 256 pixels, at every sum where the mean steps: one
+// below and at each multiple of the area, on shapes with every tail of the eight-pixel rows.
+TEST(BoxMean, EveryStepOfTheLargestSixteenBitWindows) {
+  fpalgo_test::OnBothLanes([&] {
+    const struct {
+      int w, h;
+    } shapes[] = {{15, 17}, {17, 15}, {5, 51}, {51, 5}, {255, 1}, {1, 255}, {13, 19}, {16, 16}, {127, 2}};
+    for (const auto& shape : shapes) {
+      const int w = shape.w, h = shape.h, n = w * h;
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      int mismatches = 0;
+      for (int k = 0; k <= 255; ++k)
+        for (int s : {k * n - 1, k * n})
+          if (s >= 0) mismatches += WholeWindowMismatches(w, h, s, 300, mismatches);
+      EXPECT_EQ(mismatches, 0);
+    }
+  });
 }
 
 // A uniform image of level v with one pixel at v − 1: the windows that hold that pixel sum to one
@@ -338,17 +369,19 @@ TEST(BoxMean, LargestWindowsAroundOneDarkerPixel) {
 // Every pixel of full-size images, at the radii the extraction uses and at ones that clip every
 // window on one side or on both; uniform images put every sum on a multiple of its area.
 TEST(BoxMean, EveryPixelOfFullSizeImages) {
-  const int w = fpalgo::kImageWidth, h = fpalgo::kImageHeight;
-  for (int radius : {1, 2, 3, 4, 7, 16, 100, 128, 200, 359, 500}) {
-    for (int fill : {-1, 0, 1, 254, 255}) {
-      SCOPED_TRACE("radius " + std::to_string(radius) + " fill " + std::to_string(fill));
-      const Pixels pixels = fill < 0 ? testing_support::RandomImage(w, h, 3000 + radius) : Pixels(w * h, uint8_t(fill));
-      ImageRows img = Rows(w, h, pixels);
-      ASSERT_TRUE(fpalgo::BoxMean(w, h, img, radius));
-      const std::vector<int> expected = PlainWindowMeans(pixels, w, h, radius);
-      ExpectMatches(w, h, img, [&](int x, int y) { return expected[y * w + x]; });
+  fpalgo_test::OnBothLanes([&] {
+    const int w = fpalgo::kImageWidth, h = fpalgo::kImageHeight;
+    for (int radius : {1, 2, 3, 4, 7, 16, 100, 128, 200, 359, 500}) {
+      for (int fill : {-1, 0, 1, 254, 255}) {
+        SCOPED_TRACE("radius " + std::to_string(radius) + " fill " + std::to_string(fill));
+        const Pixels pixels = fill < 0 ? testing_support::RandomImage(w, h, 3000 + radius) : Pixels(w * h, uint8_t(fill));
+        ImageRows img = Rows(w, h, pixels);
+        ASSERT_TRUE(fpalgo::BoxMean(w, h, img, radius));
+        const std::vector<int> expected = PlainWindowMeans(pixels, w, h, radius);
+        ExpectMatches(w, h, img, [&](int x, int y) { return expected[y * w + x]; });
+      }
     }
-  }
+  });
 }
 
 TEST(StretchContrast, EveryPixelOfFullSizeImages) {

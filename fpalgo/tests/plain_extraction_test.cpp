@@ -21,6 +21,7 @@
 #include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
 #include "extraction_fixture.h"
+#include "lanes_fixture.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
@@ -238,8 +239,10 @@ TEST(PlainExtraction, FingersWithRepairedSkeletons) {
 }
 
 TEST(PlainExtraction, PresetThousandOnAFullSizeFinger) {
-  const testing_support::RidgeImage finger = testing_support::Finger(4);
-  ExpectSame(finger.width, finger.height, finger.pixels, {"preset 1000", Preset(1000)});
+  fpalgo_test::OnBothLanes([&] {
+    const testing_support::RidgeImage finger = testing_support::Finger(4);
+    ExpectSame(finger.width, finger.height, finger.pixels, {"preset 1000", Preset(1000)});
+  });
 }
 
 // Full-frame stripes whose columns left of 128 are uniform: about half the frame is foreground,

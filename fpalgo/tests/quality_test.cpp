@@ -12,6 +12,7 @@
 #include "fpalgo/template.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
+#include "lanes_fixture.h"
 #include "testing/images.h"
 
 namespace {
@@ -54,32 +55,37 @@ MinutiaeTemplate NoPoints() {
 }
 
 TEST(RidgeQualityByte, MatchesTheWindowCountsAndThePoints) {
-  struct Case {
-    int w, h, radius, limit, points;
-  };
-  const Case cases[] = {{1, 1, 0, 100, 0},  {9, 1, 2, 128, 0},   {17, 13, 3, 150, 1},  {40, 31, 5, 140, 2},
-                        {40, 31, 16, 196, 0}, {64, 80, 16, 196, 3}, {20, 20, 40, 120, 1}, {33, 47, 1, 90, 4}};
-  uint32_t seed = 7;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " radius " + std::to_string(c.radius));
-    std::mt19937 rng(++seed);
-    // Confidences in patches, so windows fall on both sides of the threshold.
-    Pixels conf(static_cast<size_t>(c.w) * c.h);
-    for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) conf[y * c.w + x] = static_cast<uint8_t>(((x / 7 + y / 5) % 3 ? 60 : 200) + rng() % 50);
-    const Pixels map = testing_support::RandomImage(c.w, c.h, ++seed);
-    MinutiaeTemplate tpl = NoPoints();
-    tpl.singularCount = c.points;
-    for (int i = 0; i < c.points; ++i) {
-      tpl.singularX[i] = static_cast<int32_t>(rng() % (c.w + 20)) - 10;
-      tpl.singularY[i] = static_cast<int32_t>(rng() % (c.h + 20)) - 10;
+  fpalgo_test::OnBothLanes([&] {
+    struct Case {
+      int w, h, radius, limit, points;
+    };
+    const Case cases[] = {{1, 1, 0, 100, 0},  {9, 1, 2, 128, 0},   {17, 13, 3, 150, 1},  {40, 31, 5, 140, 2},
+                          {40, 31, 16, 196, 0}, {64, 80, 16, 196, 3}, {20, 20, 40, 120, 1}, {33, 47, 1, 90, 4},
+                          // rows 8k − 1, 8k and 8k + 1 wide, and windows on both sides of 2¹⁶ pixels
+                          {255, 40, 7, 160, 0}, {256, 41, 16, 196, 0}, {257, 20, 2, 180, 1}, {300, 230, 150, 140, 1},
+                          {300, 230, 299, 150, 0}, {256, 256, 127, 170, 0}, {256, 257, 128, 170, 0}};
+    uint32_t seed = 7;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " radius " + std::to_string(c.radius));
+      std::mt19937 rng(++seed);
+      // Confidences in patches, so windows fall on both sides of the threshold.
+      Pixels conf(static_cast<size_t>(c.w) * c.h);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) conf[y * c.w + x] = static_cast<uint8_t>(((x / 7 + y / 5) % 3 ? 60 : 200) + rng() % 50);
+      const Pixels map = testing_support::RandomImage(c.w, c.h, ++seed);
+      MinutiaeTemplate tpl = NoPoints();
+      tpl.singularCount = c.points;
+      for (int i = 0; i < c.points; ++i) {
+        tpl.singularX[i] = static_cast<int32_t>(rng() % (c.w + 20)) - 10;
+        tpl.singularY[i] = static_cast<int32_t>(rng() % (c.h + 20)) - 10;
+      }
+      ImageRows mapRows = Rows(c.w, c.h, map);
+      const int qb = fpalgo::RidgeQualityByte(c.w, c.h, mapRows, Rows(c.w, c.h, conf), tpl, c.radius, uint8_t(c.limit));
+      const NaiveQuality expected = Naive(c.w, c.h, map, conf, tpl, c.radius, c.limit);
+      EXPECT_EQ(qb, expected.qb);
+      EXPECT_EQ(Flatten(c.w, c.h, mapRows), expected.map);
     }
-    ImageRows mapRows = Rows(c.w, c.h, map);
-    const int qb = fpalgo::RidgeQualityByte(c.w, c.h, mapRows, Rows(c.w, c.h, conf), tpl, c.radius, uint8_t(c.limit));
-    const NaiveQuality expected = Naive(c.w, c.h, map, conf, tpl, c.radius, c.limit);
-    EXPECT_EQ(qb, expected.qb);
-    EXPECT_EQ(Flatten(c.w, c.h, mapRows), expected.map);
-  }
+  });
 }
 
 TEST(RidgeQualityByte, APointMakesForegroundUpToSquaredDistance255) {

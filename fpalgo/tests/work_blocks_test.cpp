@@ -67,7 +67,7 @@ const StageCall kStages[] = {
      [](ImageRows& a, ImageRows&, int w, int h, int, uint8_t* k, size_t n) {
        return int{fpalgo::FloodFillBorder(w, h, a, k, n)};
      }},
-    {"RidgeQualityByte", [](int w, int h, int) { return fpalgo::RidgeQualityByteWorkBytes(w, h); },
+    {"RidgeQualityByte", [](int w, int h, int r) { return fpalgo::RidgeQualityByteWorkBytes(w, h, r); },
      [](ImageRows& a, ImageRows& b, int w, int h, int r, uint8_t* k, size_t n) {
        fpalgo::MinutiaeTemplate points{};
        points.singularCount = 1;
