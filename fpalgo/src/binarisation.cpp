@@ -210,7 +210,7 @@ bool ThresholdSmall(int w, int h, ImageRows& img, const ImageRows* density, int 
   const __m128i one = _mm_set1_epi16(1), zero = _mm_setzero_si128();
   const __m128i lowLess1 = _mm_set1_epi16(static_cast<int16_t>(low - 1));
   const __m128i highLess1 = _mm_set1_epi16(static_cast<int16_t>(high - 1));
-  const bool avx2 = Avx2Lanes();
+  const bool avx2 = SimdChoice::Avx2();
   for (int y = 0; y < h; ++y) {
     EnterRowsFor(y, plan.largest, h, table, [&](int r) { return img[r]; }, avx2);
     int rowsInside[N];
@@ -327,7 +327,7 @@ bool ThresholdTwoSmall(int w, int h, const ImageRows& img, ImageRows& out, const
     areas[k] = memory.divisors.get() + 2 * k * static_cast<size_t>(w);
     reciprocals[k] = areas[k] + w;
   }
-  const bool avx2 = Avx2Lanes();
+  const bool avx2 = SimdChoice::Avx2();
   for (int y = 0; y < h; ++y) {
     EnterRowsFor(y, plan.largest, h, table, [&](int r) { return img[r]; }, avx2);
     WindowRow16 sums[2];
@@ -558,7 +558,7 @@ bool SmallDensityMap(int w, int h, ImageRows& img, const OrientationMap& map, in
   uint8_t* edge = fg + w;
   uint16_t* factors = memory.factorRow.get();
   int copied = 0;
-  const bool avx2 = Avx2Lanes();
+  const bool avx2 = SimdChoice::Avx2();
   const auto enter = [&](int r) {
     // Rows enter in order, each needing the row below it: a ring of three suffices.
     for (; copied <= std::min(h - 1, r + 1); ++copied) std::memcpy(memory.ring[copied], img[copied], width);

@@ -334,9 +334,8 @@ struct WideKernels {
 };
 static_assert(WideKernels::kWidestStride * kReach + kReach <= 32767, "offsets fit 16 bits");
 
-bool UseWideKernels() { return RidgeFlowSimd::Avx2() && RangeKernels().fits; }
+bool UseWideKernels() { return SimdChoice::Avx2() && RangeKernels().fits; }
 
-#define FPALGO_AVX2 __attribute__((target("avx2")))
 #define FPALGO_AVX2_INLINE FPALGO_AVX2 inline __attribute__((always_inline))
 
 // Sixteen 32-bit sums of 0 .. 255 × 112211 divided by 112211 as KernelQuotients does.

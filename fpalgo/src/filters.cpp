@@ -77,7 +77,7 @@ bool SmallBoxMean(int w, int h, ImageRows& img, int a, WorkArea& area) {
   uint16_t* reciprocals = areas + w;
   for (int x = 0; x < w; ++x) columns[x] = static_cast<uint16_t>(ClippedSpan(x, a, w));
   int rowsInside = 0;
-  const bool avx2 = Avx2Lanes();
+  const bool avx2 = SimdChoice::Avx2();
   for (int y = 0; y < h; ++y) {
     EnterRowsFor(y, a, h, memory.table, [&](int r) { return img[r]; }, avx2);
     const int inside = ClippedSpan(y, a, h);

@@ -81,7 +81,7 @@ int RidgeQualityByte(int w, int h, OrientationMap& map, const ConfidenceMap& con
     for (; x < w; ++x) out[x] = c[x] < limit;
     return out;
   };
-  const bool avx2 = Avx2Lanes();
+  const bool avx2 = SimdChoice::Avx2();
   // Row y's window counts of the confident pixels into confident.
   const auto windowCounts = [&](int y) {
     if (!small) {

@@ -14,6 +14,7 @@
 #include "fpalgo/kernel_tables.h"
 #include "fpalgo/orientation.h"
 #include "fpalgo/window.h"
+#include "simd_choice.h"
 
 namespace fpalgo {
 
@@ -366,20 +367,6 @@ inline void FourSumRowBaseline(const int32_t* s0, const int32_t* s1, const int32
   }
 }
 
-// Whether the processor and its system run AVX2; tests set `baselineOnly` to run the SSE2 forms
-// on any machine.
-struct RidgeFlowSimd {
-  static bool& baselineOnly() {
-    static bool only = false;
-    return only;
-  }
-  static bool Avx2Present() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-  }
-  static bool Avx2() { return Avx2Present() && !baselineOnly(); }
-};
-
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -586,7 +573,7 @@ inline void RowWindowSums16(const uint8_t* up, const uint8_t* m, const uint8_t* 
 template <bool WithConfidence>
 inline void FourSumRow(const int32_t* s0, const int32_t* s1, const int32_t* s2, const int32_t* s3, int w,
                        int32_t flatLimit, uint8_t* orientation, uint8_t* confidence) {
-  const int done = RidgeFlowSimd::Avx2()
+  const int done = SimdChoice::Avx2()
                        ? avx2::FourSumRowWide<WithConfidence>(s0, s1, s2, s3, w, flatLimit, orientation, confidence)
                        : 0;
   if (done < w)
@@ -732,7 +719,7 @@ class DirectionSums {
   DirectionSums(RidgeFlowMemory::Buffers& b, int w, int h, int a, bool squared)
       : b_(b), w_(w), h_(h), a_(a), squared_(squared), lead_(std::max(a + 1, 6)),
         narrow_(!squared && WindowSumFits(w, h, a, kMaxAbsoluteTerm * 255)),
-        wide_(narrow_ && w >= 18 && a <= kWideRadius && RidgeFlowSimd::Avx2()) {
+        wide_(narrow_ && w >= 18 && a <= kWideRadius && SimdChoice::Avx2()) {
     std::fill_n(b_.columns.get(), 4 * static_cast<size_t>(w), 0);
     if (wide_) {
       // The window sums run down the columns from 0; the terms' padding stays 0.

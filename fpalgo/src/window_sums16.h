@@ -13,28 +13,15 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "fpalgo/window.h"
+#include "simd_choice.h"
 #include "window_rows.h"
 
 namespace fpalgo {
-
-// Whether the 16-lane AVX2 forms run: where the processor has AVX2, unless the eight-lane SSE2
-// forms are forced (for tests, which run both).  Both give the same results.
-inline std::atomic<bool>& ForcedSse2() {
-  static std::atomic<bool> forced{false};
-  return forced;
-}
-inline bool Avx2Lanes() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && !ForcedSse2().load(std::memory_order_relaxed);
-}
-
-#define FPALGO_AVX2 __attribute__((target("avx2")))
 
 // Unaligned 32-byte loads, and sixteen bytes as 16-bit lanes.
 FPALGO_AVX2 inline __m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }

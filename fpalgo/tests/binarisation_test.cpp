@@ -14,7 +14,7 @@
 #include "fpalgo/image.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
-#include "lanes_fixture.h"
+#include "simd_paths.h"
 #include "testing/images.h"
 
 namespace {
@@ -165,7 +165,7 @@ TEST(Thresholds, AUniformImageBecomesAllValley) {
 // and more, through the local mean, the two windows and each of the three windows of the
 // adaptive threshold.
 TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     std::vector<Size> shapes = {{15, 17}, {17, 15}, {16, 16}, {25, 11}};
     for (int h = 1; h <= 9; ++h)
       for (int w = 1; w <= 9; ++w) shapes.push_back({w, h});
@@ -201,7 +201,7 @@ TEST(Thresholds, EveryLevelAgainstTheSumsWhereItsMeanSteps) {
 }
 
 TEST(ThresholdAdaptive, TheDensityPicksTheWindowOfEachPixel) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     struct Case {
       int high, low, small, medium, large;
     };
@@ -253,7 +253,7 @@ TEST(ThresholdAdaptive, LevelsOfTheUsualPresetAtTheirBounds) {
 const Size kWideSizes[] = {{8, 3}, {15, 9}, {16, 40}, {23, 50}, {71, 19}, {255, 12}, {256, 21}, {257, 17}};
 
 TEST(Thresholds, WideImagesAgainstTheirWindowMeans) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     uint32_t seed = 90;
     for (Size s : kWideSizes) {
       const Pixels pixels = testing_support::RandomImage(s.w, s.h, ++seed);
@@ -301,7 +301,7 @@ int NaiveDensity(const Pixels& img, const Pixels& map, int w, int h, int x, int 
 
 // The small sizes at every radius, and the wide ones at the radii of the eight-pixel rows.
 TEST(RidgeDensityMap, DirectionWeightedShareOfEdgePixels) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     struct Sweep {
       std::vector<Size> sizes;
       std::vector<int> radii;

@@ -68,10 +68,10 @@ void ExpectSame(int w, int h, const ImageRows& got, const Pixels& expected, cons
 class KernelPath : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!GetParam() && !fpalgo::RidgeFlowSimd::Avx2Present()) GTEST_SKIP() << "no AVX2 here";
-    fpalgo::RidgeFlowSimd::baselineOnly() = GetParam();
+    if (!GetParam() && !fpalgo::SimdChoice::Avx2Present()) GTEST_SKIP() << "no AVX2 here";
+    fpalgo::SimdChoice::baselineOnly() = GetParam();
   }
-  void TearDown() override { fpalgo::RidgeFlowSimd::baselineOnly() = false; }
+  void TearDown() override { fpalgo::SimdChoice::baselineOnly() = false; }
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, KernelPath, ::testing::Values(true, false),

@@ -12,7 +12,7 @@
 #include "fpalgo/alloc.h"
 #include "fpalgo/image.h"
 #include "rows_fixture.h"
-#include "lanes_fixture.h"
+#include "simd_paths.h"
 #include "testing/images.h"
 
 namespace {
@@ -90,7 +90,7 @@ const WindowCase kWindowCases[] = {
 };
 
 TEST(BoxMean, MatchesTheClippedWindowMeanEverywhere) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     uint32_t seed = 100;
     for (const WindowCase& c : kWindowCases) {
       SCOPED_TRACE(Describe(c));
@@ -316,7 +316,7 @@ TEST(BoxMean, EverySumOfEveryWholeImageWindow) {
 // The same for whole-image windows of up to 256 pixels, at every sum where the mean steps: one
 // below and at each multiple of the area, on shapes with every tail of the eight-pixel rows.
 TEST(BoxMean, EveryStepOfTheLargestSixteenBitWindows) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     const struct {
       int w, h;
     } shapes[] = {{15, 17}, {17, 15}, {5, 51}, {51, 5}, {255, 1}, {1, 255}, {13, 19}, {16, 16}, {127, 2}};
@@ -369,7 +369,7 @@ TEST(BoxMean, LargestWindowsAroundOneDarkerPixel) {
 // Every pixel of full-size images, at the radii the extraction uses and at ones that clip every
 // window on one side or on both; uniform images put every sum on a multiple of its area.
 TEST(BoxMean, EveryPixelOfFullSizeImages) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     const int w = fpalgo::kImageWidth, h = fpalgo::kImageHeight;
     for (int radius : {1, 2, 3, 4, 7, 16, 100, 128, 200, 359, 500}) {
       for (int fill : {-1, 0, 1, 254, 255}) {

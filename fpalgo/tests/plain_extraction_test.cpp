@@ -21,7 +21,7 @@
 #include "fpalgo/skeleton_repair.h"
 #include "fpalgo/template.h"
 #include "extraction_fixture.h"
-#include "lanes_fixture.h"
+#include "simd_paths.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
 #include "testing/images.h"
@@ -239,7 +239,7 @@ TEST(PlainExtraction, FingersWithRepairedSkeletons) {
 }
 
 TEST(PlainExtraction, PresetThousandOnAFullSizeFinger) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     const testing_support::RidgeImage finger = testing_support::Finger(4);
     ExpectSame(finger.width, finger.height, finger.pixels, {"preset 1000", Preset(1000)});
   });

@@ -12,7 +12,7 @@
 #include "fpalgo/template.h"
 #include "plain_stages.h"
 #include "rows_fixture.h"
-#include "lanes_fixture.h"
+#include "simd_paths.h"
 #include "testing/images.h"
 
 namespace {
@@ -55,7 +55,7 @@ MinutiaeTemplate NoPoints() {
 }
 
 TEST(RidgeQualityByte, MatchesTheWindowCountsAndThePoints) {
-  fpalgo_test::OnBothLanes([&] {
+  fpalgo_test::OnBothPaths([&] {
     struct Case {
       int w, h, radius, limit, points;
     };

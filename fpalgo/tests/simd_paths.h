@@ -1,10 +1,9 @@
-// Runs a check on every SIMD path of the ridge-flow stages this machine has: its widest, then
-// SSE2 alone.
+// Runs a check on every SIMD path this machine has: its widest, then SSE2 alone.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "../src/ridge_flow.h"
+#include "../src/simd_choice.h"
 
 namespace fpalgo_test {
 
@@ -12,9 +11,9 @@ template <typename Check>
 void OnBothPaths(Check&& check) {
   for (const bool baseline : {false, true}) {
     SCOPED_TRACE(baseline ? "SSE2 alone" : "widest SIMD");
-    fpalgo::RidgeFlowSimd::baselineOnly() = baseline;
+    fpalgo::SimdChoice::baselineOnly() = baseline;
     check();
-    fpalgo::RidgeFlowSimd::baselineOnly() = false;
+    fpalgo::SimdChoice::baselineOnly() = false;
   }
 }
 
