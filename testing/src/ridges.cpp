@@ -207,6 +207,33 @@ void SettleSites(Field& f) {
     }
 }
 
+// The truth of each settled site: the site kept, and the minutia's point put a quarter of the
+// local period along the ridge's centre line from it (ahead of an ending, behind a fork), then
+// brought onto that line (φ ≡ π) by Newton steps along the phase gradient.
+template <typename Field>
+std::vector<PlantedMinutia> SkeletonPoints(const Field& f) {
+  std::vector<PlantedMinutia> truth = f.sites;
+  const double h = 0.25;
+  for (size_t i = 0; i < truth.size(); ++i) {
+    PlantedMinutia& m = truth[i];
+    m.siteX = m.x;
+    m.siteY = m.y;
+    const double gx = Wrap(f.Phase(m.x + h, m.y, i) - f.Phase(m.x - h, m.y, i)) / (2 * h);
+    const double gy = Wrap(f.Phase(m.x, m.y + h, i) - f.Phase(m.x, m.y - h, i)) / (2 * h);
+    const double along = (m.type == 0 ? 0.25 : -0.25) * 2 * kPi / std::hypot(gx, gy);
+    m.x += along * std::cos(m.direction * kStep);
+    m.y += along * std::sin(m.direction * kStep);
+    for (int step = 0; step < 4; ++step) {
+      const double px = Wrap(f.Phase(m.x + h, m.y) - f.Phase(m.x - h, m.y)) / (2 * h);
+      const double py = Wrap(f.Phase(m.x, m.y + h) - f.Phase(m.x, m.y - h)) / (2 * h);
+      const double miss = Wrap(kPi - f.Phase(m.x, m.y)), p2 = px * px + py * py;
+      m.x += miss * px / p2;
+      m.y += miss * py / p2;
+    }
+  }
+  return truth;
+}
+
 }  // namespace
 
 RidgeImage Finger(const FingerOptions& o) {
@@ -236,7 +263,7 @@ RidgeImage Finger(const FingerOptions& o) {
     const double x = cx + rx * (2 * gen.Unit() - 1), y = cy + ry * (2 * gen.Unit() - 1);
     const int type = gen.Unit() < 0.5 ? 0 : 1;
     const int sign = gen.Unit() < 0.5 ? 1 : -1;
-    if (fits(x, y)) f.sites.push_back({x, y, 0, type, sign});
+    if (fits(x, y)) f.sites.push_back({x, y, 0, type, sign, x, y});
   }
   // Settling moves sites by up to half a period; one that then breaks its distances is dropped,
   // and the rest settle again without its dislocation.
@@ -296,11 +323,12 @@ RidgeImage Finger(const FingerOptions& o) {
   image.printRy = ry;
   image.printAngle = o.rotation;
   // A site the move takes off the image, or within 20 px of its edge, is not in the truth.
-  for (PlantedMinutia s : f.sites) {
-    const double x = s.x, y = s.y;
+  for (PlantedMinutia s : SkeletonPoints(f)) {
+    const double x = s.x, y = s.y, sx = s.siteX, sy = s.siteY;
     forward(x, y, s.x, s.y);
+    forward(sx, sy, s.siteX, s.siteY);
     s.direction = Turn(s.direction, o.rotation);
-    if (s.x < 20 || s.y < 20 || s.x > w - 21 || s.y > h - 21) continue;
+    if (s.siteX < 20 || s.siteY < 20 || s.siteX > w - 21 || s.siteY > h - 21) continue;
     image.minutiae.push_back(s);
   }
   return image;
@@ -311,7 +339,7 @@ RidgeImage PlantedStripes(double orientation, const std::vector<PlantedMinutia>&
   StripeField f{2 * kPi / options.period * std::cos(a), 2 * kPi / options.period * std::sin(a), sites};
   SettleSites(f);
   RidgeImage image = Framed(options, [f](double x, double y) { return f.Phase(x, y); });
-  image.minutiae = f.sites;
+  image.minutiae = SkeletonPoints(f);
   return image;
 }
 
