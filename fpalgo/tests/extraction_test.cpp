@@ -124,11 +124,8 @@ void ExpectPlantedMinutiae(const testing_support::RidgeImage& image, const Minut
   EXPECT_LE(unplanted, 1);
 }
 
-// The seeds of 1..40 whose fingers pass; the others, 2, 22, 35, 36 and 37, show a pair of endings
-// where the innermost arch of the loop meets the core.
 TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfFingers) {
-  for (uint32_t seed : {1u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u,
-                        20u, 21u, 23u, 24u, 25u, 26u, 27u, 28u, 29u, 30u, 31u, 32u, 33u, 34u, 38u, 39u, 40u}) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     const testing_support::RidgeImage finger = testing_support::Finger(seed);
     const Extraction e = Extract(finger);

@@ -136,16 +136,18 @@ struct FingerField {
   std::vector<PlantedMinutia> sites;
 
   double Bend(double y) const { return sway * std::sin((y - coreY) / 70.0); }
-  // k·distance to the half-line, except that above the core the distance along the line counts
-  // half near the core (back to whole some periods away): the innermost arch then stands a
-  // period from the core, not half of one, and is not smoothed away where the flow turns.
+  // k·distance d to the half-line, eased near the core into k·(√(d² + b²) − b), b = 30·e^(−r/15)
+  // px at r from the core: the period grows towards the core, so the innermost ridge turns about
+  // it at some 12 px, round on the scale of the extraction's 33-px flow windows (a tighter
+  // hairpin is read as running straight and smoothed into two endings).  Still even in d, so
+  // smooth across the half-line.
   double Base(double x, double y) const {
     const double vx = x + Bend(y) - coreX, vy = y - coreY;
     const double along = vx * std::cos(rayAngle) + vy * std::sin(rayAngle);
     const double across = vx * std::sin(rayAngle) - vy * std::cos(rayAngle);
-    if (along > 0) return k * std::fabs(across);
-    const double stretch = 1 + std::exp(-std::hypot(vx, vy) / 20);
-    return k * std::hypot(across, along / stretch);
+    const double d = along > 0 ? std::fabs(across) : std::hypot(across, along);
+    const double b = 30 * std::exp(-std::hypot(vx, vy) / 15);
+    return k * (std::sqrt(d * d + b * b) - b);
   }
   // The point in the opened half-plane (real part ≥ 0): the slit maps onto the imaginary axis.
   std::complex<double> Opened(double x, double y) const {
@@ -159,12 +161,19 @@ struct FingerField {
     // −(w − ws)(w + conj ws) is real and positive wherever w lies on the imaginary axis.
     return sites[i].sign * std::arg(-(w - ws) * (w + std::conj(ws)));
   }
+  // Each site's term is linear in the opened coordinate at the core, which grows like √r, and
+  // would swamp the eased base there: the sum fades out within 28 px of the core (a smooth bump).
+  // Sites keep 40 px off, 37 px once bent, so no term's branch cut comes that near.
+  double Fade(double x, double y) const {
+    const double t = std::hypot(x + Bend(y) - coreX, y - coreY) / 28;
+    return t >= 1 ? 1 : 1 - std::exp(1 - 1 / (1 - t * t));
+  }
   // φ at (x, y) with the dislocations of every site but `skip`.
   double Phase(double x, double y, size_t skip = static_cast<size_t>(-1)) const {
-    double phi = Base(x, y);
+    double own = 0;
     for (size_t i = 0; i < sites.size(); ++i)
-      if (i != skip) phi += Own(i, x, y);
-    return phi;
+      if (i != skip) own += Own(i, x, y);
+    return Base(x, y) + Fade(x, y) * own;
   }
 };
 

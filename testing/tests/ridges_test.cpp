@@ -229,6 +229,29 @@ TEST(FingerGenerator, ThePatternIsSmoothAwayFromTheSitesAndTheCore) {
   }
 }
 
+// The innermost ridge turns about the core wide enough for a 33-px flow window to follow it:
+// walking out from the core every way that leaves the loop's opening behind (its half turn), the
+// first ridge centre line (φ ≡ π) lies 10 to 16 px off.
+TEST(FingerGenerator, TheInnermostRidgeTurnsWideAboutTheCore) {
+  for (const FingerOptions& o : kCleanFingers) {
+    const RidgeImage img = testing_support::Finger(o);
+    SCOPED_TRACE(::testing::Message() << "seed " << o.seed << ", rotation " << o.rotation);
+    double nearest = 1e9, farthest = 0;
+    for (int a = 0; a < 72; ++a) {
+      const double off = std::remainder(a * kPi / 36 - img.singularDirection * kStep, 2 * kPi);
+      if (std::fabs(off) < kPi / 2) continue;
+      double t = 0;
+      while (t < 40 && std::cos(img.phase(img.singularX + t * std::cos(a * kPi / 36),
+                                          img.singularY + t * std::sin(a * kPi / 36))) > -0.99)
+        t += 0.05;
+      nearest = std::min(nearest, t);
+      farthest = std::max(farthest, t);
+    }
+    EXPECT_GE(nearest, 10.0);
+    EXPECT_LE(farthest, 16.0);
+  }
+}
+
 // Sites keep 40 px from each other and from the core and 20 px inside the print.
 TEST(FingerGenerator, SitesKeepTheirDistances) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
