@@ -124,12 +124,8 @@ void ExpectPlantedMinutiae(const testing_support::RidgeImage& image, const Minut
   EXPECT_LE(unplanted, 1);
 }
 
-// The seeds of 1..40 whose fingers pass; of the others, seeds 2, 22, 35, 36 and 37 show a pair of
-// endings where the innermost arch of the loop meets the core, and 8, 13, 18, 24, 25, 29 and 40
-// place a planted minutia 5 to 7 px from its site.
 TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfFingers) {
-  for (uint32_t seed : {1u, 3u, 4u, 5u, 6u, 7u, 9u, 10u, 11u, 12u, 14u, 15u, 16u, 17u, 19u, 20u, 21u, 23u, 26u, 27u, 28u,
-                        30u, 31u, 32u, 33u, 34u, 38u, 39u}) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     const testing_support::RidgeImage finger = testing_support::Finger(seed);
     const Extraction e = Extract(finger);
@@ -142,7 +138,8 @@ TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfFingers) {
 TEST(ExtractMinutiae, FindsThePlantedMinutiaeOfStraightStripesWithTheirDirections) {
   std::vector<testing_support::PlantedMinutia> sites;
   for (int i = 0; i < 8; ++i)
-    sites.push_back({70.0 + 110 * (i % 2) + 5 * (i % 3), 70.0 + 77 * (i / 2), 0, i % 2 ? 0 : 1, (i / 2) % 2 ? 1 : -1});
+    sites.push_back(
+        {70.0 + 110 * (i % 2) + 5 * (i % 3), 70.0 + 77 * (i / 2), 0, i % 2 ? 0 : 1, (i / 2) % 2 ? 1 : -1, 0, 0});
   for (double orientation : {0.0, 20.0, 45.0, 90.0, 100.0}) {
     SCOPED_TRACE(orientation);
     testing_support::RidgeOptions options;

@@ -136,16 +136,18 @@ struct FingerField {
   std::vector<PlantedMinutia> sites;
 
   double Bend(double y) const { return sway * std::sin((y - coreY) / 70.0); }
-  // k·distance to the half-line, except that above the core the distance along the line counts
-  // half near the core (back to whole some periods away): the innermost arch then stands a
-  // period from the core, not half of one, and is not smoothed away where the flow turns.
+  // k·distance d to the half-line, eased near the core into k·(√(d² + b²) − b), b = 30·e^(−r/15)
+  // px at r from the core: the period grows towards the core, so the innermost ridge turns about
+  // it at some 12 px, round on the scale of the extraction's 33-px flow windows (a tighter
+  // hairpin is read as running straight and smoothed into two endings).  Still even in d, so
+  // smooth across the half-line.
   double Base(double x, double y) const {
     const double vx = x + Bend(y) - coreX, vy = y - coreY;
     const double along = vx * std::cos(rayAngle) + vy * std::sin(rayAngle);
     const double across = vx * std::sin(rayAngle) - vy * std::cos(rayAngle);
-    if (along > 0) return k * std::fabs(across);
-    const double stretch = 1 + std::exp(-std::hypot(vx, vy) / 20);
-    return k * std::hypot(across, along / stretch);
+    const double d = along > 0 ? std::fabs(across) : std::hypot(across, along);
+    const double b = 30 * std::exp(-std::hypot(vx, vy) / 15);
+    return k * (std::sqrt(d * d + b * b) - b);
   }
   // The point in the opened half-plane (real part ≥ 0): the slit maps onto the imaginary axis.
   std::complex<double> Opened(double x, double y) const {
@@ -159,12 +161,19 @@ struct FingerField {
     // −(w − ws)(w + conj ws) is real and positive wherever w lies on the imaginary axis.
     return sites[i].sign * std::arg(-(w - ws) * (w + std::conj(ws)));
   }
+  // Each site's term is linear in the opened coordinate at the core, which grows like √r, and
+  // would swamp the eased base there: the sum fades out within 28 px of the core (a smooth bump).
+  // Sites keep 40 px off, 37 px once bent, so no term's branch cut comes that near.
+  double Fade(double x, double y) const {
+    const double t = std::hypot(x + Bend(y) - coreX, y - coreY) / 28;
+    return t >= 1 ? 1 : 1 - std::exp(1 - 1 / (1 - t * t));
+  }
   // φ at (x, y) with the dislocations of every site but `skip`.
   double Phase(double x, double y, size_t skip = static_cast<size_t>(-1)) const {
-    double phi = Base(x, y);
+    double own = 0;
     for (size_t i = 0; i < sites.size(); ++i)
-      if (i != skip) phi += Own(i, x, y);
-    return phi;
+      if (i != skip) own += Own(i, x, y);
+    return Base(x, y) + Fade(x, y) * own;
   }
 };
 
@@ -207,6 +216,33 @@ void SettleSites(Field& f) {
     }
 }
 
+// The truth of each settled site: the site kept, and the minutia's point put a quarter of the
+// local period along the ridge's centre line from it (ahead of an ending, behind a fork), then
+// brought onto that line (φ ≡ π) by Newton steps along the phase gradient.
+template <typename Field>
+std::vector<PlantedMinutia> SkeletonPoints(const Field& f) {
+  std::vector<PlantedMinutia> truth = f.sites;
+  const double h = 0.25;
+  for (size_t i = 0; i < truth.size(); ++i) {
+    PlantedMinutia& m = truth[i];
+    m.siteX = m.x;
+    m.siteY = m.y;
+    const double gx = Wrap(f.Phase(m.x + h, m.y, i) - f.Phase(m.x - h, m.y, i)) / (2 * h);
+    const double gy = Wrap(f.Phase(m.x, m.y + h, i) - f.Phase(m.x, m.y - h, i)) / (2 * h);
+    const double along = (m.type == 0 ? 0.25 : -0.25) * 2 * kPi / std::hypot(gx, gy);
+    m.x += along * std::cos(m.direction * kStep);
+    m.y += along * std::sin(m.direction * kStep);
+    for (int step = 0; step < 4; ++step) {
+      const double px = Wrap(f.Phase(m.x + h, m.y) - f.Phase(m.x - h, m.y)) / (2 * h);
+      const double py = Wrap(f.Phase(m.x, m.y + h) - f.Phase(m.x, m.y - h)) / (2 * h);
+      const double miss = Wrap(kPi - f.Phase(m.x, m.y)), p2 = px * px + py * py;
+      m.x += miss * px / p2;
+      m.y += miss * py / p2;
+    }
+  }
+  return truth;
+}
+
 }  // namespace
 
 RidgeImage Finger(const FingerOptions& o) {
@@ -236,7 +272,7 @@ RidgeImage Finger(const FingerOptions& o) {
     const double x = cx + rx * (2 * gen.Unit() - 1), y = cy + ry * (2 * gen.Unit() - 1);
     const int type = gen.Unit() < 0.5 ? 0 : 1;
     const int sign = gen.Unit() < 0.5 ? 1 : -1;
-    if (fits(x, y)) f.sites.push_back({x, y, 0, type, sign});
+    if (fits(x, y)) f.sites.push_back({x, y, 0, type, sign, x, y});
   }
   // Settling moves sites by up to half a period; one that then breaks its distances is dropped,
   // and the rest settle again without its dislocation.
@@ -296,11 +332,12 @@ RidgeImage Finger(const FingerOptions& o) {
   image.printRy = ry;
   image.printAngle = o.rotation;
   // A site the move takes off the image, or within 20 px of its edge, is not in the truth.
-  for (PlantedMinutia s : f.sites) {
-    const double x = s.x, y = s.y;
+  for (PlantedMinutia s : SkeletonPoints(f)) {
+    const double x = s.x, y = s.y, sx = s.siteX, sy = s.siteY;
     forward(x, y, s.x, s.y);
+    forward(sx, sy, s.siteX, s.siteY);
     s.direction = Turn(s.direction, o.rotation);
-    if (s.x < 20 || s.y < 20 || s.x > w - 21 || s.y > h - 21) continue;
+    if (s.siteX < 20 || s.siteY < 20 || s.siteX > w - 21 || s.siteY > h - 21) continue;
     image.minutiae.push_back(s);
   }
   return image;
@@ -311,7 +348,7 @@ RidgeImage PlantedStripes(double orientation, const std::vector<PlantedMinutia>&
   StripeField f{2 * kPi / options.period * std::cos(a), 2 * kPi / options.period * std::sin(a), sites};
   SettleSites(f);
   RidgeImage image = Framed(options, [f](double x, double y) { return f.Phase(x, y); });
-  image.minutiae = f.sites;
+  image.minutiae = SkeletonPoints(f);
   return image;
 }
 

@@ -32,12 +32,43 @@ FingerOptions Clean(uint32_t seed) {
 // a bifurcation's new valley lies ahead, between its branches, and its stem behind.
 void ExpectSitesShow(const RidgeImage& img) {
   for (const auto& m : img.minutiae) {
-    SCOPED_TRACE(::testing::Message() << "site (" << m.x << ", " << m.y << ") type " << m.type);
+    SCOPED_TRACE(::testing::Message() << "site (" << m.siteX << ", " << m.siteY << ") type " << m.type);
     const double ux = std::cos(m.direction * kStep), uy = std::sin(m.direction * kStep);
-    const bool darkAhead = Grey(img, m.x + 3 * ux, m.y + 3 * uy) < 128;
-    const bool darkBehind = Grey(img, m.x - 3 * ux, m.y - 3 * uy) < 128;
+    const bool darkAhead = Grey(img, m.siteX + 3 * ux, m.siteY + 3 * uy) < 128;
+    const bool darkBehind = Grey(img, m.siteX - 3 * ux, m.siteY - 3 * uy) < 128;
     EXPECT_EQ(darkAhead, m.type == 0);
     EXPECT_EQ(darkBehind, m.type == 1);
+  }
+}
+
+// Distance from (x, y) to the nearest light point (cos φ ≥ 0) in each of 72 directions, 0.05 px
+// steps, up to 12 px.
+std::vector<double> LightDistances(const RidgeImage& img, double x, double y) {
+  std::vector<double> r(72, 12);
+  for (int a = 0; a < 72; ++a)
+    for (double t = 0; t < 12; t += 0.05)
+      if (std::cos(img.phase(x + t * std::cos(a * kPi / 36), y + t * std::sin(a * kPi / 36))) >= 0) {
+        r[a] = t;
+        break;
+      }
+  return r;
+}
+
+// The minutia's point is where the skeleton of the drawn ridge ends or forks: on the ridge's
+// centre line, well inside the dark (the site itself lies on the cap, where every level of φ
+// meets), with the cap - behind an ending, where its ridge stops; ahead of a fork, where the
+// valley between its branches stops - about half a ridge width (a quarter period) away.
+void ExpectPointsAtTheSkeleton(const RidgeImage& img) {
+  for (const auto& m : img.minutiae) {
+    SCOPED_TRACE(::testing::Message() << "minutia (" << m.x << ", " << m.y << ") type " << m.type);
+    EXPECT_LT(std::cos(img.phase(m.x, m.y)), -0.99);
+    const std::vector<double> r = LightDistances(img, m.x, m.y);
+    EXPECT_GT(*std::min_element(r.begin(), r.end()), img.period / 8);
+    const int cap = static_cast<int>(std::lround(m.direction * 72 / 240.0)) + (m.type == 0 ? 36 : 0);
+    double toCap = 1e9;  // the nearest light point within 30° of the cap's way
+    for (int a = cap - 6; a <= cap + 6; ++a) toCap = std::min(toCap, r[static_cast<size_t>(((a % 72) + 72) % 72)]);
+    EXPECT_GT(toCap, img.period / 6);
+    EXPECT_LT(toCap, img.period / 3);
   }
 }
 
@@ -51,6 +82,7 @@ TEST(FingerGenerator, EveryPlantedSiteShowsInThePixels) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << ", rotation " << rotation);
       ASSERT_GE(img.minutiae.size(), rotation > 0 ? 6u : 10u);
       ExpectSitesShow(img);
+      ExpectPointsAtTheSkeleton(img);
     }
   }
 }
@@ -59,20 +91,21 @@ TEST(FingerGenerator, EveryPlantedSiteShowsInThePixels) {
 // run along the stripes and show in the pixels as a finger's do.
 TEST(StripeGenerator, EveryPlantedSiteShowsInThePixels) {
   const std::vector<testing_support::PlantedMinutia> sites = {
-      {60, 70, 0, 0, 1}, {190, 80, 0, 1, -1}, {70, 200, 0, 1, 1}, {180, 280, 0, 0, -1}};
+      {60, 70, 0, 0, 1, 0, 0}, {190, 80, 0, 1, -1, 0, 0}, {70, 200, 0, 1, 1, 0, 0}, {180, 280, 0, 0, -1, 0, 0}};
   for (double orientation : {0.0, 33.0, 90.0}) {
     SCOPED_TRACE(orientation);
     const RidgeImage img = testing_support::PlantedStripes(orientation, sites);
     ASSERT_EQ(img.minutiae.size(), sites.size());
     for (size_t i = 0; i < sites.size(); ++i) {
       const auto& m = img.minutiae[i];
-      EXPECT_LE(std::hypot(m.x - sites[i].x, m.y - sites[i].y), img.period / 2 + 0.5);
+      EXPECT_LE(std::hypot(m.siteX - sites[i].x, m.siteY - sites[i].y), img.period / 2 + 0.5);
       EXPECT_EQ(m.type, sites[i].type);
       EXPECT_EQ(m.sign, sites[i].sign);
       const double along = std::fmod(std::fabs(m.direction - orientation), 120.0);
       EXPECT_LE(std::min(along, 120 - along), 3.0) << m.direction;
     }
     ExpectSitesShow(img);
+    ExpectPointsAtTheSkeleton(img);
   }
 }
 
@@ -85,7 +118,7 @@ bool InsidePrint(const RidgeImage& img, double x, double y, double inset) {
 
 double NearestSite(const RidgeImage& img, double x, double y) {
   double d = 1e9;
-  for (const auto& m : img.minutiae) d = std::min(d, std::hypot(x - m.x, y - m.y));
+  for (const auto& m : img.minutiae) d = std::min(d, std::hypot(x - m.siteX, y - m.siteY));
   return d;
 }
 
@@ -155,7 +188,7 @@ TEST(FingerGenerator, NoRidgeEndsOrForksButAtTheSites) {
             nearWalk = nearWalk || (in ? edge < 2 : std::hypot(dx, dy) < 2);
             return in;
           };
-          for (const auto& m : img.minutiae) sites += place(m.x, m.y);
+          for (const auto& m : img.minutiae) sites += place(m.siteX, m.siteY);
           place(img.singularX, img.singularY);
           if (nearWalk) continue;
           ++squares;
@@ -196,6 +229,29 @@ TEST(FingerGenerator, ThePatternIsSmoothAwayFromTheSitesAndTheCore) {
   }
 }
 
+// The innermost ridge turns about the core wide enough for a 33-px flow window to follow it:
+// walking out from the core every way that leaves the loop's opening behind (its half turn), the
+// first ridge centre line (φ ≡ π) lies 10 to 16 px off.
+TEST(FingerGenerator, TheInnermostRidgeTurnsWideAboutTheCore) {
+  for (const FingerOptions& o : kCleanFingers) {
+    const RidgeImage img = testing_support::Finger(o);
+    SCOPED_TRACE(::testing::Message() << "seed " << o.seed << ", rotation " << o.rotation);
+    double nearest = 1e9, farthest = 0;
+    for (int a = 0; a < 72; ++a) {
+      const double off = std::remainder(a * kPi / 36 - img.singularDirection * kStep, 2 * kPi);
+      if (std::fabs(off) < kPi / 2) continue;
+      double t = 0;
+      while (t < 40 && std::cos(img.phase(img.singularX + t * std::cos(a * kPi / 36),
+                                          img.singularY + t * std::sin(a * kPi / 36))) > -0.99)
+        t += 0.05;
+      nearest = std::min(nearest, t);
+      farthest = std::max(farthest, t);
+    }
+    EXPECT_GE(nearest, 10.0);
+    EXPECT_LE(farthest, 16.0);
+  }
+}
+
 // Sites keep 40 px from each other and from the core and 20 px inside the print.
 TEST(FingerGenerator, SitesKeepTheirDistances) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
@@ -205,9 +261,10 @@ TEST(FingerGenerator, SitesKeepTheirDistances) {
     const double c = std::cos(img.printAngle * kStep), s = std::sin(img.printAngle * kStep);
     for (size_t i = 0; i < img.minutiae.size(); ++i) {
       const auto& m = img.minutiae[i];
-      EXPECT_GE(std::hypot(m.x - img.singularX, m.y - img.singularY), 40);
-      for (size_t j = 0; j < i; ++j) EXPECT_GE(std::hypot(m.x - img.minutiae[j].x, m.y - img.minutiae[j].y), 40);
-      const double vx = m.x - img.printCx, vy = m.y - img.printCy;
+      EXPECT_GE(std::hypot(m.siteX - img.singularX, m.siteY - img.singularY), 40);
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_GE(std::hypot(m.siteX - img.minutiae[j].siteX, m.siteY - img.minutiae[j].siteY), 40);
+      const double vx = m.siteX - img.printCx, vy = m.siteY - img.printCy;
       const double ex = (c * vx + s * vy) / (img.printRx - 20), ey = (-s * vx + c * vy) / (img.printRy - 20);
       EXPECT_LE(ex * ex + ey * ey, 1.0);
     }
@@ -239,6 +296,8 @@ TEST(FingerGenerator, TurningMovesPixelsAndTruthTogether) {
   ASSERT_EQ(a.minutiae.size(), b.minutiae.size());
   for (size_t i = 0; i < a.minutiae.size(); ++i) {
     EXPECT_NEAR(b.minutiae[i].x, 150 - (a.minutiae[i].y - 150) + 3, 1e-9);
+    EXPECT_NEAR(b.minutiae[i].y, 150 + (a.minutiae[i].x - 150), 1e-9);
+    EXPECT_NEAR(b.minutiae[i].siteX, 150 - (a.minutiae[i].siteY - 150) + 3, 1e-9);
     EXPECT_NEAR(b.minutiae[i].direction, std::fmod(a.minutiae[i].direction + 60, 240), 1e-9);
   }
 }

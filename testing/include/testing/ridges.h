@@ -27,11 +27,18 @@ struct RidgeOptions {
 // or valley (type 1, bifurcation) centre line as the sign requires.  direction points from the
 // site towards the side that holds the extra ridge: along the ending's ridge, or between the
 // bifurcation's branches.
+//
+// All level lines of φ meet at the site, so the drawn ridge's end (or the valley's end between
+// a fork's branches) is a cap through the site, and the ridge's centre line (φ ≡ π) ends (or
+// forks) half a ridge width inside, where a disc as wide as the ridge touches the cap: a
+// quarter period from the site along that centre line, ahead of an ending, behind a fork (into
+// its stem).  (x, y) is that point; (siteX, siteY) the site.
 struct PlantedMinutia {
   double x, y;
   double direction;  // 0..240 steps
   int type;          // 0 ridge ending, 1 bifurcation
   int sign;          // +1 or −1
+  double siteX, siteY;
 };
 
 enum class Singularity { kLoop, kDelta, kWhorl };
@@ -61,7 +68,8 @@ RidgeImage Stripes(double orientation, const RidgeOptions& options = {});
 
 // Straight stripes as above with minutiae planted at the sites (x, y, type and sign are read):
 // each site is moved by up to half a period onto the centre line its type needs and given its
-// direction, as in Finger; the truth holds the sites where they settled.
+// direction, as in Finger; the truth holds the sites where they settled and the minutiae's
+// points beside them.
 RidgeImage PlantedStripes(double orientation, const std::vector<PlantedMinutia>& sites, const RidgeOptions& options = {});
 
 // One singular point at (x, y): a loop (φ from the distance to the half-line leaving the point in
