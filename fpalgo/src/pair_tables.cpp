@@ -66,11 +66,70 @@ int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, 
   return count;
 }
 
+// The pairs of up to eight entries: their minutiae in, their line directions and angles out.
+struct GeometryBatch {
+  int32_t first[8], second[8];
+  alignas(16) int16_t line[8], atFirst[8], atSecond[8];
+  int32_t count;
+};
+
+// PairGeometry of the batch's pairs, eight 16-bit lanes at once and without a branch on the data:
+// the components are halved together until both are inside the arctangent table, as IntAtan2
+// does, and the quadrant is chosen by masks.  Slot coordinates are below 4096, so the differences
+// fit.  (The lanes are filled element by element: narrow stores read back as a vector would stall.)
+void BatchGeometry(const SlotTemplate& t, GeometryBatch& b) {
+  static_assert(kSlotCoordinateLimit <= INT16_MAX && kAtanTableSize * kAtanTableSize <= INT16_MAX,
+                "differences and table places fit 16-bit lanes");
+  for (int32_t i = b.count; i < 8; ++i) b.first[i] = b.second[i] = 0;
+  const auto lanes = [](const int32_t* v, const int32_t* at) {
+    return _mm_setr_epi16(static_cast<int16_t>(v[at[0]]), static_cast<int16_t>(v[at[1]]), static_cast<int16_t>(v[at[2]]),
+                          static_cast<int16_t>(v[at[3]]), static_cast<int16_t>(v[at[4]]), static_cast<int16_t>(v[at[5]]),
+                          static_cast<int16_t>(v[at[6]]), static_cast<int16_t>(v[at[7]]));
+  };
+  const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
+  const __m128i half = _mm_set1_epi16(static_cast<int16_t>(kDirections / 2));
+  const __m128i dx = _mm_sub_epi16(lanes(t.x, b.second), lanes(t.x, b.first));
+  const __m128i dy = _mm_sub_epi16(lanes(t.y, b.second), lanes(t.y, b.first));
+  __m128i u = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
+  __m128i v = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
+  const __m128i inside = _mm_set1_epi16(static_cast<int16_t>(kAtanTableSize - 1));
+  for (;;) {
+    const __m128i outside = _mm_cmpgt_epi16(_mm_max_epi16(u, v), inside);
+    if (!_mm_movemask_epi8(outside)) break;
+    u = select(outside, _mm_srli_epi16(u, 1), u);
+    v = select(outside, _mm_srli_epi16(v, 1), v);
+  }
+  alignas(16) int16_t place[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(place),
+                  _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(static_cast<int16_t>(kAtanTableSize))), u));
+  const int32_t* atan = &AtanTable[0][0];
+  const __m128i g = _mm_setr_epi16(static_cast<int16_t>(atan[place[0]]), static_cast<int16_t>(atan[place[1]]),
+                                   static_cast<int16_t>(atan[place[2]]), static_cast<int16_t>(atan[place[3]]),
+                                   static_cast<int16_t>(atan[place[4]]), static_cast<int16_t>(atan[place[5]]),
+                                   static_cast<int16_t>(atan[place[6]]), static_cast<int16_t>(atan[place[7]]));
+  const __m128i right = select(_mm_cmpgt_epi16(dy, _mm_set1_epi16(-1)), g, _mm_sub_epi16(turn, g));
+  const __m128i left = select(_mm_cmpgt_epi16(dy, zero), _mm_sub_epi16(half, g), _mm_add_epi16(half, g));
+  const auto wrap = [zero, turn](__m128i a) {
+    a = _mm_add_epi16(a, _mm_and_si128(_mm_cmplt_epi16(a, zero), turn));
+    return _mm_sub_epi16(a, _mm_and_si128(_mm_cmpgt_epi16(a, _mm_sub_epi16(turn, _mm_set1_epi16(1))), turn));
+  };
+  const __m128i a = wrap(select(_mm_cmpgt_epi16(dx, zero), right, left));
+  const __m128i upper = _mm_cmpgt_epi16(a, _mm_sub_epi16(half, _mm_set1_epi16(1)));  // a ≥ 120
+  const __m128i back = _mm_sub_epi16(_mm_add_epi16(a, half), _mm_and_si128(upper, turn));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.line), _mm_sub_epi16(a, _mm_and_si128(upper, half)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.atFirst), wrap(_mm_sub_epi16(a, lanes(t.direction, b.first))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.atSecond), wrap(_mm_sub_epi16(back, lanes(t.direction, b.second))));
+}
+
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
-// the order in which they were appended.
+// the order in which they were appended.  binStart[b + 1] holds the number of entries of bin b,
+// counted as the entries were made.
 void BuildAngleBins(TemplateSlot& slot) {
-  std::fill(slot.binStart, slot.binStart + kAngleBins + 1, 0);
-  for (int i = 0; i < slot.entryCount; ++i) ++slot.binStart[slot.entries[i].angleAtFirst + 1];
+  slot.binStart[0] = 0;
   for (int b = 0; b < kAngleBins; ++b) slot.binStart[b + 1] += slot.binStart[b];
   int32_t next[kAngleBins];
   std::copy(slot.binStart, slot.binStart + kAngleBins, next);
@@ -155,20 +214,32 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
     std::fill(total, total + std::max(upper, 0), 0);
     for (int i = 0; i < list.count; ++i) ++total[list.candidates[i].length];
     for (int d = 1; d < upper; ++d) total[d] += total[d - 1];
-    for (int i = 0; i < list.count; ++i) {
-      const int32_t at = --total[list.candidates[i].length];
-      if (at < keep) list.chosen[at] = static_cast<uint16_t>(i);
-    }
+    // The ones beyond keep all land in the place after it, without a branch on the data.
+    for (int i = 0; i < list.count; ++i) list.chosen[std::min(--total[list.candidates[i].length], keep)] = static_cast<uint16_t>(i);
   }
 
   int n = 0;
-  for (int i = 0; i < used; ++i) {
-    const PairCandidate& c = list.candidates[list.chosen[i]];
-    MinutiaPair& there = slot.entries[n++];
-    there = {c.length, 0, 0, 0, c.first, c.second};
-    PairGeometry(there, t.x, t.y, t.direction);
-    slot.entries[n++] = {c.length, there.lineDirection, there.angleAtSecond, there.angleAtFirst, c.second, c.first};
-    if (c.length > slot.longest) slot.longest = c.length + 1;
+  int32_t* inBin = slot.binStart + 1;
+  std::fill_n(inBin, kAngleBins, 0);
+  for (int i0 = 0; i0 < used; i0 += 8) {
+    GeometryBatch batch;
+    const int m = std::min(used - i0, 8);
+    for (int i = 0; i < m; ++i) {
+      const PairCandidate& c = list.candidates[list.chosen[i0 + i]];
+      batch.first[i] = c.first;
+      batch.second[i] = c.second;
+    }
+    batch.count = m;
+    BatchGeometry(t, batch);
+    for (int i = 0; i < m; ++i) {
+      const PairCandidate& c = list.candidates[list.chosen[i0 + i]];
+      const int32_t line = batch.line[i], atFirst = batch.atFirst[i], atSecond = batch.atSecond[i];
+      slot.entries[n++] = {c.length, line, atFirst, atSecond, c.first, c.second};
+      slot.entries[n++] = {c.length, line, atSecond, atFirst, c.second, c.first};
+      ++inBin[atFirst];
+      ++inBin[atSecond];
+      if (c.length > slot.longest) slot.longest = c.length + 1;
+    }
   }
   slot.entryCount = n;
   BuildAngleBins(slot);
@@ -181,11 +252,22 @@ int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit,
   // Lengths strictly above lower: a pair at lower is the first template's alone.
   const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
   const int n = std::min(found, limit);
-  for (int i = 0; i < n; ++i) {
-    const PairCandidate& c = scratch.candidates[i];
-    MinutiaPair& e = slot.entries[i];
-    e = {c.length, 0, 0, 0, c.first, c.second};
-    PairGeometry(e, t.x, t.y, t.direction);
+  int32_t* inBin = slot.binStart + 1;
+  std::fill_n(inBin, kAngleBins, 0);
+  for (int i0 = 0; i0 < n; i0 += 8) {
+    GeometryBatch batch;
+    const int m = std::min(n - i0, 8);
+    for (int i = 0; i < m; ++i) {
+      batch.first[i] = scratch.candidates[i0 + i].first;
+      batch.second[i] = scratch.candidates[i0 + i].second;
+    }
+    batch.count = m;
+    BatchGeometry(t, batch);
+    for (int i = 0; i < m; ++i) {
+      const PairCandidate& c = scratch.candidates[i0 + i];
+      slot.entries[i0 + i] = {c.length, batch.line[i], batch.atFirst[i], batch.atSecond[i], c.first, c.second};
+      ++inBin[batch.atFirst[i]];
+    }
   }
   slot.entryCount = n;
   BuildAngleBins(slot);
