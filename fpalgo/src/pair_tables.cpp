@@ -73,27 +73,50 @@ struct GeometryBatch {
   int32_t count;
 };
 
+// A slot's minutiae as 16-bit x, y and direction side by side, so that a pair's ends are two loads.
+struct PackedMinutiae {
+  alignas(16) int16_t m[kSlotMaxMinutiae][4];
+  explicit PackedMinutiae(const SlotTemplate& t) {
+    static_assert(kSlotCoordinateLimit <= INT16_MAX, "coordinates fit 16 bits");
+    for (int32_t i = 0; i < t.count; ++i) {
+      m[i][0] = static_cast<int16_t>(t.x[i]);
+      m[i][1] = static_cast<int16_t>(t.y[i]);
+      m[i][2] = static_cast<int16_t>(t.direction[i]);
+      m[i][3] = 0;
+    }
+  }
+  // The x, y and direction of the eight minutiae `at`, each in its lane.
+  void Lanes(const int32_t* at, __m128i& x, __m128i& y, __m128i& direction) const {
+    const auto one = [this](int32_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m[i])); };
+    const __m128i a01 = _mm_unpacklo_epi16(one(at[0]), one(at[1]));  // x0 x1 y0 y1 d0 d1 0 0
+    const __m128i a23 = _mm_unpacklo_epi16(one(at[2]), one(at[3]));
+    const __m128i a45 = _mm_unpacklo_epi16(one(at[4]), one(at[5]));
+    const __m128i a67 = _mm_unpacklo_epi16(one(at[6]), one(at[7]));
+    const __m128i xy03 = _mm_unpacklo_epi32(a01, a23), xy47 = _mm_unpacklo_epi32(a45, a67);
+    x = _mm_unpacklo_epi64(xy03, xy47);
+    y = _mm_unpackhi_epi64(xy03, xy47);
+    direction = _mm_unpacklo_epi64(_mm_unpackhi_epi32(a01, a23), _mm_unpackhi_epi32(a45, a67));
+  }
+};
+
 // PairGeometry of the batch's pairs, eight 16-bit lanes at once and without a branch on the data:
 // the components are halved together until both are inside the arctangent table, as IntAtan2
 // does, and the quadrant is chosen by masks.  Slot coordinates are below 4096, so the differences
-// fit.  (The lanes are filled element by element: narrow stores read back as a vector would stall.)
-void BatchGeometry(const SlotTemplate& t, GeometryBatch& b) {
-  static_assert(kSlotCoordinateLimit <= INT16_MAX && kAtanTableSize * kAtanTableSize <= INT16_MAX,
-                "differences and table places fit 16-bit lanes");
+// fit.
+void BatchGeometry(const PackedMinutiae& minutiae, GeometryBatch& b) {
+  static_assert(kAtanTableSize * kAtanTableSize <= INT16_MAX, "table places fit 16-bit lanes");
   for (int32_t i = b.count; i < 8; ++i) b.first[i] = b.second[i] = 0;
-  const auto lanes = [](const int32_t* v, const int32_t* at) {
-    return _mm_setr_epi16(static_cast<int16_t>(v[at[0]]), static_cast<int16_t>(v[at[1]]), static_cast<int16_t>(v[at[2]]),
-                          static_cast<int16_t>(v[at[3]]), static_cast<int16_t>(v[at[4]]), static_cast<int16_t>(v[at[5]]),
-                          static_cast<int16_t>(v[at[6]]), static_cast<int16_t>(v[at[7]]));
-  };
+  __m128i x1, y1, d1, x2, y2, d2;
+  minutiae.Lanes(b.first, x1, y1, d1);
+  minutiae.Lanes(b.second, x2, y2, d2);
   const auto select = [](__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
   };
   const __m128i zero = _mm_setzero_si128();
   const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
   const __m128i half = _mm_set1_epi16(static_cast<int16_t>(kDirections / 2));
-  const __m128i dx = _mm_sub_epi16(lanes(t.x, b.second), lanes(t.x, b.first));
-  const __m128i dy = _mm_sub_epi16(lanes(t.y, b.second), lanes(t.y, b.first));
+  const __m128i dx = _mm_sub_epi16(x2, x1);
+  const __m128i dy = _mm_sub_epi16(y2, y1);
   __m128i u = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
   __m128i v = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
   const __m128i inside = _mm_set1_epi16(static_cast<int16_t>(kAtanTableSize - 1));
@@ -121,8 +144,8 @@ void BatchGeometry(const SlotTemplate& t, GeometryBatch& b) {
   const __m128i upper = _mm_cmpgt_epi16(a, _mm_sub_epi16(half, _mm_set1_epi16(1)));  // a ≥ 120
   const __m128i back = _mm_sub_epi16(_mm_add_epi16(a, half), _mm_and_si128(upper, turn));
   _mm_store_si128(reinterpret_cast<__m128i*>(b.line), _mm_sub_epi16(a, _mm_and_si128(upper, half)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(b.atFirst), wrap(_mm_sub_epi16(a, lanes(t.direction, b.first))));
-  _mm_store_si128(reinterpret_cast<__m128i*>(b.atSecond), wrap(_mm_sub_epi16(back, lanes(t.direction, b.second))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.atFirst), wrap(_mm_sub_epi16(a, d1)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.atSecond), wrap(_mm_sub_epi16(back, d2)));
 }
 
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
@@ -219,6 +242,7 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   }
 
   int n = 0;
+  const PackedMinutiae minutiae(t);
   int32_t* inBin = slot.binStart + 1;
   std::fill_n(inBin, kAngleBins, 0);
   for (int i0 = 0; i0 < used; i0 += 8) {
@@ -230,7 +254,7 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
       batch.second[i] = c.second;
     }
     batch.count = m;
-    BatchGeometry(t, batch);
+    BatchGeometry(minutiae, batch);
     for (int i = 0; i < m; ++i) {
       const PairCandidate& c = list.candidates[list.chosen[i0 + i]];
       const int32_t line = batch.line[i], atFirst = batch.atFirst[i], atSecond = batch.atSecond[i];
@@ -252,6 +276,7 @@ int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit,
   // Lengths strictly above lower: a pair at lower is the first template's alone.
   const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
   const int n = std::min(found, limit);
+  const PackedMinutiae minutiae(t);
   int32_t* inBin = slot.binStart + 1;
   std::fill_n(inBin, kAngleBins, 0);
   for (int i0 = 0; i0 < n; i0 += 8) {
@@ -262,7 +287,7 @@ int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit,
       batch.second[i] = scratch.candidates[i0 + i].second;
     }
     batch.count = m;
-    BatchGeometry(t, batch);
+    BatchGeometry(minutiae, batch);
     for (int i = 0; i < m; ++i) {
       const PairCandidate& c = scratch.candidates[i0 + i];
       slot.entries[i0 + i] = {c.length, batch.line[i], batch.atFirst[i], batch.atSecond[i], c.first, c.second};
