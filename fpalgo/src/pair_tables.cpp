@@ -148,6 +148,24 @@ void BatchGeometry(const PackedMinutiae& minutiae, GeometryBatch& b) {
   _mm_store_si128(reinterpret_cast<__m128i*>(b.atSecond), wrap(_mm_sub_epi16(back, d2)));
 }
 
+// The geometry of the pairs pick(0) … pick(count − 1), eight at a time: each is handed to take
+// with its line direction and two angles, in order.
+template <typename Pick, typename Take>
+void EachPairGeometry(const SlotTemplate& t, int32_t count, Pick pick, Take take) {
+  const PackedMinutiae minutiae(t);
+  for (int32_t i0 = 0; i0 < count; i0 += 8) {
+    GeometryBatch batch;
+    batch.count = std::min(count - i0, 8);
+    for (int32_t i = 0; i < batch.count; ++i) {
+      const PairCandidate& c = pick(i0 + i);
+      batch.first[i] = c.first;
+      batch.second[i] = c.second;
+    }
+    BatchGeometry(minutiae, batch);
+    for (int32_t i = 0; i < batch.count; ++i) take(pick(i0 + i), batch.line[i], batch.atFirst[i], batch.atSecond[i]);
+  }
+}
+
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
 // the order in which they were appended.  binStart[b + 1] holds the number of entries of bin b,
 // counted as the entries were made.
@@ -242,29 +260,17 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   }
 
   int n = 0;
-  const PackedMinutiae minutiae(t);
   int32_t* inBin = slot.binStart + 1;
   std::fill_n(inBin, kAngleBins, 0);
-  for (int i0 = 0; i0 < used; i0 += 8) {
-    GeometryBatch batch;
-    const int m = std::min(used - i0, 8);
-    for (int i = 0; i < m; ++i) {
-      const PairCandidate& c = list.candidates[list.chosen[i0 + i]];
-      batch.first[i] = c.first;
-      batch.second[i] = c.second;
-    }
-    batch.count = m;
-    BatchGeometry(minutiae, batch);
-    for (int i = 0; i < m; ++i) {
-      const PairCandidate& c = list.candidates[list.chosen[i0 + i]];
-      const int32_t line = batch.line[i], atFirst = batch.atFirst[i], atSecond = batch.atSecond[i];
-      slot.entries[n++] = {c.length, line, atFirst, atSecond, c.first, c.second};
-      slot.entries[n++] = {c.length, line, atSecond, atFirst, c.second, c.first};
-      ++inBin[atFirst];
-      ++inBin[atSecond];
-      if (c.length > slot.longest) slot.longest = c.length + 1;
-    }
-  }
+  EachPairGeometry(
+      t, used, [&list](int32_t i) -> const PairCandidate& { return list.candidates[list.chosen[i]]; },
+      [&](const PairCandidate& c, int32_t line, int32_t atFirst, int32_t atSecond) {
+        slot.entries[n++] = {c.length, line, atFirst, atSecond, c.first, c.second};
+        slot.entries[n++] = {c.length, line, atSecond, atFirst, c.second, c.first};
+        ++inBin[atFirst];
+        ++inBin[atSecond];
+        if (c.length > slot.longest) slot.longest = c.length + 1;
+      });
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;
@@ -276,24 +282,15 @@ int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit,
   // Lengths strictly above lower: a pair at lower is the first template's alone.
   const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
   const int n = std::min(found, limit);
-  const PackedMinutiae minutiae(t);
   int32_t* inBin = slot.binStart + 1;
   std::fill_n(inBin, kAngleBins, 0);
-  for (int i0 = 0; i0 < n; i0 += 8) {
-    GeometryBatch batch;
-    const int m = std::min(n - i0, 8);
-    for (int i = 0; i < m; ++i) {
-      batch.first[i] = scratch.candidates[i0 + i].first;
-      batch.second[i] = scratch.candidates[i0 + i].second;
-    }
-    batch.count = m;
-    BatchGeometry(minutiae, batch);
-    for (int i = 0; i < m; ++i) {
-      const PairCandidate& c = scratch.candidates[i0 + i];
-      slot.entries[i0 + i] = {c.length, batch.line[i], batch.atFirst[i], batch.atSecond[i], c.first, c.second};
-      ++inBin[batch.atFirst[i]];
-    }
-  }
+  int32_t made = 0;
+  EachPairGeometry(
+      t, n, [&scratch](int32_t i) -> const PairCandidate& { return scratch.candidates[i]; },
+      [&](const PairCandidate& c, int32_t line, int32_t atFirst, int32_t atSecond) {
+        slot.entries[made++] = {c.length, line, atFirst, atSecond, c.first, c.second};
+        ++inBin[atFirst];
+      });
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;
