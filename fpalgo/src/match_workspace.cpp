@@ -75,8 +75,7 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
 
   w.candidates.candidates = carver.Take<PairCandidate>(kSlotMaxPairs);
   w.candidates.chosenRoom = sizes.firstEntries / 2;
-  // One place more: the counting sort writes the candidates it leaves out there.
-  w.candidates.chosen = carver.Take<uint16_t>(static_cast<size_t>(w.candidates.chosenRoom) + 1);
+  w.candidates.chosen = carver.Take<uint16_t>(static_cast<size_t>(w.candidates.chosenRoom));
   w.candidates.histogramRoom = sizes.histogram;
   w.candidates.lengthHistogram = carver.Take<int32_t>(static_cast<size_t>(sizes.histogram));
 

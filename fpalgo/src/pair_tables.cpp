@@ -255,8 +255,10 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
     std::fill(total, total + std::max(upper, 0), 0);
     for (int i = 0; i < list.count; ++i) ++total[list.candidates[i].length];
     for (int d = 1; d < upper; ++d) total[d] += total[d - 1];
-    // The ones beyond keep all land in the place after it, without a branch on the data.
-    for (int i = 0; i < list.count; ++i) list.chosen[std::min(--total[list.candidates[i].length], keep)] = static_cast<uint16_t>(i);
+    for (int i = 0; i < list.count; ++i) {
+      const int32_t at = --total[list.candidates[i].length];
+      if (at < keep) list.chosen[at] = static_cast<uint16_t>(i);
+    }
   }
 
   int n = 0;

@@ -101,7 +101,7 @@ struct PairCandidate {
 struct PairCandidateList {
   PairCandidate* candidates;  // kSlotMaxPairs: every pair of 120 minutiae
   int32_t count;
-  uint16_t* chosen;  // chosenRoom references to candidates, in the order used, and a place for the rest
+  uint16_t* chosen;  // chosenRoom references to candidates, in the order used
   int32_t chosenRoom;
   int32_t* lengthHistogram;  // histogramRoom counters
   int32_t histogramRoom;
