@@ -66,11 +66,111 @@ int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, 
   return count;
 }
 
+// The pairs of up to eight entries: their minutiae in, their line directions and angles out.
+struct GeometryBatch {
+  int32_t first[8], second[8];
+  alignas(16) int16_t line[8], atFirst[8], atSecond[8];
+  int32_t count;
+};
+
+// A slot's minutiae as 16-bit x, y and direction side by side, so that a pair's ends are two loads.
+struct PackedMinutiae {
+  alignas(16) int16_t m[kSlotMaxMinutiae][4];
+  explicit PackedMinutiae(const SlotTemplate& t) {
+    static_assert(kSlotCoordinateLimit <= INT16_MAX, "coordinates fit 16 bits");
+    for (int32_t i = 0; i < t.count; ++i) {
+      m[i][0] = static_cast<int16_t>(t.x[i]);
+      m[i][1] = static_cast<int16_t>(t.y[i]);
+      m[i][2] = static_cast<int16_t>(t.direction[i]);
+      m[i][3] = 0;
+    }
+  }
+  // The x, y and direction of the eight minutiae `at`, each in its lane.
+  void Lanes(const int32_t* at, __m128i& x, __m128i& y, __m128i& direction) const {
+    const auto one = [this](int32_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m[i])); };
+    const __m128i a01 = _mm_unpacklo_epi16(one(at[0]), one(at[1]));  // x0 x1 y0 y1 d0 d1 0 0
+    const __m128i a23 = _mm_unpacklo_epi16(one(at[2]), one(at[3]));
+    const __m128i a45 = _mm_unpacklo_epi16(one(at[4]), one(at[5]));
+    const __m128i a67 = _mm_unpacklo_epi16(one(at[6]), one(at[7]));
+    const __m128i xy03 = _mm_unpacklo_epi32(a01, a23), xy47 = _mm_unpacklo_epi32(a45, a67);
+    x = _mm_unpacklo_epi64(xy03, xy47);
+    y = _mm_unpackhi_epi64(xy03, xy47);
+    direction = _mm_unpacklo_epi64(_mm_unpackhi_epi32(a01, a23), _mm_unpackhi_epi32(a45, a67));
+  }
+};
+
+// PairGeometry of the batch's pairs, eight 16-bit lanes at once and without a branch on the data:
+// the components are halved together until both are inside the arctangent table, as IntAtan2
+// does, and the quadrant is chosen by masks.  Slot coordinates are below 4096, so the differences
+// fit.
+void BatchGeometry(const PackedMinutiae& minutiae, GeometryBatch& b) {
+  static_assert(kAtanTableSize * kAtanTableSize <= INT16_MAX, "table places fit 16-bit lanes");
+  for (int32_t i = b.count; i < 8; ++i) b.first[i] = b.second[i] = 0;
+  __m128i x1, y1, d1, x2, y2, d2;
+  minutiae.Lanes(b.first, x1, y1, d1);
+  minutiae.Lanes(b.second, x2, y2, d2);
+  const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
+  const __m128i half = _mm_set1_epi16(static_cast<int16_t>(kDirections / 2));
+  const __m128i dx = _mm_sub_epi16(x2, x1);
+  const __m128i dy = _mm_sub_epi16(y2, y1);
+  __m128i u = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
+  __m128i v = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
+  const __m128i inside = _mm_set1_epi16(static_cast<int16_t>(kAtanTableSize - 1));
+  for (;;) {
+    const __m128i outside = _mm_cmpgt_epi16(_mm_max_epi16(u, v), inside);
+    if (!_mm_movemask_epi8(outside)) break;
+    u = select(outside, _mm_srli_epi16(u, 1), u);
+    v = select(outside, _mm_srli_epi16(v, 1), v);
+  }
+  alignas(16) int16_t place[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(place),
+                  _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(static_cast<int16_t>(kAtanTableSize))), u));
+  const int32_t* atan = &AtanTable[0][0];
+  const __m128i g = _mm_setr_epi16(static_cast<int16_t>(atan[place[0]]), static_cast<int16_t>(atan[place[1]]),
+                                   static_cast<int16_t>(atan[place[2]]), static_cast<int16_t>(atan[place[3]]),
+                                   static_cast<int16_t>(atan[place[4]]), static_cast<int16_t>(atan[place[5]]),
+                                   static_cast<int16_t>(atan[place[6]]), static_cast<int16_t>(atan[place[7]]));
+  const __m128i right = select(_mm_cmpgt_epi16(dy, _mm_set1_epi16(-1)), g, _mm_sub_epi16(turn, g));
+  const __m128i left = select(_mm_cmpgt_epi16(dy, zero), _mm_sub_epi16(half, g), _mm_add_epi16(half, g));
+  const auto wrap = [zero, turn](__m128i a) {
+    a = _mm_add_epi16(a, _mm_and_si128(_mm_cmplt_epi16(a, zero), turn));
+    return _mm_sub_epi16(a, _mm_and_si128(_mm_cmpgt_epi16(a, _mm_sub_epi16(turn, _mm_set1_epi16(1))), turn));
+  };
+  const __m128i a = wrap(select(_mm_cmpgt_epi16(dx, zero), right, left));
+  const __m128i upper = _mm_cmpgt_epi16(a, _mm_sub_epi16(half, _mm_set1_epi16(1)));  // a ≥ 120
+  const __m128i back = _mm_sub_epi16(_mm_add_epi16(a, half), _mm_and_si128(upper, turn));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.line), _mm_sub_epi16(a, _mm_and_si128(upper, half)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.atFirst), wrap(_mm_sub_epi16(a, d1)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(b.atSecond), wrap(_mm_sub_epi16(back, d2)));
+}
+
+// The geometry of the pairs pick(0) … pick(count − 1), eight at a time: each is handed to take
+// with its line direction and two angles, in order.
+template <typename Pick, typename Take>
+void EachPairGeometry(const SlotTemplate& t, int32_t count, Pick pick, Take take) {
+  const PackedMinutiae minutiae(t);
+  for (int32_t i0 = 0; i0 < count; i0 += 8) {
+    GeometryBatch batch;
+    batch.count = std::min(count - i0, 8);
+    for (int32_t i = 0; i < batch.count; ++i) {
+      const PairCandidate& c = pick(i0 + i);
+      batch.first[i] = c.first;
+      batch.second[i] = c.second;
+    }
+    BatchGeometry(minutiae, batch);
+    for (int32_t i = 0; i < batch.count; ++i) take(pick(i0 + i), batch.line[i], batch.atFirst[i], batch.atSecond[i]);
+  }
+}
+
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
-// the order in which they were appended.
+// the order in which they were appended.  binStart[b + 1] holds the number of entries of bin b,
+// counted as the entries were made.
 void BuildAngleBins(TemplateSlot& slot) {
-  std::fill(slot.binStart, slot.binStart + kAngleBins + 1, 0);
-  for (int i = 0; i < slot.entryCount; ++i) ++slot.binStart[slot.entries[i].angleAtFirst + 1];
+  slot.binStart[0] = 0;
   for (int b = 0; b < kAngleBins; ++b) slot.binStart[b + 1] += slot.binStart[b];
   int32_t next[kAngleBins];
   std::copy(slot.binStart, slot.binStart + kAngleBins, next);
@@ -162,14 +262,17 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
   }
 
   int n = 0;
-  for (int i = 0; i < used; ++i) {
-    const PairCandidate& c = list.candidates[list.chosen[i]];
-    MinutiaPair& there = slot.entries[n++];
-    there = {c.length, 0, 0, 0, c.first, c.second};
-    PairGeometry(there, t.x, t.y, t.direction);
-    slot.entries[n++] = {c.length, there.lineDirection, there.angleAtSecond, there.angleAtFirst, c.second, c.first};
-    if (c.length > slot.longest) slot.longest = c.length + 1;
-  }
+  int32_t* inBin = slot.binStart + 1;
+  std::fill_n(inBin, kAngleBins, 0);
+  EachPairGeometry(
+      t, used, [&list](int32_t i) -> const PairCandidate& { return list.candidates[list.chosen[i]]; },
+      [&](const PairCandidate& c, int32_t line, int32_t atFirst, int32_t atSecond) {
+        slot.entries[n++] = {c.length, line, atFirst, atSecond, c.first, c.second};
+        slot.entries[n++] = {c.length, line, atSecond, atFirst, c.second, c.first};
+        ++inBin[atFirst];
+        ++inBin[atSecond];
+        if (c.length > slot.longest) slot.longest = c.length + 1;
+      });
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;
@@ -181,12 +284,15 @@ int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit,
   // Lengths strictly above lower: a pair at lower is the first template's alone.
   const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
   const int n = std::min(found, limit);
-  for (int i = 0; i < n; ++i) {
-    const PairCandidate& c = scratch.candidates[i];
-    MinutiaPair& e = slot.entries[i];
-    e = {c.length, 0, 0, 0, c.first, c.second};
-    PairGeometry(e, t.x, t.y, t.direction);
-  }
+  int32_t* inBin = slot.binStart + 1;
+  std::fill_n(inBin, kAngleBins, 0);
+  int32_t made = 0;
+  EachPairGeometry(
+      t, n, [&scratch](int32_t i) -> const PairCandidate& { return scratch.candidates[i]; },
+      [&](const PairCandidate& c, int32_t line, int32_t atFirst, int32_t atSecond) {
+        slot.entries[made++] = {c.length, line, atFirst, atSecond, c.first, c.second};
+        ++inBin[atFirst];
+      });
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;

@@ -110,6 +110,45 @@ TEST_F(PairTables, GeometryOfAPairAndItsReverse) {
   EXPECT_EQ(up.angleAtSecond, 60);
 }
 
+// The line direction and angles of every entry (of every second one, with step 2, whose next one
+// is its reverse, the same pair with the angles swapped), worked out from its minutiae one by one.
+void ExpectGeometryOfEveryEntry(const TemplateSlot& slot, int step) {
+  const fpalgo::SlotTemplate& t = slot.tmpl;
+  for (int i = 0; i < slot.entryCount; i += step) {
+    const MinutiaPair& e = slot.entries[i];
+    const int a = fpalgo::IntAtan2(t.x[e.first], t.y[e.first], t.x[e.second], t.y[e.second]);
+    const int back = (a + 120) % 240;
+    ASSERT_EQ(e.lineDirection, a % 120) << i;
+    ASSERT_EQ(e.angleAtFirst, (a - t.direction[e.first] + 240) % 240) << i;
+    ASSERT_EQ(e.angleAtSecond, (back - t.direction[e.second] + 240) % 240) << i;
+    if (step == 1) continue;
+    const MinutiaPair& r = slot.entries[i + 1];
+    ASSERT_EQ(r.lineDirection, e.lineDirection) << i;
+    ASSERT_EQ(r.angleAtFirst, e.angleAtSecond) << i;
+    ASSERT_EQ(r.angleAtSecond, e.angleAtFirst) << i;
+  }
+}
+
+TEST_F(PairTables, AnglesOfEveryEntryInEveryQuadrantAndBatchTail) {
+  // Lengths from 0 (coincident minutiae) to 399, so pairs on the axes, in every quadrant and with
+  // components halved up to three times; counts that leave every tail of a group of eight.
+  params().minPairDistance = 0;
+  params().maxPairDistance = 400;
+  const struct {
+    int x1, y1;
+  } areas[] = {{12, 12}, {280, 280}, {60, 390}};
+  for (const auto& area : areas)
+    for (int count = 2; count <= 40; count += 3) {
+      SCOPED_TRACE(testing::Message() << area.x1 << " " << count);
+      const Minutiae first = fpalgo_testing::RandomMinutiae(300 + count, count, 0, 0, area.x1, area.y1);
+      const Minutiae second = fpalgo_testing::RandomMinutiae(400 + count, count + 1, 0, 0, area.x1, area.y1);
+      PrepareForward(first, second);
+      ASSERT_GT(ws().slotA.entryCount, 0);
+      ExpectGeometryOfEveryEntry(ws().slotA, 2);
+      ExpectGeometryOfEveryEntry(ws().slotC, 1);
+    }
+}
+
 TEST_F(PairTables, LengthLimitsOfBothTemplates) {
   const struct {
     int apart;  // pixels along x
