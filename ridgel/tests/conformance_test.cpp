@@ -102,19 +102,22 @@ class TirmuneRig final : public Rig {
   CtrlSim sim_;
 };
 
-// Callbacks of the data kinds only: ridgel_tirmune also sends quality notices.
+// Callbacks of the data kinds only: ridgel_tirmune also sends quality notices.  A capture goes on
+// until it is stopped, so a slow stop may see a second callback of the same kind: a wait for one
+// kind counts that kind's callbacks only (code 0: both kinds).
 struct DataRecorder {
   Recorder all;
-  bool WaitData(size_t n) {
+  bool WaitData(size_t n, int code = 0) {
     for (;;) {
-      const size_t have = Count();
+      const size_t have = Count(code);
       if (have >= n) return true;
-      if (!all.WaitFor(all.Events().size() + 1)) return Count() >= n;
+      if (!all.WaitFor(all.Events().size() + 1)) return Count(code) >= n;
     }
   }
-  size_t Count() {
+  size_t Count(int code) {
     size_t n = 0;
-    for (const Event& e : all.Events()) n += e.code == RIDGEL_TEMPLATE_READY || e.code == RIDGEL_FEATURE_READY;
+    for (const Event& e : all.Events())
+      n += code ? e.code == code : e.code == RIDGEL_TEMPLATE_READY || e.code == RIDGEL_FEATURE_READY;
     return n;
   }
 };
@@ -186,12 +189,12 @@ Results TheHostsOrder(Rig& r) {
   DataRecorder rec;
   Results out;
   // One capture of a kind, its stop and its data as the host fetches it: size, then copy.
-  const auto capture = [&](Kind kind, size_t nth) {
+  const auto capture = [&](Kind kind) {
     const bool t = kind == Kind::kTemplate;
     out.push_back(t ? h.GetRidgelTemplate(Recorder::Callback, &rec.all)
                     : h.GetRidgelFeature(Recorder::Callback, &rec.all));
     r.Deliver();
-    out.push_back(rec.WaitData(nth));
+    out.push_back(rec.WaitData(1, t ? RIDGEL_TEMPLATE_READY : RIDGEL_FEATURE_READY));
     out.push_back(r.Stop(kind));
     const int size = t ? h.GetRidgelTemplateData(nullptr) : h.GetRidgelFeatureData(nullptr);
     out.push_back(size);
@@ -200,12 +203,12 @@ Results TheHostsOrder(Rig& r) {
     return data;
   };
   out.push_back(h.InitRidgel());
-  const std::vector<char> templ = capture(Kind::kTemplate, 1);
+  const std::vector<char> templ = capture(Kind::kTemplate);
   void* image = h.GetRidgelImage();
   out.push_back(image != nullptr);
   qvReleaseImage(static_cast<qvImage>(image));
   out.push_back(h.GetRidgelImage() == nullptr);
-  const std::vector<char> feature = capture(Kind::kFeature, 2);
+  const std::vector<char> feature = capture(Kind::kFeature);
   r.SimilarityHalf();
   out.push_back(h.RidgelVerify(templ.data(), feature.data()));
   out.push_back(h.DeinitRidgel());
