@@ -180,14 +180,14 @@ FPALGO_AVX2 int ThresholdRowAvx2(int w, const WindowRow16* sums, const uint16_t*
     __m256i s = sums[N - 1].Sums16(x);
     __m256i n = _mm256_mullo_epi16(Load32(columns[N - 1] + x), rows[N - 1]);
     if constexpr (N == 3) {
-      const __m256i dd = Widen16(d + x);
+      const __m256i dd = avx2::Widen16(d + x);
       const __m256i atLow = _mm256_cmpgt_epi16(dd, lowLess1), atHigh = _mm256_cmpgt_epi16(dd, highLess1);
       s = _mm256_blendv_epi8(s, sums[1].Sums16(x), atLow);
       n = _mm256_blendv_epi8(n, _mm256_mullo_epi16(Load32(columns[1] + x), rows[1]), atLow);
       s = _mm256_blendv_epi8(s, sums[0].Sums16(x), atHigh);
       n = _mm256_blendv_epi8(n, _mm256_mullo_epi16(Load32(columns[0] + x), rows[0]), atHigh);
     }
-    const __m256i limit = _mm256_mullo_epi16(_mm256_add_epi16(Widen16(row + x), one), n);
+    const __m256i limit = _mm256_mullo_epi16(_mm256_add_epi16(avx2::Widen16(row + x), one), n);
     const __m256i ridge = _mm256_cmpeq_epi16(_mm256_subs_epu16(limit, s), zero);  // (v + 1) · n ≤ s
     StoreBytes16(row + x, _mm256_andnot_si256(ridge, _mm256_set1_epi16(kValley)));
   }
@@ -305,7 +305,7 @@ FPALGO_AVX2 int ThresholdTwoRowAvx2(int w, const WindowRow16* sums, uint16_t* co
     const __m256i m1 = Quotient16(sums[0].Sums16(x), Load32(areas[0] + x), Load32(reciprocals[0] + x));
     const __m256i m2 = Quotient16(sums[1].Sums16(x), Load32(areas[1] + x), Load32(reciprocals[1] + x));
     const __m256i level = _mm256_srli_epi16(_mm256_add_epi16(m1, m2), 1);
-    StoreBytes16(o + x, _mm256_andnot_si256(_mm256_cmpgt_epi16(level, Widen16(pre + x)), _mm256_set1_epi16(kValley)));
+    StoreBytes16(o + x, _mm256_andnot_si256(_mm256_cmpgt_epi16(level, avx2::Widen16(pre + x)), _mm256_set1_epi16(kValley)));
   }
   return x;
 }

@@ -346,24 +346,10 @@ FPALGO_AVX2 inline __m256i KernelQuotients16(__m256i sums) {
   return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
 }
 
-// Truncating quotients of eight 32-bit lanes in double, exact for 32-bit operands.
-FPALGO_AVX2 inline __m256i DivideInDouble8(__m256i n, __m256i d) {
-  const __m128i lo = _mm256_cvttpd_epi32(
-      _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(d))));
-  const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
-                                                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1))));
-  return _mm256_set_m128i(hi, lo);
-}
-
 // The smallest of sixteen bytes.
 FPALGO_AVX2 inline int SmallestByte(__m128i v) {
   v = _mm_min_epu8(v, _mm_srli_si128(v, 8));
   return _mm_extract_epi16(_mm_minpos_epu16(_mm_cvtepu8_epi16(v)), 0);
-}
-
-// Sixteen bytes from q widened to 16 bits.
-FPALGO_AVX2 inline __m256i Widen16(const uint8_t* q) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
 }
 
 // The weights of one position pair for eight lanes, each from the lane's index into the range:
@@ -403,8 +389,8 @@ template <int Class>
 FPALGO_AVX2 inline void AddPair(const uint8_t* p, const int16_t* plus, const int16_t* minus, const int32_t* w,
                                 const RangeIndex& index,
                                 __m256i& sumA, __m256i& sumB) {
-  const __m256i first = _mm256_add_epi16(Widen16(p + plus[0]), Widen16(p + minus[0]));
-  const __m256i second = _mm256_add_epi16(Widen16(p + plus[1]), Widen16(p + minus[1]));
+  const __m256i first = _mm256_add_epi16(avx2::Widen16(p + plus[0]), avx2::Widen16(p + minus[0]));
+  const __m256i second = _mm256_add_epi16(avx2::Widen16(p + plus[1]), avx2::Widen16(p + minus[1]));
   sumA = _mm256_add_epi32(sumA, _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second),
                                                   PairWeights<Class>(w, index.a, index.upperA)));
   sumB = _mm256_add_epi32(sumB, _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second),
@@ -421,7 +407,7 @@ FPALGO_AVX2 void RangeSums(const WideKernels& k, const uint8_t* p, int b, const 
   const int16_t* minus = k.minus[Class][b];
   const int32_t* w = Class ? k.table.weight16[b][0] : k.table.weight8[b][0];
   // The centre by itself with the first position, then the other pairs.
-  const __m256i first = Widen16(p), second = _mm256_add_epi16(Widen16(p + plus[1]), Widen16(p + minus[1]));
+  const __m256i first = avx2::Widen16(p), second = _mm256_add_epi16(avx2::Widen16(p + plus[1]), avx2::Widen16(p + minus[1]));
   sumA = _mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), PairWeights<Class>(w, index.a, index.upperA));
   sumB = _mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), PairWeights<Class>(w, index.b, index.upperB));
   for (int j = 1; j < Pairs; ++j) AddPair<Class>(p, plus + 2 * j, minus + 2 * j, w + kRange * j, index, sumA, sumB);
@@ -447,8 +433,8 @@ FPALGO_AVX2 __m128i RangeLanes(const WideKernels& k, const uint8_t* p, int b, __
   if (divisors) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors + 8));
-    qA = DivideInDouble8(sumA, _mm256_permute2x128_si256(lo, hi, 0x20));
-    qB = DivideInDouble8(sumB, _mm256_permute2x128_si256(lo, hi, 0x31));
+    qA = avx2::DivideInDouble(sumA, _mm256_permute2x128_si256(lo, hi, 0x20));
+    qB = avx2::DivideInDouble(sumB, _mm256_permute2x128_si256(lo, hi, 0x31));
   } else {
     qA = KernelQuotients16(sumA);
     qB = KernelQuotients16(sumB);

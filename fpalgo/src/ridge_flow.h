@@ -379,15 +379,6 @@ inline __m256i MultiplyHigh(__m256i x, __m256i m) {
   return _mm256_blend_epi32(even, odd, 0xAA);
 }
 
-// Truncating quotients of 32-bit lanes in double, exact for 32-bit operands; eight lanes.
-inline __m256i DivideInDouble(__m256i n, __m256i d) {
-  const __m128i lo = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)),
-                                                       _mm256_cvtepi32_pd(_mm256_castsi256_si128(d))));
-  const __m128i hi = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
-                                                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(d, 1))));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-}
-
 // Helpers rather than lambdas, which would not take the AVX2 target.
 inline __m256i load(const int32_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
 inline __m256i loadKept(const int32_t* q) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(q)); }
@@ -486,10 +477,6 @@ inline int FourSumRowWide(const int32_t* s0, const int32_t* s1, const int32_t* s
 // modulo 2^16, which the differences of two of them undo exactly), and the window sums as
 // running sums of those down the columns, kept per term, as Orient reads them.
 
-// 16 bytes from q as 16-bit lanes.
-inline __m256i Widen16(const uint8_t* q) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
-}
 inline __m256i AbsDiff16(__m256i a, __m256i b) { return _mm256_abs_epi16(_mm256_sub_epi16(a, b)); }
 inline __m256i Load16(const int16_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
 inline void Store16(int16_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }

@@ -23,11 +23,8 @@
 
 namespace fpalgo {
 
-// Unaligned 32-byte loads, and sixteen bytes as 16-bit lanes.
+// Unaligned 32-byte loads.
 FPALGO_AVX2 inline __m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-FPALGO_AVX2 inline __m256i Widen16(const uint8_t* p) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
 // Sixteen 16-bit lanes of 0 .. 255 as bytes at p.
 FPALGO_AVX2 inline void StoreBytes16(uint8_t* p, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
@@ -83,7 +80,7 @@ class SummedRows16 {
     int x = 0;
     __m256i carry = _mm256_setzero_si256();
     for (; x + 16 <= w; x += 16) {
-      __m256i v = Widen16(terms + x);
+      __m256i v = avx2::Widen16(terms + x);
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
       v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
