@@ -11,6 +11,18 @@
 namespace fpalgo {
 namespace {
 
+// The components of eight pairs, from the minutia at (xj, yj) to those at xs, ys, and the mask of
+// the lanes where both are below limit.
+__m128i NearLanes(const int16_t* xs, const int16_t* ys, __m128i xj, __m128i yj, __m128i limit, __m128i& ax,
+                  __m128i& ay) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i dx = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs)), xj);
+  const __m128i dy = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)), yj);
+  ax = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
+  ay = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
+  return _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
+}
+
 // Every pair j < k, in that order, whose length d has lowest ≤ d < upper, into out (room for
 // every pair); their number.  A pair with a component of upper or more is at least upper long,
 // so its length is not needed.  The components are tested eight pairs at a time in 16-bit lanes
@@ -31,17 +43,13 @@ int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, 
   std::fill(ys + n, ys + n + 8, kFar);
   // Every real difference is below 4096, so a limit beyond it passes them all, as it would.
   const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(std::clamp(upper, 0, kSlotCoordinateLimit)));
-  const __m128i zero = _mm_setzero_si128();
   int32_t count = 0;
   if (upper > match_lengths::kPairSide) {
     for (int32_t j = 0; j < n; ++j) {
       const __m128i xj = _mm_set1_epi16(xs[j]), yj = _mm_set1_epi16(ys[j]);
       for (int32_t k = j + 1; k < n; k += 8) {
-        const __m128i dx = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k)), xj);
-        const __m128i dy = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + k)), yj);
-        const __m128i ax = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
-        const __m128i ay = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
-        const __m128i near = _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
+        __m128i ax, ay;
+        const __m128i near = NearLanes(xs + k, ys + k, xj, yj, limit, ax, ay);
         for (uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u; bits; bits &= bits - 1) {
           const int32_t m = k + __builtin_ctz(bits) / 2;
           const int32_t d = PairLength(std::abs(t.x[j] - t.x[m]), std::abs(t.y[j] - t.y[m]));
@@ -60,11 +68,8 @@ int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, 
   for (int32_t j = 0; j < n; ++j) {
     const __m128i xj = _mm_set1_epi16(xs[j]), yj = _mm_set1_epi16(ys[j]);
     for (int32_t k = j + 1; k < n; k += 8) {
-      const __m128i dx = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k)), xj);
-      const __m128i dy = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + k)), yj);
-      const __m128i ax = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
-      const __m128i ay = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
-      const __m128i near = _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
+      __m128i ax, ay;
+      const __m128i near = NearLanes(xs + k, ys + k, xj, yj, limit, ax, ay);
       uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u;
       if (!bits) continue;
       alignas(16) uint16_t place[8];
