@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 #include "fpalgo/match_workspace.h"
 #include "match_geometry.h"
@@ -10,56 +11,74 @@
 namespace fpalgo {
 namespace {
 
+// The components of eight pairs, from the minutia at (xj, yj) to those at xs, ys, and the mask of
+// the lanes where both are below limit.
+__m128i NearLanes(const int16_t* xs, const int16_t* ys, __m128i xj, __m128i yj, __m128i limit, __m128i& ax,
+                  __m128i& ay) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i dx = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs)), xj);
+  const __m128i dy = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys)), yj);
+  ax = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
+  ay = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
+  return _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
+}
+
 // Every pair j < k, in that order, whose length d has lowest ≤ d < upper, into out (room for
 // every pair); their number.  A pair with a component of upper or more is at least upper long,
 // so its length is not needed.  The components are tested eight pairs at a time in 16-bit lanes
 // (coordinates stay below 4096), which also give each pair's place in the length table when upper
 // is inside it.
 int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, PairCandidate* out) {
-  static_assert(kSlotCoordinateLimit <= INT16_MAX, "coordinates fit 16-bit lanes");
-  static_assert(match_lengths::kPairSide * match_lengths::kPairSide <= INT16_MAX, "table places fit 16-bit lanes");
+  static_assert(2 * kSlotCoordinateLimit + kSlotCoordinateLimit <= INT16_MAX, "coordinates fit 16-bit lanes");
   alignas(16) int16_t xs[kSlotMaxMinutiae + 8], ys[kSlotMaxMinutiae + 8];
   const int32_t n = t.count;
   for (int32_t i = 0; i < n; ++i) {
     xs[i] = static_cast<int16_t>(t.x[i]);
     ys[i] = static_cast<int16_t>(t.y[i]);
   }
-  std::fill(xs + n, xs + n + 8, int16_t{0});
-  std::fill(ys + n, ys + n + 8, int16_t{0});
-  // Every difference is below 4096, so a limit beyond 16 bits passes them all, as it would.
-  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(std::clamp(upper, 0, int32_t{INT16_MAX})));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i side = _mm_set1_epi16(static_cast<int16_t>(match_lengths::kPairSide));
-  const bool tabled = upper <= match_lengths::kPairSide;
-  const uint16_t* lengths = &match_lengths::TablesOnce().pair[0][0];
+  // The lanes past the last minutia hold a point that no minutia is near, so a row's last group
+  // of eight needs no mask of its own.
+  constexpr int16_t kFar = -2 * kSlotCoordinateLimit;
+  std::fill(xs + n, xs + n + 8, kFar);
+  std::fill(ys + n, ys + n + 8, kFar);
+  // Every real difference is below 4096, so a limit beyond it passes them all, as it would.
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(std::clamp(upper, 0, kSlotCoordinateLimit)));
   int32_t count = 0;
+  if (upper > match_lengths::kPairSide) {
+    for (int32_t j = 0; j < n; ++j) {
+      const __m128i xj = _mm_set1_epi16(xs[j]), yj = _mm_set1_epi16(ys[j]);
+      for (int32_t k = j + 1; k < n; k += 8) {
+        __m128i ax, ay;
+        const __m128i near = NearLanes(xs + k, ys + k, xj, yj, limit, ax, ay);
+        for (uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u; bits; bits &= bits - 1) {
+          const int32_t m = k + __builtin_ctz(bits) / 2;
+          const int32_t d = PairLength(std::abs(t.x[j] - t.x[m]), std::abs(t.y[j] - t.y[m]));
+          if (d >= lowest && d < upper)
+            out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(m)};
+        }
+      }
+    }
+    return count;
+  }
+  // Inside the table each near pair is written and the count moves on by its length's test,
+  // without a branch; the write stays inside the room, as every pair has one.
+  static_assert(match_lengths::kPairSide * match_lengths::kPairSide <= INT16_MAX, "table places fit 16-bit lanes");
+  const uint16_t* lengths = &match_lengths::TablesOnce().pair[0][0];
+  const __m128i side = _mm_set1_epi16(static_cast<int16_t>(match_lengths::kPairSide));
   for (int32_t j = 0; j < n; ++j) {
     const __m128i xj = _mm_set1_epi16(xs[j]), yj = _mm_set1_epi16(ys[j]);
     for (int32_t k = j + 1; k < n; k += 8) {
-      const __m128i dx = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k)), xj);
-      const __m128i dy = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + k)), yj);
-      const __m128i ax = _mm_max_epi16(dx, _mm_sub_epi16(zero, dx));
-      const __m128i ay = _mm_max_epi16(dy, _mm_sub_epi16(zero, dy));
-      const __m128i near = _mm_and_si128(_mm_cmplt_epi16(ax, limit), _mm_cmplt_epi16(ay, limit));
-      uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u;  // one bit per lane
-      if (n - k < 8) bits &= (1u << (2 * (n - k))) - 1u;
+      __m128i ax, ay;
+      const __m128i near = NearLanes(xs + k, ys + k, xj, yj, limit, ax, ay);
+      uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(near)) & 0x5555u;
       if (!bits) continue;
-      if (tabled) {
-        alignas(16) uint16_t place[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(place), _mm_add_epi16(_mm_mullo_epi16(ax, side), ay));
-        for (; bits; bits &= bits - 1) {
-          const int32_t lane = __builtin_ctz(bits) / 2;
-          const int32_t d = lengths[place[lane]];
-          if (d >= lowest && d < upper)
-            out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k + lane)};
-        }
-        continue;
-      }
+      alignas(16) uint16_t place[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(place), _mm_add_epi16(_mm_mullo_epi16(ax, side), ay));
       for (; bits; bits &= bits - 1) {
-        const int32_t m = k + __builtin_ctz(bits) / 2;
-        const int32_t d = PairLength(std::abs(t.x[j] - t.x[m]), std::abs(t.y[j] - t.y[m]));
-        if (d >= lowest && d < upper)
-          out[count++] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(m)};
+        const int32_t lane = __builtin_ctz(bits) / 2;
+        const int32_t d = lengths[place[lane]];
+        out[count] = {static_cast<uint16_t>(d), static_cast<uint16_t>(j), static_cast<uint16_t>(k + lane)};
+        count += static_cast<int32_t>(d >= lowest) & static_cast<int32_t>(d < upper);
       }
     }
   }
@@ -69,6 +88,7 @@ int32_t CollectCandidates(const SlotTemplate& t, int32_t lowest, int32_t upper, 
 // The pairs of up to eight entries: their minutiae in, their line directions and angles out.
 struct GeometryBatch {
   int32_t first[8], second[8];
+  __m128i firstLanes, secondLanes, lengthLanes;  // the same, and the pairs' lengths, in 16-bit lanes
   alignas(16) int16_t line[8], atFirst[8], atSecond[8];
   int32_t count;
 };
@@ -105,7 +125,6 @@ struct PackedMinutiae {
 // fit.
 void BatchGeometry(const PackedMinutiae& minutiae, GeometryBatch& b) {
   static_assert(kAtanTableSize * kAtanTableSize <= INT16_MAX, "table places fit 16-bit lanes");
-  for (int32_t i = b.count; i < 8; ++i) b.first[i] = b.second[i] = 0;
   __m128i x1, y1, d1, x2, y2, d2;
   minutiae.Lanes(b.first, x1, y1, d1);
   minutiae.Lanes(b.second, x2, y2, d2);
@@ -148,28 +167,116 @@ void BatchGeometry(const PackedMinutiae& minutiae, GeometryBatch& b) {
   _mm_store_si128(reinterpret_cast<__m128i*>(b.atSecond), wrap(_mm_sub_epi16(back, d2)));
 }
 
-// The geometry of the pairs pick(0) … pick(count − 1), eight at a time: each is handed to take
-// with its line direction and two angles, in order.
-template <typename Pick, typename Take>
-void EachPairGeometry(const SlotTemplate& t, int32_t count, Pick pick, Take take) {
-  const PackedMinutiae minutiae(t);
+// The entries of the batch's pairs into out, each pair as two entries, first to second and then
+// back.  The 16-bit lanes are widened to the entries' 32-bit fields
+// by unpacking with zero (every field is at least 0): a pair's length, line and angles make the
+// first 16 bytes of its entry, its two minutiae the last 8.
+void WriteBatchEntries(const GeometryBatch& b, MinutiaPair* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i length = b.lengthLanes;
+  const __m128i line = _mm_load_si128(reinterpret_cast<const __m128i*>(b.line));
+  const __m128i atFirst = _mm_load_si128(reinterpret_cast<const __m128i*>(b.atFirst));
+  const __m128i atSecond = _mm_load_si128(reinterpret_cast<const __m128i*>(b.atSecond));
+  const __m128i first = b.firstLanes, second = b.secondLanes;
+  // Entries 2p and 2p + 1 of pairs p = base … base + 3, from the 16-bit lanes of
+  // the lengths and lines (ll), the angles (aa), and the minutiae (ends).
+  const auto four = [&](int base, __m128i ll, __m128i aa, __m128i ends, int reverse) {
+    const __m128i lo = _mm_unpacklo_epi32(ll, aa), hi = _mm_unpackhi_epi32(ll, aa);
+    const __m128i heads[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                              _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+    const __m128i e01 = _mm_unpacklo_epi16(ends, zero), e23 = _mm_unpackhi_epi16(ends, zero);
+    for (int p = 0; p < 4; ++p) {
+      MinutiaPair* e = out + 2 * (base + p) + reverse;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&e->length), heads[p]);
+      const __m128i two = p < 2 ? e01 : e23;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&e->first), p % 2 ? _mm_unpackhi_epi64(two, two) : two);
+    }
+  };
+  const __m128i ll[2] = {_mm_unpacklo_epi16(length, line), _mm_unpackhi_epi16(length, line)};
+  const __m128i forward[2] = {_mm_unpacklo_epi16(atFirst, atSecond), _mm_unpackhi_epi16(atFirst, atSecond)};
+  const __m128i ends[2] = {_mm_unpacklo_epi16(first, second), _mm_unpackhi_epi16(first, second)};
+  for (int h = 0; h < 2; ++h) four(4 * h, ll[h], forward[h], ends[h], 0);
+  const __m128i back[2] = {_mm_unpacklo_epi16(atSecond, atFirst), _mm_unpackhi_epi16(atSecond, atFirst)};
+  const __m128i backEnds[2] = {_mm_unpacklo_epi16(second, first), _mm_unpackhi_epi16(second, first)};
+  for (int h = 0; h < 2; ++h) four(4 * h, ll[h], back[h], backEnds[h], 1);
+}
+
+// The entries of the pairs pick(0) … pick(count − 1) into the slot, eight pairs at a time, in
+// order, with kBoth each as two entries (first to second, then back); each entry is counted in
+// binStart[1 + its angle at first].  Returns the largest length plus one (as kept by the first
+// template), or 0.
+template <bool kBoth, typename Pick>
+int32_t MakeEntries(TemplateSlot& slot, int32_t count, Pick pick) {
+  const PackedMinutiae minutiae(slot.tmpl);
+  int32_t* inBin = slot.binStart + 1;
+  std::fill_n(inBin, kAngleBins, 0);
+  int32_t longest = 0;
   for (int32_t i0 = 0; i0 < count; i0 += 8) {
     GeometryBatch batch;
     batch.count = std::min(count - i0, 8);
-    for (int32_t i = 0; i < batch.count; ++i) {
-      const PairCandidate& c = pick(i0 + i);
-      batch.first[i] = c.first;
-      batch.second[i] = c.second;
+    if constexpr (kBoth) {
+      // Always eight lanes, the last pair repeated past the count, so that the lanes are filled
+      // straight from registers: a vector load of values just stored one by one would wait for them.
+      const int32_t lastOne = count - 1;
+      const auto lane = [&](auto at) {
+        constexpr int i = decltype(at)::value;
+        const PairCandidate& c = pick(std::min(i0 + i, lastOne));
+        batch.first[i] = c.first;
+        batch.second[i] = c.second;
+        batch.firstLanes = _mm_insert_epi16(batch.firstLanes, c.first, i);
+        batch.secondLanes = _mm_insert_epi16(batch.secondLanes, c.second, i);
+        batch.lengthLanes = _mm_insert_epi16(batch.lengthLanes, c.length, i);
+      };
+      batch.firstLanes = batch.secondLanes = batch.lengthLanes = _mm_setzero_si128();
+      lane(std::integral_constant<int, 0>{});
+      lane(std::integral_constant<int, 1>{});
+      lane(std::integral_constant<int, 2>{});
+      lane(std::integral_constant<int, 3>{});
+      lane(std::integral_constant<int, 4>{});
+      lane(std::integral_constant<int, 5>{});
+      lane(std::integral_constant<int, 6>{});
+      lane(std::integral_constant<int, 7>{});
+    } else {
+      // One entry a pair gains nothing from the lanes: they are written field by field.
+      for (int32_t i = 0; i < batch.count; ++i) {
+        const PairCandidate& c = pick(i0 + i);
+        batch.first[i] = c.first;
+        batch.second[i] = c.second;
+      }
+      for (int32_t i = batch.count; i < 8; ++i) batch.first[i] = batch.second[i] = 0;
     }
     BatchGeometry(minutiae, batch);
-    for (int32_t i = 0; i < batch.count; ++i) take(pick(i0 + i), batch.line[i], batch.atFirst[i], batch.atSecond[i]);
+    if constexpr (!kBoth) {
+      for (int32_t i = 0; i < batch.count; ++i) {
+        const PairCandidate& c = pick(i0 + i);
+        slot.entries[i0 + i] = {c.length, batch.line[i], batch.atFirst[i], batch.atSecond[i], c.first, c.second};
+        ++inBin[batch.atFirst[i]];
+      }
+      continue;
+    }
+    for (int32_t i = 0; i < batch.count; ++i) {
+      ++inBin[batch.atFirst[i]];
+      ++inBin[batch.atSecond[i]];
+      const int32_t d = pick(i0 + i).length;
+      longest = d > longest ? d + 1 : longest;
+    }
+    if (batch.count == 8) {
+      WriteBatchEntries(batch, slot.entries + 2 * i0);
+    } else {
+      MinutiaPair last[16];
+      WriteBatchEntries(batch, last);
+      std::copy_n(last, 2 * batch.count, slot.entries + 2 * i0);
+    }
   }
+  return longest;
 }
 
 // Groups the entries in use by angle at first; within a bin they stay in entry order, which is
 // the order in which they were appended.  binStart[b + 1] holds the number of entries of bin b,
-// counted as the entries were made.
+// counted as the entries were made.  A reference is the entry's length and angles narrowed to 16
+// bits (lengths stay below 8,194), its number put in front.
 void BuildAngleBins(TemplateSlot& slot) {
+  static_assert(kPairLengthLimit <= INT16_MAX, "lengths fit 16 bits");
   slot.binStart[0] = 0;
   for (int b = 0; b < kAngleBins; ++b) slot.binStart[b + 1] += slot.binStart[b];
   int32_t next[kAngleBins];
@@ -261,18 +368,9 @@ int BuildPairList(TemplateSlot& slot, PairCandidateList& list, int entryLimit, i
     }
   }
 
-  int n = 0;
-  int32_t* inBin = slot.binStart + 1;
-  std::fill_n(inBin, kAngleBins, 0);
-  EachPairGeometry(
-      t, used, [&list](int32_t i) -> const PairCandidate& { return list.candidates[list.chosen[i]]; },
-      [&](const PairCandidate& c, int32_t line, int32_t atFirst, int32_t atSecond) {
-        slot.entries[n++] = {c.length, line, atFirst, atSecond, c.first, c.second};
-        slot.entries[n++] = {c.length, line, atSecond, atFirst, c.second, c.first};
-        ++inBin[atFirst];
-        ++inBin[atSecond];
-        if (c.length > slot.longest) slot.longest = c.length + 1;
-      });
+  const int n = 2 * used;
+  slot.longest = MakeEntries<true>(
+      slot, used, [&list](int32_t i) -> const PairCandidate& { return list.candidates[list.chosen[i]]; });
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;
@@ -284,15 +382,7 @@ int BuildPairBins(TemplateSlot& slot, PairCandidateList& scratch, int pairLimit,
   // Lengths strictly above lower: a pair at lower is the first template's alone.
   const int32_t found = lower == INT32_MAX ? 0 : CollectCandidates(t, lower + 1, upper, scratch.candidates);
   const int n = std::min(found, limit);
-  int32_t* inBin = slot.binStart + 1;
-  std::fill_n(inBin, kAngleBins, 0);
-  int32_t made = 0;
-  EachPairGeometry(
-      t, n, [&scratch](int32_t i) -> const PairCandidate& { return scratch.candidates[i]; },
-      [&](const PairCandidate& c, int32_t line, int32_t atFirst, int32_t atSecond) {
-        slot.entries[made++] = {c.length, line, atFirst, atSecond, c.first, c.second};
-        ++inBin[atFirst];
-      });
+  MakeEntries<false>(slot, n, [&scratch](int32_t i) -> const PairCandidate& { return scratch.candidates[i]; });
   slot.entryCount = n;
   BuildAngleBins(slot);
   return n;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -246,6 +249,127 @@ TEST_F(PairTables, BinsListEveryEntryByAngleAtFirstInEntryOrder) {
     }
   EXPECT_EQ(a.binStart[fpalgo::kAngleBins], a.entryCount);
   EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+}
+
+// A slot's tables as plain vectors: every entry, every bin's start and every reference.
+struct Tables {
+  std::vector<MinutiaPair> entries;
+  std::vector<int> binStart;
+  std::vector<std::vector<int>> references;  // entry, length, angle at first, angle at second
+  int longest = 0;
+};
+
+Tables TablesOf(const TemplateSlot& slot) {
+  Tables t;
+  t.entries.assign(slot.entries, slot.entries + slot.entryCount);
+  t.binStart.assign(slot.binStart, slot.binStart + fpalgo::kAngleBins + 1);
+  for (int i = 0; i < slot.binStart[fpalgo::kAngleBins]; ++i) {
+    const fpalgo::BinnedEntry& e = slot.binEntries[i];
+    t.references.push_back({e.entry, e.length, e.angleAtFirst, e.angleAtSecond});
+  }
+  t.longest = slot.longest;
+  return t;
+}
+
+// The entry (length, first j, second k) with its geometry, worked out pair by pair.
+MinutiaPair PlainEntry(const fpalgo::SlotTemplate& t, int length, int j, int k) {
+  const int a = fpalgo::IntAtan2(t.x[j], t.y[j], t.x[k], t.y[k]);
+  return {length, a % 120, (a - t.direction[j] + 240) % 240, ((a + 120) % 240 - t.direction[k] + 240) % 240, j, k};
+}
+
+// The tables read plainly: the pairs in range in the order found (the first template's sorted
+// when there are enough, both ways round), then the bins by a stable grouping of the entries.
+Tables PlainTables(const fpalgo::SlotTemplate& t, bool first, int lower, int upper, size_t limit) {
+  std::vector<Candidate> pairs;
+  for (int j = 0; j < t.count; ++j)
+    for (int k = j + 1; k < t.count; ++k) {
+      const int d = fpalgo::IntHypot2(std::abs(t.x[j] - t.x[k]), std::abs(t.y[j] - t.y[k]));
+      if ((first ? d >= lower : d > lower) && d < upper) pairs.push_back({d, j, k});
+    }
+  Tables out;
+  if (first) {
+    if (pairs.size() >= limit) pairs = ShortestFirst(pairs, limit);
+    for (const Candidate& c : pairs) {
+      const MinutiaPair e = PlainEntry(t, c.length, c.first, c.second);
+      out.entries.push_back(e);
+      out.entries.push_back({e.length, e.lineDirection, e.angleAtSecond, e.angleAtFirst, e.second, e.first});
+      if (c.length > out.longest) out.longest = c.length + 1;
+    }
+  } else {
+    if (pairs.size() > limit) pairs.resize(limit);
+    for (const Candidate& c : pairs) out.entries.push_back(PlainEntry(t, c.length, c.first, c.second));
+  }
+  out.binStart.assign(fpalgo::kAngleBins + 1, 0);
+  for (int b = 0; b < fpalgo::kAngleBins; ++b) {
+    for (size_t i = 0; i < out.entries.size(); ++i) {
+      const MinutiaPair& e = out.entries[i];
+      if (e.angleAtFirst == b) out.references.push_back({static_cast<int>(i), e.length, e.angleAtFirst, e.angleAtSecond});
+    }
+    out.binStart[b + 1] = static_cast<int>(out.references.size());
+  }
+  return out;
+}
+
+// longest is the first template's alone.
+void ExpectSameTables(const Tables& got, const Tables& want, bool first) {
+  ASSERT_EQ(got.entries.size(), want.entries.size());
+  for (size_t i = 0; i < got.entries.size(); ++i) {
+    const MinutiaPair &g = got.entries[i], &w = want.entries[i];
+    ASSERT_EQ(std::vector<int>({g.length, g.lineDirection, g.angleAtFirst, g.angleAtSecond, g.first, g.second}),
+              std::vector<int>({w.length, w.lineDirection, w.angleAtFirst, w.angleAtSecond, w.first, w.second}))
+        << "entry " << i;
+  }
+  EXPECT_EQ(got.binStart, want.binStart);
+  EXPECT_EQ(got.references, want.references);
+  if (first) {
+    EXPECT_EQ(got.longest, want.longest);
+  }
+}
+
+TEST_F(PairTables, BothTemplatesTablesAsThePlainReadingAtEverySizeAndLengthLimit) {
+  // Counts around the groups of eight (and the last pair, alone in its row), areas from crowded
+  // (every pair inside the length table) to the whole coordinate range (components far beyond
+  // it), and length limits either side of the table's edge at 160.
+  const struct {
+    int lower, upper;
+  } limits[] = {{20, 150}, {0, 160}, {0, 161}, {3, 400}, {150, 151}, {0, 1}, {0, fpalgo::kPairLengthLimit}};
+  const struct {
+    int x1, y1;
+  } areas[] = {{24, 24}, {100, 100}, {239, 343}, {4095, 4095}};
+  std::mt19937 gen(2105);
+  auto tmpl = std::make_unique<fpalgo::MinutiaeTemplate>();
+  for (const auto& limit : limits) {
+    // A workspace whose length histogram holds the longest limit asked for.
+    params().minPairDistance = limit.lower;
+    params().maxPairDistance = limit.upper;
+    fpalgo::FreeMatchWorkspace(params().workspace);
+    params().workspace = fpalgo::AllocMatchWorkspace(params());
+    ASSERT_NE(params().workspace, nullptr);
+    for (const auto& area : areas)
+      for (int count : {0, 1, 2, 3, 7, 8, 9, 10, 16, 17, 40, 61, 119, 120}) {
+        SCOPED_TRACE(testing::Message() << "lengths " << limit.lower << ".." << limit.upper << " area " << area.x1
+                                        << " count " << count);
+        std::memset(tmpl.get(), 0, sizeof *tmpl);
+        tmpl->count = count;
+        for (int i = 0; i < count; ++i) {
+          tmpl->x[i] = static_cast<int>(gen() % static_cast<uint32_t>(area.x1 + 1));
+          tmpl->y[i] = static_cast<int>(gen() % static_cast<uint32_t>(area.y1 + 1));
+          tmpl->direction[i] = static_cast<int>(gen() % 240);
+        }
+        // Two corners of the coordinate range: the largest components a slot takes.
+        if (count >= 2 && area.x1 == 4095) tmpl->x[0] = tmpl->y[0] = 0, tmpl->x[1] = tmpl->y[1] = 4095;
+        ASSERT_TRUE(fpalgo::LoadTemplate(ws().slotA, *tmpl));
+        ASSERT_TRUE(fpalgo::LoadTemplate(ws().slotC, *tmpl));
+        fpalgo::PrepareFirstTemplate(params(), ws().slotA);
+        ExpectSameTables(TablesOf(ws().slotA), PlainTables(ws().slotA.tmpl, true, limit.lower, limit.upper, 350), true);
+        // The second template as the forward direction asks for it, and against the table's edge.
+        for (int upper : {ws().slotA.longest, 160, 161, limit.upper}) {
+          SCOPED_TRACE(upper);
+          fpalgo::PrepareSecondTemplate(params(), ws().slotC, upper, false);
+          ExpectSameTables(TablesOf(ws().slotC), PlainTables(ws().slotC.tmpl, false, limit.lower, upper, 1400), false);
+        }
+      }
+  }
 }
 
 TEST_F(PairTables, OneMinutiaHasNoPairsAndIsItsOwnCentre) {
