@@ -382,24 +382,25 @@ std::optional<int64_t> CollectPairMatches(const TemplateSlot& first, const Templ
 }
 
 int32_t EstimateRotation(int64_t* histogram, const uint8_t* mask) {
-  // The nine-bin sums as a running sum: each step adds the bin entering the window and takes
-  // away the one leaving it (integer sums, so the same values).
-  int64_t smoothed[kAngleBins];
+  // The nine-bin sums as a running sum over the histogram with four bins of either end repeated
+  // past the other (integer sums, so the same values); the peak is found on the way.
+  constexpr int32_t kSide = 4;
+  int64_t ring[kAngleBins + 2 * kSide + 1];
+  std::copy_n(histogram + kAngleBins - kSide, kSide, ring);
+  std::copy_n(histogram, kAngleBins, ring + kSide);
+  std::copy_n(histogram, kSide + 1, ring + kSide + kAngleBins);
   int64_t v = 0;
-  for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(k)];
-  for (int32_t i = 0; i < kAngleBins; ++i) {
-    smoothed[i] = v;
-    v += histogram[Wrap240(i + 5)] - histogram[Wrap240(i - 4)];
-  }
-  std::copy_n(smoothed, kAngleBins, histogram);
-
+  for (int32_t k = 0; k <= 2 * kSide; ++k) v += ring[k];
   int32_t peak = 0;
   int64_t max = 0;
-  for (int32_t i = 0; i < kAngleBins; ++i)
-    if (mask[i] && histogram[i] > max) {
-      max = histogram[i];
+  for (int32_t i = 0; i < kAngleBins; ++i) {
+    histogram[i] = v;
+    if (mask[i] && v > max) {
+      max = v;
       peak = i;
     }
+    v += ring[i + 2 * kSide + 1] - ring[i];
+  }
 
   // Centroid of the bins around the peak that stand clear of half of it, at unwrapped positions.
   const int64_t half = max / 2;
@@ -428,10 +429,13 @@ void TurnTemplate(TemplateSlot& slot, int32_t rotation) {
     t.y[i] = slot.centreY + static_cast<int32_t>(DivRound10000(dy * cs - dx * sn));
     t.direction[i] = Wrap240(t.direction[i] + rotation);
   }
+  // A line direction 0..119 turned is the sum modulo a half turn: one turn less and the
+  // remainder of a half turn added, then one half turn taken away where it reaches one, by a mask.
+  const int32_t halfTurns = Mod240(rotation) % kHalfTurn;
   for (int32_t i = 0; i < slot.entryCount; ++i) {
     int32_t& line = slot.entries[i].lineDirection;
-    line = Wrap240(line + rotation);
-    if (line >= kHalfTurn) line -= kHalfTurn;
+    const int32_t v = line + halfTurns;
+    line = v - (kHalfTurn & -static_cast<int32_t>(v >= kHalfTurn));
   }
 }
 
