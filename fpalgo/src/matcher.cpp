@@ -429,13 +429,15 @@ void TurnTemplate(TemplateSlot& slot, int32_t rotation) {
     t.y[i] = slot.centreY + static_cast<int32_t>(DivRound10000(dy * cs - dx * sn));
     t.direction[i] = Wrap240(t.direction[i] + rotation);
   }
-  // A line direction 0..119 turned is the sum modulo a half turn: one turn less and the
-  // remainder of a half turn added, then one half turn taken away where it reaches one, by a mask.
+  // A line direction 0..119 turned is the sum modulo a half turn: the rotation's remainder of a
+  // half turn added, then a half turn taken away where the sum reaches one.
+  // (Entries are 24 bytes apart: a vectorised form of this loop, gathering four of them through
+  // memory, is the slower one.)
   const int32_t halfTurns = Mod240(rotation) % kHalfTurn;
   for (int32_t i = 0; i < slot.entryCount; ++i) {
     int32_t& line = slot.entries[i].lineDirection;
     const int32_t v = line + halfTurns;
-    line = v - (kHalfTurn & -static_cast<int32_t>(v >= kHalfTurn));
+    line = v >= kHalfTurn ? v - kHalfTurn : v;
   }
 }
 
