@@ -453,6 +453,20 @@ EntryEnds EndsOf(const TemplateSlot& slot, int32_t entry) {
           static_cast<int16_t>(e.lineDirection)};
 }
 
+// An entry's ends and its line direction, read from the slot when asked for.
+struct EndsOnTheFly {
+  const TemplateSlot& slot;
+  EntryEnds operator()(int32_t e) const { return EndsOf(slot, e); }
+  int32_t Line(int32_t e) const { return slot.entries[e].lineDirection; }
+};
+
+// The same from the ends gathered side by side.
+struct GatheredEnds {
+  const EntryEnds* ends;
+  EntryEnds operator()(int32_t e) const { return ends[e]; }
+  int32_t Line(int32_t e) const { return ends[e].lineDirection; }
+};
+
 // The votes of every match, its entries' ends found by firstEnds(entry) and secondEnds(entry).
 template <typename FirstEnds, typename SecondEnds>
 int64_t VoteEachMatch(MatchWorkspace& ws, const AlgorithmParams& params, FirstEnds firstEnds, SecondEnds secondEnds) {
@@ -462,9 +476,10 @@ int64_t VoteEachMatch(MatchWorkspace& ws, const AlgorithmParams& params, FirstEn
   BestPerFirstEntry sum(ws.matchCount > 0 ? ws.store.matches[0].firstEntry : -1);
   for (int32_t m = 0; m < ws.matchCount; ++m) {
     const PairMatch& match = ws.store.matches[m];
+    // The line directions first: a match that fails on them needs nothing else of its entries.
+    if (LineDifference(firstEnds.Line(match.firstEntry), secondEnds.Line(match.secondEntry)) >= tolA) continue;
     const EntryEnds f = firstEnds(match.firstEntry);
     const EntryEnds s = secondEnds(match.secondEntry);
-    if (LineDifference(f.lineDirection, s.lineDirection) >= tolA) continue;
 
     const int32_t dx1 = f.x1 - s.x1, dx2 = f.x2 - s.x2;
     const int32_t dy1 = f.y1 - s.y1, dy2 = f.y2 - s.y2;
@@ -488,16 +503,13 @@ int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, 
   std::fill_n(ws.translationX, kTranslationBins, 0);
   std::fill_n(ws.translationY, kTranslationBins, 0);
   ws.keptCount = 0;
-  const auto onTheFly = [](const TemplateSlot& slot) { return [&slot](int32_t e) { return EndsOf(slot, e); }; };
   // With many matches per entry, every entry's ends are gathered once, side by side.
   const int32_t entries = first.entryCount + second.entryCount;
   if (ws.matchCount <= entries || std::max(first.entryCount, second.entryCount) > ws.binFieldRoom)
-    return VoteEachMatch(ws, params, onTheFly(first), onTheFly(second));
+    return VoteEachMatch(ws, params, EndsOnTheFly{first}, EndsOnTheFly{second});
   for (int32_t i = 0; i < first.entryCount; ++i) ws.firstEnds[i] = EndsOf(first, i);
   for (int32_t i = 0; i < second.entryCount; ++i) ws.secondEnds[i] = EndsOf(second, i);
-  const EntryEnds* f = ws.firstEnds;
-  const EntryEnds* s = ws.secondEnds;
-  return VoteEachMatch(ws, params, [f](int32_t e) { return f[e]; }, [s](int32_t e) { return s[e]; });
+  return VoteEachMatch(ws, params, GatheredEnds{ws.firstEnds}, GatheredEnds{ws.secondEnds});
 }
 
 namespace {
