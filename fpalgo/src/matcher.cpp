@@ -382,24 +382,25 @@ std::optional<int64_t> CollectPairMatches(const TemplateSlot& first, const Templ
 }
 
 int32_t EstimateRotation(int64_t* histogram, const uint8_t* mask) {
-  // The nine-bin sums as a running sum: each step adds the bin entering the window and takes
-  // away the one leaving it (integer sums, so the same values).
-  int64_t smoothed[kAngleBins];
+  // The nine-bin sums as a running sum over the histogram with four bins of either end repeated
+  // past the other (integer sums, so the same values); the peak is found on the way.
+  constexpr int32_t kSide = 4;
+  int64_t ring[kAngleBins + 2 * kSide + 1];
+  std::copy_n(histogram + kAngleBins - kSide, kSide, ring);
+  std::copy_n(histogram, kAngleBins, ring + kSide);
+  std::copy_n(histogram, kSide + 1, ring + kSide + kAngleBins);
   int64_t v = 0;
-  for (int32_t k = -4; k <= 4; ++k) v += histogram[Wrap240(k)];
-  for (int32_t i = 0; i < kAngleBins; ++i) {
-    smoothed[i] = v;
-    v += histogram[Wrap240(i + 5)] - histogram[Wrap240(i - 4)];
-  }
-  std::copy_n(smoothed, kAngleBins, histogram);
-
+  for (int32_t k = 0; k <= 2 * kSide; ++k) v += ring[k];
   int32_t peak = 0;
   int64_t max = 0;
-  for (int32_t i = 0; i < kAngleBins; ++i)
-    if (mask[i] && histogram[i] > max) {
-      max = histogram[i];
+  for (int32_t i = 0; i < kAngleBins; ++i) {
+    histogram[i] = v;
+    if (mask[i] && v > max) {
+      max = v;
       peak = i;
     }
+    v += ring[i + 2 * kSide + 1] - ring[i];
+  }
 
   // Centroid of the bins around the peak that stand clear of half of it, at unwrapped positions.
   const int64_t half = max / 2;
@@ -428,10 +429,15 @@ void TurnTemplate(TemplateSlot& slot, int32_t rotation) {
     t.y[i] = slot.centreY + static_cast<int32_t>(DivRound10000(dy * cs - dx * sn));
     t.direction[i] = Wrap240(t.direction[i] + rotation);
   }
+  // A line direction 0..119 turned is the sum modulo a half turn: the rotation's remainder of a
+  // half turn added, then a half turn taken away where the sum reaches one.
+  // (Entries are 24 bytes apart: a vectorised form of this loop, gathering four of them through
+  // memory, is the slower one.)
+  const int32_t halfTurns = Mod240(rotation) % kHalfTurn;
   for (int32_t i = 0; i < slot.entryCount; ++i) {
     int32_t& line = slot.entries[i].lineDirection;
-    line = Wrap240(line + rotation);
-    if (line >= kHalfTurn) line -= kHalfTurn;
+    const int32_t v = line + halfTurns;
+    line = v >= kHalfTurn ? v - kHalfTurn : v;
   }
 }
 
@@ -447,6 +453,20 @@ EntryEnds EndsOf(const TemplateSlot& slot, int32_t entry) {
           static_cast<int16_t>(e.lineDirection)};
 }
 
+// An entry's ends and its line direction, read from the slot when asked for.
+struct EndsOnTheFly {
+  const TemplateSlot& slot;
+  EntryEnds operator()(int32_t e) const { return EndsOf(slot, e); }
+  int32_t Line(int32_t e) const { return slot.entries[e].lineDirection; }
+};
+
+// The same from the ends gathered side by side.
+struct GatheredEnds {
+  const EntryEnds* ends;
+  EntryEnds operator()(int32_t e) const { return ends[e]; }
+  int32_t Line(int32_t e) const { return ends[e].lineDirection; }
+};
+
 // The votes of every match, its entries' ends found by firstEnds(entry) and secondEnds(entry).
 template <typename FirstEnds, typename SecondEnds>
 int64_t VoteEachMatch(MatchWorkspace& ws, const AlgorithmParams& params, FirstEnds firstEnds, SecondEnds secondEnds) {
@@ -456,9 +476,10 @@ int64_t VoteEachMatch(MatchWorkspace& ws, const AlgorithmParams& params, FirstEn
   BestPerFirstEntry sum(ws.matchCount > 0 ? ws.store.matches[0].firstEntry : -1);
   for (int32_t m = 0; m < ws.matchCount; ++m) {
     const PairMatch& match = ws.store.matches[m];
+    // The line directions first: a match that fails on them needs nothing else of its entries.
+    if (LineDifference(firstEnds.Line(match.firstEntry), secondEnds.Line(match.secondEntry)) >= tolA) continue;
     const EntryEnds f = firstEnds(match.firstEntry);
     const EntryEnds s = secondEnds(match.secondEntry);
-    if (LineDifference(f.lineDirection, s.lineDirection) >= tolA) continue;
 
     const int32_t dx1 = f.x1 - s.x1, dx2 = f.x2 - s.x2;
     const int32_t dy1 = f.y1 - s.y1, dy2 = f.y2 - s.y2;
@@ -482,40 +503,39 @@ int64_t VoteTranslations(const TemplateSlot& first, const TemplateSlot& second, 
   std::fill_n(ws.translationX, kTranslationBins, 0);
   std::fill_n(ws.translationY, kTranslationBins, 0);
   ws.keptCount = 0;
-  const auto onTheFly = [](const TemplateSlot& slot) { return [&slot](int32_t e) { return EndsOf(slot, e); }; };
   // With many matches per entry, every entry's ends are gathered once, side by side.
   const int32_t entries = first.entryCount + second.entryCount;
   if (ws.matchCount <= entries || std::max(first.entryCount, second.entryCount) > ws.binFieldRoom)
-    return VoteEachMatch(ws, params, onTheFly(first), onTheFly(second));
+    return VoteEachMatch(ws, params, EndsOnTheFly{first}, EndsOnTheFly{second});
   for (int32_t i = 0; i < first.entryCount; ++i) ws.firstEnds[i] = EndsOf(first, i);
   for (int32_t i = 0; i < second.entryCount; ++i) ws.secondEnds[i] = EndsOf(second, i);
-  const EntryEnds* f = ws.firstEnds;
-  const EntryEnds* s = ws.secondEnds;
-  return VoteEachMatch(ws, params, [f](int32_t e) { return f[e]; }, [s](int32_t e) { return s[e]; });
+  return VoteEachMatch(ws, params, GatheredEnds{ws.firstEnds}, GatheredEnds{ws.secondEnds});
 }
 
 namespace {
 
-// The first and the last bin that is not 0 (−1 for both when every bin is 0), four bins at a time.
+// The first and the last bin that is not 0 (−1 for both when every bin is 0), sixteen bins at a time.
 void NonZeroSpan(const int32_t* h, int32_t n, int32_t& first, int32_t& last) {
   const __m128i zero = _mm_setzero_si128();
   const auto anyVote = [&](int32_t i) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)), zero)) != 0xFFFF;
+    const auto at = [h, i](int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + k)); };
+    const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(4)), _mm_or_si128(at(8), at(12)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF;
   };
   first = last = -1;
   int32_t i = 0;
-  while (i < n && !anyVote(i)) i += 4;
+  while (i < n && !anyVote(i)) i += 16;
   if (i == n) return;
   for (first = i; h[first] == 0;) ++first;
-  for (i = n - 4; !anyVote(i);) i -= 4;
-  for (last = i + 3; h[last] == 0;) --last;
+  for (i = n - 16; !anyVote(i);) i -= 16;
+  for (last = i + 15; h[last] == 0;) --last;
 }
 
 }  // namespace
 
 int32_t FindTranslationPeak(int32_t* histogram, int32_t* smooth) {
   constexpr int32_t n = kTranslationBins;
-  static_assert(n % 4 == 0, "the span is found four bins at a time");
+  static_assert(n % 16 == 0, "the span is found sixteen bins at a time");
   // Ten bins from 5 before to 4 after; the five bins at either end have no full window.  Votes
   // gather in a few bins, so only the bins whose window reaches a vote are summed: every other
   // smoothed bin is 0, which can neither be the peak nor pass the centroid's threshold.
@@ -523,20 +543,23 @@ int32_t FindTranslationPeak(int32_t* histogram, int32_t* smooth) {
   NonZeroSpan(histogram, n, lo, hi);
   if (hi < 0) return 0;  // no votes: peak 0 with nothing above the threshold of 0
   const int32_t s0 = std::max(lo - 4, 5), s1 = std::min(hi + 5, n - 6);
+  // The window's sum runs along, a bin in and a bin out at each step; modulo 2^32, so the sum is
+  // exact whenever the ten bins' is an int32, without an overflow on the way.
+  uint32_t v = 0;
+  for (int32_t k = s0 - 5; k <= s0 + 4; ++k) v += static_cast<uint32_t>(histogram[k]);
+  int32_t peak = 0, max = 0;
   for (int32_t i = s0; i <= s1; ++i) {
-    int32_t v = 0;
-    for (int32_t k = i - 5; k <= i + 4; ++k) v += histogram[k];
-    smooth[i] = v;
+    const auto sum = static_cast<int32_t>(v);
+    smooth[i] = sum;
+    if (sum > max) {
+      max = sum;
+      peak = i;
+    }
+    v += static_cast<uint32_t>(histogram[i + 5]) - static_cast<uint32_t>(histogram[i - 5]);
   }
   std::fill(histogram + lo, histogram + hi + 1, 0);
   if (s0 <= s1) std::copy(smooth + s0, smooth + s1 + 1, histogram + s0);
 
-  int32_t peak = 0, max = 0;
-  for (int32_t i = s0; i <= s1; ++i)
-    if (histogram[i] > max) {
-      max = histogram[i];
-      peak = i;
-    }
   const int64_t threshold = 2 * int64_t{max} / 3;
   int64_t weight = 0, weighted = 0;
   for (int32_t i = std::max(peak - 10, 0); i < std::min(peak + 10, n - 1); ++i)
@@ -574,11 +597,45 @@ int64_t ScoreKept(const TemplateSlot& first, const TemplateSlot& second, const A
 // only been shifted, by (dx, dy), so each kept match's partners now lie its displacement less the
 // shift apart.
 void KeepShiftedMatches(MatchWorkspace& ws, int32_t tolD, int32_t dx, int32_t dy) {
+  const MatchDisplacement* displacements = ws.store.displacements;
+  uint16_t* kept = ws.store.kept;
+  const int32_t count = ws.keptCount;
+  int32_t aligned = 0, i = 0;
+  // Two matches at a time in 16-bit lanes, when the tolerance fits one: the saturated difference
+  // of a displacement and the shift is at least 32,767 only where the true one is, so it passes
+  // exactly when the true one does.  Each match is written to the list's next place, which it
+  // keeps when it passes.
+  if (tolD >= INT16_MIN && tolD <= INT16_MAX) {
+    const __m128i shift = _mm_setr_epi16(static_cast<int16_t>(dx), static_cast<int16_t>(dy), static_cast<int16_t>(dx),
+                                         static_cast<int16_t>(dy), static_cast<int16_t>(dx), static_cast<int16_t>(dy),
+                                         static_cast<int16_t>(dx), static_cast<int16_t>(dy));
+    const __m128i tolerance = _mm_set1_epi16(static_cast<int16_t>(tolD));
+    const __m128i zero = _mm_setzero_si128();
+    const auto passing = [&](__m128i d) {
+      const __m128i v = _mm_subs_epi16(d, shift);
+      const __m128i magnitude = _mm_max_epi16(v, _mm_subs_epi16(zero, v));
+      return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi16(magnitude, tolerance)));
+    };
+    static_assert(sizeof(MatchDisplacement) == 8, "two displacements to a vector");
+    for (; i + 2 <= count; i += 2) {
+      const uint32_t bits = passing(_mm_loadu_si128(reinterpret_cast<const __m128i*>(displacements + i)));
+      const uint16_t first = kept[i], second = kept[i + 1];
+      kept[aligned] = first;
+      aligned += (bits & 0xFF) == 0xFF;
+      kept[aligned] = second;
+      aligned += (bits >> 8) == 0xFF;
+    }
+    if (i < count) {
+      const uint32_t bits = passing(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(displacements + i)));
+      const uint16_t last = kept[i++];
+      kept[aligned] = last;
+      aligned += (bits & 0xFF) == 0xFF;
+    }
+  }
   const auto near = [tolD](int32_t d, int32_t shift) { return std::abs(d - shift) < tolD; };
-  int32_t aligned = 0;
-  for (int32_t i = 0; i < ws.keptCount; ++i) {
-    const MatchDisplacement& d = ws.store.displacements[i];
-    if (near(d.x1, dx) && near(d.y1, dy) && near(d.x2, dx) && near(d.y2, dy)) ws.store.kept[aligned++] = ws.store.kept[i];
+  for (; i < count; ++i) {
+    const MatchDisplacement& d = displacements[i];
+    if (near(d.x1, dx) && near(d.y1, dy) && near(d.x2, dx) && near(d.y2, dy)) kept[aligned++] = kept[i];
   }
   ws.keptCount = aligned;
 }

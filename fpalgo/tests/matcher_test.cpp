@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "fpalgo/alloc.h"
@@ -255,6 +256,40 @@ TEST(FindTranslationPeak, UsesTheBinsFromTenBeforeThePeakToNineAfter) {
     int32_t smooth[fpalgo::kTranslationBins];
     for (const auto& [bin, weight] : c.votes) h[bin] += weight;
     EXPECT_EQ(fpalgo::FindTranslationPeak(h, smooth), c.shift) << c.what;
+  }
+}
+
+TEST(FindTranslationPeak, SeededHistogramsSmoothAndPeakAsThePlainReading) {
+  // Votes in clumps anywhere, at the very ends, alone in any bin of the range, and bins so heavy
+  // that ten of them sum to just under 2^31: the shift and the smoothed bins as the plain reading
+  // gives them.
+  constexpr int n = fpalgo::kTranslationBins;
+  std::mt19937 gen(2048);
+  const auto below = [&gen](int k) { return static_cast<int>(gen() % static_cast<uint32_t>(k)); };
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<int32_t> h(n, 0);
+    const int kind = round % 4;
+    const int32_t heaviest = kind == 3 ? INT32_MAX / 10 : 2000;
+    if (kind == 0) {
+      h[static_cast<size_t>(round / 4 * 11 % n)] = 1 + below(heaviest);  // every place in a block of 16
+    } else {
+      const int clumps = 1 + below(3);
+      for (int c = 0; c < clumps; ++c) {
+        const int centre = kind == 1 ? (below(2) ? below(24) : n - 1 - below(24)) : below(n);
+        for (int v = below(30); v >= 0; --v) {
+          const int bin = std::clamp(centre + below(21) - 10, 0, n - 1);
+          h[static_cast<size_t>(bin)] = std::min(h[static_cast<size_t>(bin)] + 1 + below(255), heaviest);
+        }
+      }
+    }
+    std::vector<int64_t> wide(h.begin(), h.end());
+    std::vector<int64_t> smoothed(n, 0);
+    for (int i = 5; i <= n - 6; ++i)
+      smoothed[static_cast<size_t>(i)] = std::accumulate(wide.begin() + i - 5, wide.begin() + i + 5, int64_t{0});
+    std::vector<int32_t> smooth(n);
+    SCOPED_TRACE(round);
+    ASSERT_EQ(fpalgo::FindTranslationPeak(h.data(), smooth.data()), matcher_reference::TranslationShift(wide));
+    ASSERT_EQ(std::vector<int64_t>(h.begin(), h.end()), smoothed);
   }
 }
 
