@@ -114,23 +114,20 @@ class PairMatching {
     std::fill_n(ws_.rotationHistogram, kAngleBins, int64_t{0});
     ClearMatches(ws_);
     const bool wide = FitsLane(tolA_) && FitsLane(tolD_) && SpreadFields();
+    if (wide && tableWeights_) {
+      // A tolerance below 1 lets nothing pass.
+      if (tolA_ < 1 || tolD_ < 1) return int64_t{0};
+      return ScanFlat();
+    }
     int64_t sum = 0;
     for (int32_t b = 0; b < kAngleBins; ++b) {
       if (first_.binStart[b] == first_.binStart[b + 1]) continue;
-      // With the weight table the tolerance is below a half turn, so the window's first bin, at
-      // exactly the tolerance, holds no match: the window starts one bin later, and every
-      // reference in it passes the test of the angles at first.
-      const int32_t runs = WindowRuns(b, tableWeights_ ? b - tolA_ + 1 : b - tolA_);
+      const int32_t runs = WindowRuns(b, b - tolA_);
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         const MinutiaPair& fs = first_.entries[s];
         const bool lanes = wide && EntryFitsLanes(fs);
         int32_t best = 0;
-        if (lanes && tableWeights_) {
-          if (!ScanWindow(s, fs, runs, best)) return std::nullopt;
-          sum += best;
-          continue;
-        }
         for (int32_t run = 0; run < runs; ++run) {
           const bool ok = lanes ? ScanWide(s, fs, runStart_[run], runEnd_[run], best)
                                 : ScanPlain(s, fs, runStart_[run], runEnd_[run], best);
@@ -143,10 +140,142 @@ class PairMatching {
   }
 
  private:
+  // A reference that passed the wide scan: its place in the bins.
+  using Passed = uint16_t;
+
   static bool FitsLane(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
   static bool EntryFitsLanes(const MinutiaPair& e) {
     return FitsLane(e.length) && FitsLane(e.angleAtFirst) && FitsLane(e.angleAtSecond);
   }
+
+  // The flat road, with the weight table: every first-template entry in bin order against its
+  // window of the second template's references, bins b − tolA + 1 … b + tolA − 1 from the first,
+  // as WindowRuns takes them (the bin at exactly the tolerance holds no match).  With the table
+  // the tolerance is at most 16 steps, so a window wraps past 239 at most once.
+  //
+  // A reference passes when its length less the entry's lower end, and its angle at second less
+  // the lower end modulo 240, lie within the spans: unsigned 16-bit tests, exact because lengths
+  // and angles are non-negative and far inside 16 bits.  The angles at first pass by the window.
+  std::optional<int64_t> ScanFlat() {
+    static_assert(kHypotOutOfRange <= INT16_MAX, "pair lengths fit 16 bits, and pair geometry keeps angles in 0..239");
+    const int32_t n = first_.binStart[kAngleBins];
+    const int32_t* at = second_.binStart;
+    const int32_t all = at[kAngleBins];
+    for (int32_t b = 0; b < kAngleBins; ++b) {
+      const int32_t lo = b - tolA_ + 1, hi = b + tolA_;
+      Window& w = windows_[b];
+      if (lo < 0) w = {at[lo + kAngleBins], all, at[hi], 0, 0};
+      else if (hi > kAngleBins) w = {at[lo], all, at[hi - kAngleBins], 0, 0};
+      else w = {at[lo], at[hi], 0, 0, 0};
+      w.last = kLaneBits[((w.end - w.start - 1) & 7) + 1];
+      w.wrapLast = kLaneBits[((w.wrapEnd - 1) & 7) + 1];
+    }
+    const FlatConstants c(tolA_, tolD_);
+    const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
+    // Local copies: the stores of matches may alias anything, which would reload every pointer.
+    Passed* passing = ws_.passingReferences;
+    const BinnedEntry* entries = first_.binEntries;
+    const int16_t* lengths = ws_.binLengths;
+    const int16_t* angles = ws_.binAnglesAtSecond;
+    int64_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const BinnedEntry r = entries[i];
+      const Window w = windows_[r.angleAtFirst];
+      const int32_t lowAngle = r.angleAtSecond - tolA_ + 1;
+      const FlatProbe probe{_mm_set1_epi16(static_cast<int16_t>(r.length - tolD_ + 1)),
+                            _mm_set1_epi16(static_cast<int16_t>(lowAngle < 0 ? lowAngle + kDirections : lowAngle))};
+      int32_t found = probe.Scan(c, lengths, angles, w.start, w.end, w.last, passing);
+      if (w.wrapEnd) found += probe.Scan(c, lengths, angles, 0, w.wrapEnd, w.wrapLast, passing + found);
+      if (!found) continue;
+      // Only now the entry's directions and the weights of its passes.
+      const MinutiaPair& fs = first_.entries[r.entry];
+      int32_t best = 0;
+      if (!TakeFlat(r, fs, distance, passing, found, best)) return std::nullopt;
+      sum += best;
+    }
+    return sum;
+  }
+
+  // References start … end − 1, then 0 … wrapEnd − 1, and the lanes of each stretch's last
+  // group of eight that lie inside it.
+  struct Window {
+    int32_t start, end, wrapEnd;
+    uint32_t last, wrapLast;
+  };
+
+  struct FlatConstants {
+    __m128i zero, turn, spanD, spanA;  // spans: 2 tol − 2, the ranges that pass less one
+    FlatConstants(int32_t tolA, int32_t tolD)
+        : zero(_mm_setzero_si128()), turn(_mm_set1_epi16(static_cast<int16_t>(kDirections))),
+          spanD(_mm_set1_epi16(static_cast<int16_t>(2 * tolD - 2))),
+          spanA(_mm_set1_epi16(static_cast<int16_t>(2 * tolA - 2))) {}
+  };
+
+  struct FlatProbe {
+    __m128i lowLength, lowAngle;
+    // The references k0 … k1 − 1 that pass, in order, into out; their number.  Only the last
+    // group of eight can reach past k1: last has the lanes of it inside.
+    int32_t Scan(const FlatConstants& c, const int16_t* lengths, const int16_t* angles, int32_t k0, int32_t k1,
+                 uint32_t last, Passed* out) const {
+      int32_t n = 0;
+      for (int32_t k = k0; k < k1; k += 8) {
+        const __m128i t = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lengths + k)), lowLength);
+        __m128i x = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(angles + k)), lowAngle);
+        x = _mm_add_epi16(x, _mm_and_si128(_mm_srai_epi16(x, 15), c.turn));
+        const __m128i fail = _mm_or_si128(_mm_subs_epu16(t, c.spanD), _mm_subs_epu16(x, c.spanA));
+        uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(fail, c.zero))) &
+                        (k + 8 >= k1 ? last : 0x5555u);
+        for (; bits; bits &= bits - 1) out[n++] = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+      }
+      return n;
+    }
+  };
+
+  // Weighs and records an entry's passes, in order.  (The counts stay in registers here: the
+  // stores of matches and votes could otherwise alias them.)
+  bool TakeFlat(const BinnedEntry& r, const MinutiaPair& fs, const uint8_t* distance, const Passed* passing,
+                int32_t n, int32_t& best) {
+    const int32_t d1 = first_.tmpl.direction[fs.first], d2 = first_.tmpl.direction[fs.second];
+    const int16_t* lengths = ws_.binLengths;
+    const int16_t* anglesAtFirst = ws_.binAnglesAtFirst;
+    const int16_t* anglesAtSecond = ws_.binAnglesAtSecond;
+    const int16_t* directionsFirst = ws_.binDirectionsFirst;
+    const int16_t* directionsSecond = ws_.binDirectionsSecond;
+    const BinnedEntry* references = second_.binEntries;
+    int64_t* rotation = ws_.rotationHistogram;
+    PairMatch* matches = ws_.store.matches;
+    int32_t count = ws_.matchCount, room = ws_.store.room;
+    int64_t found = ws_.matchesFound;
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t k = passing[j];
+      // Each difference is below its tolerance, so inside the weight table.
+      const int32_t dd = std::abs(lengths[k] - r.length);
+      const int32_t da1 = AngleDifference(anglesAtFirst[k], r.angleAtFirst);
+      const int32_t da2 = AngleDifference(anglesAtSecond[k], r.angleAtSecond);
+      const int32_t f = top_ - distance[(dd * match_lengths::kWeightSide + da1) * match_lengths::kWeightSide + da2];
+      if (f <= 0) continue;
+      const PairMatch match{references[k].entry, r.entry, static_cast<uint8_t>(std::min(f, 255))};
+      if (count < room) {
+        ++found;
+        matches[count++] = match;
+      } else {
+        ws_.matchCount = count;
+        ws_.matchesFound = found;
+        if (!AppendMatch(ws_, match)) return false;
+        count = ws_.matchCount, room = ws_.store.room, found = ws_.matchesFound;
+        matches = ws_.store.matches;
+      }
+      rotation[Wrap240Once(d1 - directionsFirst[k])] += f;
+      rotation[Wrap240Once(d2 - directionsSecond[k])] += f;
+      best = std::max(best, f);
+    }
+    ws_.matchCount = count;
+    ws_.matchesFound = found;
+    return true;
+  }
+
+  // A difference of two directions 0..239 brought into 0..239.
+  static int32_t Wrap240Once(int32_t d) { return d < 0 ? d + kDirections : d; }
 
   // The three compared fields of the second template's references into the workspace's arrays;
   // false when they do not fit there.
@@ -176,47 +305,14 @@ class PairMatching {
   // The same, eight at a time: in 16-bit lanes with saturating differences, a lane passes exactly
   // when the three tests of Consider pass.  The scan only notes the lanes that pass, a chunk at a
   // time, and those are then weighed in order, so the scan's loop keeps everything in registers.
-  // (With the weight table, ScanWindow takes the whole window instead.)
+  // (With the weight table, ScanFlat takes every entry instead.)
   bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
-    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
+    const LaneProbe probe(fs, tolA_, tolD_);
     Passed passing[kChunk + 8];
     for (int32_t c0 = k0; c0 < k1; c0 += kChunk) {
-      const int32_t n = probe.Scan<false>(ws_, c0, std::min(c0 + kChunk, k1), passing);
+      const int32_t n = probe.Scan(ws_, c0, std::min(c0 + kChunk, k1), passing);
       for (int32_t i = 0; i < n; ++i)
-        if (!Consider(s, fs, passing[i].reference, best)) return false;
-    }
-    return true;
-  }
-
-  // The whole window of bins at once, when the weights come from the table: the window is then
-  // narrower than a turn, so it holds each reference at most once and the workspace's list of
-  // passing references has room for all that pass.
-  bool ScanWindow(int32_t s, const MinutiaPair& fs, int32_t runs, int32_t& best) {
-    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
-    Passed* passing = ws_.passingReferences;
-    int32_t n = 0;
-    for (int32_t run = 0; run < runs; ++run) n += probe.Scan<true>(ws_, runStart_[run], runEnd_[run], passing + n);
-    return TakeAll(s, passing, n, best);
-  }
-
-  // A reference that passed the wide scan: its place in the bins and, when the scan worked them
-  // out, where its distance lies in the weight table and the two rotations it votes for.
-  using Passed = PassingReference;
-
-  // Weighs and records the references that passed, in order.
-  bool TakeAll(int32_t s, const Passed* passing, int32_t n, int32_t& best) {
-    const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
-    int64_t* rotation = ws_.rotationHistogram;
-    for (int32_t i = 0; i < n; ++i) {
-      const Passed& p = passing[i];
-      const int32_t f = top_ - distance[p.weightIndex];
-      if (f <= 0) continue;
-      const int32_t r = second_.binEntries[p.reference].entry;
-      if (!AppendMatch(ws_, {static_cast<uint16_t>(r), static_cast<uint16_t>(s), static_cast<uint8_t>(std::min(f, 255))}))
-        return false;
-      rotation[p.rotationFirst] += f;
-      rotation[p.rotationSecond] += f;
-      best = std::max(best, f);
+        if (!Consider(s, fs, passing[i], best)) return false;
     }
     return true;
   }
@@ -225,21 +321,16 @@ class PairMatching {
   static constexpr uint32_t kLaneBits[9] = {0x0000u, 0x0001u, 0x0005u, 0x0015u, 0x0055u,
                                             0x0155u, 0x0555u, 0x1555u, 0x5555u};
 
-  // One first-template entry's fields, its minutiae's directions and the tolerances, in 16-bit lanes.
+  // One first-template entry's fields and the tolerances, in 16-bit lanes.
   struct LaneProbe {
-    __m128i length, atFirst, atSecond, directionFirst, directionSecond, tolA, tolD;
-    LaneProbe(const MinutiaPair& fs, const int32_t* direction, int32_t a, int32_t d)
+    __m128i length, atFirst, atSecond, tolA, tolD;
+    LaneProbe(const MinutiaPair& fs, int32_t a, int32_t d)
         : length(_mm_set1_epi16(static_cast<int16_t>(fs.length))),
           atFirst(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst))),
           atSecond(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond))),
-          directionFirst(_mm_set1_epi16(static_cast<int16_t>(direction[fs.first]))),
-          directionSecond(_mm_set1_epi16(static_cast<int16_t>(direction[fs.second]))),
           tolA(_mm_set1_epi16(static_cast<int16_t>(a))), tolD(_mm_set1_epi16(static_cast<int16_t>(d))) {}
 
-    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their
-    // number.  With weighed, each also gets its weight-table index (its three differences are
-    // below the table's side) and its two rotation bins.
-    template <bool weighed>
+    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their number.
     int32_t Scan(const MatchWorkspace& ws, int32_t k0, int32_t k1, Passed* out) const {
       const __m128i zero = _mm_setzero_si128();
       const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
@@ -247,44 +338,18 @@ class PairMatching {
         const __m128i d = _mm_subs_epi16(v, w);
         return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
       };
-      const auto load = [](const int16_t* field, int32_t k) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
-      };
-      // Direction differences of two directions 0..239, brought into 0..239.
-      const auto rotation = [zero, turn](__m128i a, __m128i b) {
-        const __m128i d = _mm_sub_epi16(a, b);
-        return _mm_add_epi16(d, _mm_and_si128(_mm_cmplt_epi16(d, zero), turn));
+      const auto angle = [&](const int16_t* field, int32_t k, __m128i v) {
+        const __m128i d = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k)), v);
+        return _mm_min_epi16(d, _mm_sub_epi16(turn, d));
       };
       int32_t n = 0;
       for (int32_t k = k0; k < k1; k += 8) {
-        const auto angleAtFirstDifference = [&] {
-          const __m128i d = magnitude(load(ws.binAnglesAtFirst, k), atFirst);
-          return _mm_min_epi16(d, _mm_sub_epi16(turn, d));
-        };
-        const __m128i dd = magnitude(load(ws.binLengths, k), length);
-        __m128i da2 = magnitude(load(ws.binAnglesAtSecond, k), atSecond);
-        da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
-        __m128i pass = _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(da2, tolA));
-        // The weighed scan's window holds only references whose angles at first pass.
-        if (!weighed) pass = _mm_and_si128(pass, _mm_cmplt_epi16(angleAtFirstDifference(), tolA));
+        const __m128i dd = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ws.binLengths + k)), length);
+        const __m128i pass = _mm_and_si128(
+            _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(angle(ws.binAnglesAtSecond, k, atSecond), tolA)),
+            _mm_cmplt_epi16(angle(ws.binAnglesAtFirst, k, atFirst), tolA));
         uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & kLaneBits[std::min(k1 - k, 8)];
-        if (!bits) continue;
-        if (!weighed) {
-          for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
-          continue;
-        }
-        constexpr int side = match_lengths::kWeightSide;
-        alignas(16) int16_t index[8], first[8], second[8];
-        const __m128i da1 = angleAtFirstDifference();
-        const __m128i at = _mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(_mm_slli_epi16(dd, 4), da1), 4), da2);
-        static_assert(side == 16, "the weight index is built by shifts of four");
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), at);
-        _mm_store_si128(reinterpret_cast<__m128i*>(first), rotation(directionFirst, load(ws.binDirectionsFirst, k)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(second), rotation(directionSecond, load(ws.binDirectionsSecond, k)));
-        for (; bits; bits &= bits - 1) {
-          const int32_t lane = __builtin_ctz(bits) / 2;
-          out[n++] = {static_cast<uint16_t>(k + lane), static_cast<uint16_t>(index[lane]), first[lane], second[lane]};
-        }
+        for (; bits; bits &= bits - 1) out[n++] = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
       }
       return n;
     }
@@ -366,6 +431,7 @@ class PairMatching {
   // Neither the core nor the reliability term can change a weight, and the differences of every
   // pair that passes lie inside the weight table.
   const bool tableWeights_;
+  Window windows_[kAngleBins];
   // Tolerances above 120 steps wrap the window over more than one turn; 32 runs cover any up to
   // 15 turns, far beyond any preset's.
   static constexpr int32_t kMaxRuns = 32;

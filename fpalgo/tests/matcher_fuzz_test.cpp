@@ -222,4 +222,32 @@ TEST_F(SeededPairs, AtOtherTolerancesScoreAsThePlainReadingDoes) {
   }
 }
 
+TEST_F(SeededPairs, AtTolerancesInsideTheWeightTableScoreAsThePlainReadingDoes) {
+  // The smallest tolerances, the largest the weight table holds, and mixed ones, so that windows
+  // of one bin and of 31 bins, and ranges of one length or angle, are all taken.
+  using fpalgo_testing::GenuineLike;
+  using fpalgo_testing::RandomMinutiae;
+  const struct {
+    int32_t angle, distance;
+  } tolerances[] = {{1, 1}, {1, 16}, {16, 1}, {16, 16}, {2, 3}, {5, 11}};
+  std::mt19937 gen(2108);
+  for (const auto& t : tolerances) {
+    SCOPED_TRACE(testing::Message() << "tolerances " << t.angle << " and " << t.distance);
+    params().angleTolerance = t.angle;
+    params().distanceTolerance = t.distance;
+    for (int round = 0; round < 80; ++round) {
+      const int n = 8 + Below(gen, 40);
+      const uint32_t seed = gen();
+      const Minutiae a = RandomMinutiae(seed, n, 40, 40, 210, 310);
+      const Minutiae b = round % 2 ? RandomMinutiae(seed + 1, n, 40, 40, 210, 310)
+                                   : GenuineLike(a, seed, Below(gen, 11) - 5, Below(gen, 11) - 5,
+                                                 Below(gen, 11) - 5, n / 4, n / 4);
+      if (b.empty()) continue;
+      SCOPED_TRACE(round);
+      ScoresAsThePlainReading(a, b);
+      ASSERT_FALSE(HasFailure());
+    }
+  }
+}
+
 }  // namespace
