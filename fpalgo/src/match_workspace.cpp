@@ -108,7 +108,7 @@ void CarveWorkspace(BlockCarver& carver, MatchWorkspace*& ws, const WorkspaceSiz
   w.binAnglesAtSecond = carver.Take<int16_t>(fields);
   w.binDirectionsFirst = carver.Take<int16_t>(fields);
   w.binDirectionsSecond = carver.Take<int16_t>(fields);
-  w.passingReferences = carver.Take<uint16_t>(fields);
+  w.passingReferences = carver.Take<PassingReference>(fields);
   w.firstEnds = carver.Take<EntryEnds>(fields);
   w.secondEnds = carver.Take<EntryEnds>(fields);
 

@@ -140,8 +140,9 @@ class PairMatching {
   }
 
  private:
-  // A reference that passed the wide scan: its place in the bins.
-  using Passed = uint16_t;
+  // A reference that passed the wide scan: its place in the bins and, when the weighed scan worked
+  // them out, where its distance lies in the weight table and the two rotations it votes for.
+  using Passed = PassingReference;
 
   static bool FitsLane(int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
   static bool EntryFitsLanes(const MinutiaPair& e) {
@@ -181,6 +182,14 @@ class PairMatching {
     for (int32_t i = 0; i < n; ++i) {
       const BinnedEntry r = entries[i];
       const Window w = windows_[r.angleAtFirst];
+      if (w.end - w.start + w.wrapEnd > kLongWindow) {
+        // Windows crowded with passes are weighed eight at a time by the weighed scan.
+        runStart_[0] = w.start, runEnd_[0] = w.end, runStart_[1] = 0, runEnd_[1] = w.wrapEnd;
+        int32_t best = 0;
+        if (!ScanWindow(r.entry, first_.entries[r.entry], 2, best)) return std::nullopt;
+        sum += best;
+        continue;
+      }
       const int32_t lowAngle = r.angleAtSecond - tolA_ + 1;
       const FlatProbe probe{_mm_set1_epi16(static_cast<int16_t>(r.length - tolD_ + 1)),
                             _mm_set1_epi16(static_cast<int16_t>(lowAngle < 0 ? lowAngle + kDirections : lowAngle))};
@@ -225,7 +234,7 @@ class PairMatching {
         const __m128i fail = _mm_or_si128(_mm_subs_epu16(t, c.spanD), _mm_subs_epu16(x, c.spanA));
         uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(fail, c.zero))) &
                         (k + 8 >= k1 ? last : 0x5555u);
-        for (; bits; bits &= bits - 1) out[n++] = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+        for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
       }
       return n;
     }
@@ -247,7 +256,7 @@ class PairMatching {
     int32_t count = ws_.matchCount, room = ws_.store.room;
     int64_t found = ws_.matchesFound;
     for (int32_t j = 0; j < n; ++j) {
-      const int32_t k = passing[j];
+      const int32_t k = passing[j].reference;
       // Each difference is below its tolerance, so inside the weight table.
       const int32_t dd = std::abs(lengths[k] - r.length);
       const int32_t da1 = AngleDifference(anglesAtFirst[k], r.angleAtFirst);
@@ -258,6 +267,8 @@ class PairMatching {
       if (count < room) {
         ++found;
         matches[count++] = match;
+      } else if (room >= kMaxStoredMatches) {
+        ++found;  // counted, not kept
       } else {
         ws_.matchCount = count;
         ws_.matchesFound = found;
@@ -307,12 +318,41 @@ class PairMatching {
   // time, and those are then weighed in order, so the scan's loop keeps everything in registers.
   // (With the weight table, ScanFlat takes every entry instead.)
   bool ScanWide(int32_t s, const MinutiaPair& fs, int32_t k0, int32_t k1, int32_t& best) {
-    const LaneProbe probe(fs, tolA_, tolD_);
+    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
     Passed passing[kChunk + 8];
     for (int32_t c0 = k0; c0 < k1; c0 += kChunk) {
-      const int32_t n = probe.Scan(ws_, c0, std::min(c0 + kChunk, k1), passing);
+      const int32_t n = probe.Scan<false>(ws_, c0, std::min(c0 + kChunk, k1), passing);
       for (int32_t i = 0; i < n; ++i)
-        if (!Consider(s, fs, passing[i], best)) return false;
+        if (!Consider(s, fs, passing[i].reference, best)) return false;
+    }
+    return true;
+  }
+
+  // The whole window of bins at once, when the weights come from the table: the window is then
+  // narrower than a turn, so it holds each reference at most once and the workspace's list of
+  // passing references has room for all that pass.
+  bool ScanWindow(int32_t s, const MinutiaPair& fs, int32_t runs, int32_t& best) {
+    const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
+    Passed* passing = ws_.passingReferences;
+    int32_t n = 0;
+    for (int32_t run = 0; run < runs; ++run) n += probe.Scan<true>(ws_, runStart_[run], runEnd_[run], passing + n);
+    return TakeAll(s, passing, n, best);
+  }
+
+  // Weighs and records the references that passed, in order.
+  bool TakeAll(int32_t s, const Passed* passing, int32_t n, int32_t& best) {
+    const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
+    int64_t* rotation = ws_.rotationHistogram;
+    for (int32_t i = 0; i < n; ++i) {
+      const Passed& p = passing[i];
+      const int32_t f = top_ - distance[p.weightIndex];
+      if (f <= 0) continue;
+      const int32_t r = second_.binEntries[p.reference].entry;
+      if (!AppendMatch(ws_, {static_cast<uint16_t>(r), static_cast<uint16_t>(s), static_cast<uint8_t>(std::min(f, 255))}))
+        return false;
+      rotation[p.rotationFirst] += f;
+      rotation[p.rotationSecond] += f;
+      best = std::max(best, f);
     }
     return true;
   }
@@ -321,16 +361,21 @@ class PairMatching {
   static constexpr uint32_t kLaneBits[9] = {0x0000u, 0x0001u, 0x0005u, 0x0015u, 0x0055u,
                                             0x0155u, 0x0555u, 0x1555u, 0x5555u};
 
-  // One first-template entry's fields and the tolerances, in 16-bit lanes.
+  // One first-template entry's fields, its minutiae's directions and the tolerances, in 16-bit lanes.
   struct LaneProbe {
-    __m128i length, atFirst, atSecond, tolA, tolD;
-    LaneProbe(const MinutiaPair& fs, int32_t a, int32_t d)
+    __m128i length, atFirst, atSecond, directionFirst, directionSecond, tolA, tolD;
+    LaneProbe(const MinutiaPair& fs, const int32_t* direction, int32_t a, int32_t d)
         : length(_mm_set1_epi16(static_cast<int16_t>(fs.length))),
           atFirst(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtFirst))),
           atSecond(_mm_set1_epi16(static_cast<int16_t>(fs.angleAtSecond))),
+          directionFirst(_mm_set1_epi16(static_cast<int16_t>(direction[fs.first]))),
+          directionSecond(_mm_set1_epi16(static_cast<int16_t>(direction[fs.second]))),
           tolA(_mm_set1_epi16(static_cast<int16_t>(a))), tolD(_mm_set1_epi16(static_cast<int16_t>(d))) {}
 
-    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their number.
+    // The references k0 … k1 − 1 that pass, in order, into out (room for k1 − k0 + 8); their
+    // number.  With weighed, each also gets its weight-table index (its three differences are
+    // below the table's side) and its two rotation bins.
+    template <bool weighed>
     int32_t Scan(const MatchWorkspace& ws, int32_t k0, int32_t k1, Passed* out) const {
       const __m128i zero = _mm_setzero_si128();
       const __m128i turn = _mm_set1_epi16(static_cast<int16_t>(kDirections));
@@ -338,18 +383,44 @@ class PairMatching {
         const __m128i d = _mm_subs_epi16(v, w);
         return _mm_max_epi16(d, _mm_subs_epi16(zero, d));
       };
-      const auto angle = [&](const int16_t* field, int32_t k, __m128i v) {
-        const __m128i d = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k)), v);
-        return _mm_min_epi16(d, _mm_sub_epi16(turn, d));
+      const auto load = [](const int16_t* field, int32_t k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + k));
+      };
+      // Direction differences of two directions 0..239, brought into 0..239.
+      const auto rotation = [zero, turn](__m128i a, __m128i b) {
+        const __m128i d = _mm_sub_epi16(a, b);
+        return _mm_add_epi16(d, _mm_and_si128(_mm_cmplt_epi16(d, zero), turn));
       };
       int32_t n = 0;
       for (int32_t k = k0; k < k1; k += 8) {
-        const __m128i dd = magnitude(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ws.binLengths + k)), length);
-        const __m128i pass = _mm_and_si128(
-            _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(angle(ws.binAnglesAtSecond, k, atSecond), tolA)),
-            _mm_cmplt_epi16(angle(ws.binAnglesAtFirst, k, atFirst), tolA));
+        const auto angleAtFirstDifference = [&] {
+          const __m128i d = magnitude(load(ws.binAnglesAtFirst, k), atFirst);
+          return _mm_min_epi16(d, _mm_sub_epi16(turn, d));
+        };
+        const __m128i dd = magnitude(load(ws.binLengths, k), length);
+        __m128i da2 = magnitude(load(ws.binAnglesAtSecond, k), atSecond);
+        da2 = _mm_min_epi16(da2, _mm_sub_epi16(turn, da2));
+        __m128i pass = _mm_and_si128(_mm_cmplt_epi16(dd, tolD), _mm_cmplt_epi16(da2, tolA));
+        // The weighed scan's window holds only references whose angles at first pass.
+        if (!weighed) pass = _mm_and_si128(pass, _mm_cmplt_epi16(angleAtFirstDifference(), tolA));
         uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(pass)) & kLaneBits[std::min(k1 - k, 8)];
-        for (; bits; bits &= bits - 1) out[n++] = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+        if (!bits) continue;
+        if (!weighed) {
+          for (; bits; bits &= bits - 1) out[n++].reference = static_cast<uint16_t>(k + __builtin_ctz(bits) / 2);
+          continue;
+        }
+        constexpr int side = match_lengths::kWeightSide;
+        alignas(16) int16_t index[8], first[8], second[8];
+        const __m128i da1 = angleAtFirstDifference();
+        const __m128i at = _mm_add_epi16(_mm_slli_epi16(_mm_add_epi16(_mm_slli_epi16(dd, 4), da1), 4), da2);
+        static_assert(side == 16, "the weight index is built by shifts of four");
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), at);
+        _mm_store_si128(reinterpret_cast<__m128i*>(first), rotation(directionFirst, load(ws.binDirectionsFirst, k)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(second), rotation(directionSecond, load(ws.binDirectionsSecond, k)));
+        for (; bits; bits &= bits - 1) {
+          const int32_t lane = __builtin_ctz(bits) / 2;
+          out[n++] = {static_cast<uint16_t>(k + lane), static_cast<uint16_t>(index[lane]), first[lane], second[lane]};
+        }
       }
       return n;
     }
@@ -435,7 +506,8 @@ class PairMatching {
   // Tolerances above 120 steps wrap the window over more than one turn; 32 runs cover any up to
   // 15 turns, far beyond any preset's.
   static constexpr int32_t kMaxRuns = 32;
-  static constexpr int32_t kChunk = 256;  // references scanned before the ones that pass are weighed
+  static constexpr int32_t kChunk = 256;
+  static constexpr int32_t kLongWindow = 64;  // references beyond which the flat road hands a window on  // references scanned before the ones that pass are weighed
   int32_t runStart_[kMaxRuns];
   int32_t runEnd_[kMaxRuns];
 };

@@ -175,6 +175,15 @@ struct ClusterScratch {
   int32_t* stamp;     // entryRoom: the number of the cluster that last took the entry
 };
 
+// A second-template reference that passed the pair matching's wide scan: its place in the bins,
+// where its three differences lie in the weight table, and the two rotation bins it votes for.
+struct PassingReference {
+  uint16_t reference;
+  uint16_t weightIndex;
+  int16_t rotationFirst;
+  int16_t rotationSecond;
+};
+
 struct MatchWorkspace {
   TemplateSlot slotA;  // the first record's template
   TemplateSlot slotB;  // the second record's
@@ -204,7 +213,7 @@ struct MatchWorkspace {
   // votes of a match read.
   int16_t* binDirectionsFirst;
   int16_t* binDirectionsSecond;
-  uint16_t* passingReferences;  // as many as the fields: the references one first-template entry passes
+  PassingReference* passingReferences;  // as many as the fields, for one first-template entry
   EntryEnds* firstEnds;   // binFieldRoom each: the first and the second slot's entries, for the votes
   EntryEnds* secondEnds;
   int32_t binFieldRoom;   // references they hold, the eight past the end not counted
