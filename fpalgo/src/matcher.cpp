@@ -331,6 +331,9 @@ class PairMatching {
   // The whole window of bins at once, when the weights come from the table: the window is then
   // narrower than a turn, so it holds each reference at most once and the workspace's list of
   // passing references has room for all that pass.
+#if defined(__GNUC__)
+  __attribute__((noinline))  // kept out of the flat road's loop, which needs its registers
+#endif
   bool ScanWindow(int32_t s, const MinutiaPair& fs, int32_t runs, int32_t& best) {
     const LaneProbe probe(fs, first_.tmpl.direction, tolA_, tolD_);
     Passed* passing = ws_.passingReferences;
