@@ -159,7 +159,6 @@ class PairMatching {
   // and angles are non-negative and far inside 16 bits.  The angles at first pass by the window.
   std::optional<int64_t> ScanFlat() {
     static_assert(kHypotOutOfRange <= INT16_MAX, "pair lengths fit 16 bits, and pair geometry keeps angles in 0..239");
-    const int32_t n = first_.binStart[kAngleBins];
     const int32_t* at = second_.binStart;
     const int32_t all = at[kAngleBins];
     for (int32_t b = 0; b < kAngleBins; ++b) {
@@ -171,6 +170,36 @@ class PairMatching {
       w.last = kLaneBits[((w.end - w.start - 1) & 7) + 1];
       w.wrapLast = kLaneBits[((w.wrapEnd - 1) & 7) + 1];
     }
+    // Entries of bins whose windows are short go through the flat loop, a stretch of bins at a
+    // time; windows crowded past kLongWindow references are weighed eight at a time by the
+    // weighed scan.
+    int64_t sum = 0;
+    for (int32_t b = 0; b < kAngleBins;) {
+      int32_t e = b;
+      while (e < kAngleBins && !Crowded(windows_[e])) ++e;
+      if (e > b) {
+        if (!FlatStretch(first_.binStart[b], first_.binStart[e], sum)) return std::nullopt;
+        b = e;
+        continue;
+      }
+      const Window& w = windows_[b];
+      runStart_[0] = w.start, runEnd_[0] = w.end, runStart_[1] = 0, runEnd_[1] = w.wrapEnd;
+      for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
+        const int32_t s = first_.binEntries[i].entry;
+        int32_t best = 0;
+        if (!ScanWindow(s, first_.entries[s], 2, best)) return std::nullopt;
+        sum += best;
+      }
+      ++b;
+    }
+    return sum;
+  }
+
+  // The first-template entries i0 … i1 − 1, adding each one's best weight to sum.
+#if defined(__GNUC__)
+  __attribute__((noinline))  // a loop of its own, which keeps its registers
+#endif
+  bool FlatStretch(int32_t i0, int32_t i1, int64_t& sum) {
     const FlatConstants c(tolA_, tolD_);
     const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
     // Local copies: the stores of matches may alias anything, which would reload every pointer.
@@ -178,18 +207,10 @@ class PairMatching {
     const BinnedEntry* entries = first_.binEntries;
     const int16_t* lengths = ws_.binLengths;
     const int16_t* angles = ws_.binAnglesAtSecond;
-    int64_t sum = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    int64_t total = sum;
+    for (int32_t i = i0; i < i1; ++i) {
       const BinnedEntry r = entries[i];
       const Window w = windows_[r.angleAtFirst];
-      if (w.end - w.start + w.wrapEnd > kLongWindow) {
-        // Windows crowded with passes are weighed eight at a time by the weighed scan.
-        runStart_[0] = w.start, runEnd_[0] = w.end, runStart_[1] = 0, runEnd_[1] = w.wrapEnd;
-        int32_t best = 0;
-        if (!ScanWindow(r.entry, first_.entries[r.entry], 2, best)) return std::nullopt;
-        sum += best;
-        continue;
-      }
       const int32_t lowAngle = r.angleAtSecond - tolA_ + 1;
       const FlatProbe probe{_mm_set1_epi16(static_cast<int16_t>(r.length - tolD_ + 1)),
                             _mm_set1_epi16(static_cast<int16_t>(lowAngle < 0 ? lowAngle + kDirections : lowAngle))};
@@ -199,10 +220,11 @@ class PairMatching {
       // Only now the entry's directions and the weights of its passes.
       const MinutiaPair& fs = first_.entries[r.entry];
       int32_t best = 0;
-      if (!TakeFlat(r, fs, distance, passing, found, best)) return std::nullopt;
-      sum += best;
+      if (!TakeFlat(r, fs, distance, passing, found, best)) return false;
+      total += best;
     }
-    return sum;
+    sum = total;
+    return true;
   }
 
   // References start … end − 1, then 0 … wrapEnd − 1, and the lanes of each stretch's last
@@ -211,6 +233,7 @@ class PairMatching {
     int32_t start, end, wrapEnd;
     uint32_t last, wrapLast;
   };
+  static bool Crowded(const Window& w) { return w.end - w.start + w.wrapEnd > kLongWindow; }
 
   struct FlatConstants {
     __m128i zero, turn, spanD, spanA;  // spans: 2 tol − 2, the ranges that pass less one
