@@ -142,6 +142,30 @@ class SeededPairs : public matcher_test::MatcherFixture {
     EXPECT_EQ(raw, matcher_reference::RawScore(params(), forward, back));
     return trace.reverseRun;
   }
+
+  // Rounds of pairs under the given tolerances, unrelated and second impressions by turns (turned
+  // and shifted by up to nudge), each against the plain reading; the number whose reverse ran.
+  int RoundsAtTolerances(int32_t angle, int32_t distance, std::mt19937& gen, int rounds, int nudge) {
+    using fpalgo_testing::GenuineLike;
+    using fpalgo_testing::RandomMinutiae;
+    params().angleTolerance = angle;
+    params().distanceTolerance = distance;
+    int reverse = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const int n = 8 + Below(gen, 40);
+      const uint32_t seed = gen();
+      const Minutiae a = RandomMinutiae(seed, n, 40, 40, 210, 310);
+      const Minutiae b = round % 2 ? RandomMinutiae(seed + 1, n, 40, 40, 210, 310)
+                                   : GenuineLike(a, seed, Below(gen, 2 * nudge + 1) - nudge,
+                                                 Below(gen, 2 * nudge + 1) - nudge, Below(gen, 2 * nudge + 1) - nudge,
+                                                 n / 4, n / 4);
+      if (b.empty()) continue;
+      SCOPED_TRACE(round);
+      reverse += ScoresAsThePlainReading(a, b);
+      if (HasFailure()) break;
+    }
+    return reverse;
+  }
 };
 
 TEST_F(SeededPairs, OfEveryKindScoreAsThePlainReadingDoes) {
@@ -195,29 +219,14 @@ TEST_F(SeededPairs, OfEveryKindScoreAsThePlainReadingDoes) {
 TEST_F(SeededPairs, AtOtherTolerancesScoreAsThePlainReadingDoes) {
   // Tolerances whose weight distances leave the small table, and one that widens the angle window
   // well past the per-call one: the pair matching's other roads, against the same plain reading.
-  using fpalgo_testing::GenuineLike;
-  using fpalgo_testing::RandomMinutiae;
   const struct {
     int32_t angle, distance;
   } tolerances[] = {{17, 12}, {9, 17}, {24, 20}, {60, 8}};
   std::mt19937 gen(2107);
   for (const auto& t : tolerances) {
     SCOPED_TRACE(testing::Message() << "tolerances " << t.angle << " and " << t.distance);
-    params().angleTolerance = t.angle;
-    params().distanceTolerance = t.distance;
-    int reverse = 0;
-    for (int round = 0; round < 120; ++round) {
-      const int n = 8 + Below(gen, 40);
-      const uint32_t seed = gen();
-      const Minutiae a = RandomMinutiae(seed, n, 40, 40, 210, 310);
-      const Minutiae b = round % 2 ? RandomMinutiae(seed + 1, n, 40, 40, 210, 310)
-                                   : GenuineLike(a, seed, Below(gen, 21) - 10, Below(gen, 21) - 10,
-                                                 Below(gen, 21) - 10, n / 4, n / 4);
-      if (b.empty()) continue;
-      SCOPED_TRACE(round);
-      reverse += ScoresAsThePlainReading(a, b);
-      ASSERT_FALSE(HasFailure());
-    }
+    const int reverse = RoundsAtTolerances(t.angle, t.distance, gen, 120, 10);
+    ASSERT_FALSE(HasFailure());
     EXPECT_GT(reverse, 10);
   }
 }
@@ -225,28 +234,14 @@ TEST_F(SeededPairs, AtOtherTolerancesScoreAsThePlainReadingDoes) {
 TEST_F(SeededPairs, AtTolerancesInsideTheWeightTableScoreAsThePlainReadingDoes) {
   // The smallest tolerances, the largest the weight table holds, and mixed ones, so that windows
   // of one bin and of 31 bins, and ranges of one length or angle, are all taken.
-  using fpalgo_testing::GenuineLike;
-  using fpalgo_testing::RandomMinutiae;
   const struct {
     int32_t angle, distance;
   } tolerances[] = {{1, 1}, {1, 16}, {16, 1}, {16, 16}, {2, 3}, {5, 11}};
   std::mt19937 gen(2108);
   for (const auto& t : tolerances) {
     SCOPED_TRACE(testing::Message() << "tolerances " << t.angle << " and " << t.distance);
-    params().angleTolerance = t.angle;
-    params().distanceTolerance = t.distance;
-    for (int round = 0; round < 80; ++round) {
-      const int n = 8 + Below(gen, 40);
-      const uint32_t seed = gen();
-      const Minutiae a = RandomMinutiae(seed, n, 40, 40, 210, 310);
-      const Minutiae b = round % 2 ? RandomMinutiae(seed + 1, n, 40, 40, 210, 310)
-                                   : GenuineLike(a, seed, Below(gen, 11) - 5, Below(gen, 11) - 5,
-                                                 Below(gen, 11) - 5, n / 4, n / 4);
-      if (b.empty()) continue;
-      SCOPED_TRACE(round);
-      ScoresAsThePlainReading(a, b);
-      ASSERT_FALSE(HasFailure());
-    }
+    RoundsAtTolerances(t.angle, t.distance, gen, 80, 5);
+    ASSERT_FALSE(HasFailure());
   }
 }
 
