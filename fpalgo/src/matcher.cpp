@@ -39,17 +39,49 @@ int32_t ClampToInt32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Appends a match, growing the store eightfold while it may hold more; matches beyond the
-// store's last possible place are counted but not kept.  False when the store cannot grow.  (A
-// large store is fresh memory every call, so each growth costs its pages: few, large steps.)
-inline bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
-  ++ws.matchesFound;
-  if (ws.matchCount == ws.store.room) {
-    if (ws.store.room >= kMaxStoredMatches) return true;
-    if (!GrowMatchStore(ws, 8 * ws.store.room)) return false;
+// Appends matches, growing the store eightfold while it may hold more; matches beyond the store's
+// last possible place are counted but not kept.  The counts are held here and written back by
+// Done: the stores of matches may alias anything, which would keep them in memory.  (A large store
+// is fresh memory every call, so each growth costs its pages: few, large steps.)
+class MatchAppender {
+ public:
+  explicit MatchAppender(MatchWorkspace& ws)
+      : ws_(ws), matches_(ws.store.matches), count_(ws.matchCount), room_(ws.store.room), found_(ws.matchesFound) {}
+
+  // False when the store cannot grow.
+  bool Add(PairMatch match) {
+    ++found_;
+    if (count_ < room_) {
+      matches_[count_++] = match;
+      return true;
+    }
+    if (room_ >= kMaxStoredMatches) return true;
+    // The growth goes through the workspace, whose counts it reads.
+    ws_.matchCount = count_;
+    if (!GrowMatchStore(ws_, 8 * room_)) return false;
+    matches_ = ws_.store.matches;
+    room_ = ws_.store.room;
+    matches_[count_++] = match;
+    return true;
   }
-  ws.store.matches[ws.matchCount++] = match;
-  return true;
+
+  void Done() {
+    ws_.matchCount = count_;
+    ws_.matchesFound = found_;
+  }
+
+ private:
+  MatchWorkspace& ws_;
+  PairMatch* matches_;
+  int32_t count_, room_;
+  int64_t found_;
+};
+
+inline bool AppendMatch(MatchWorkspace& ws, PairMatch match) {
+  MatchAppender out(ws);
+  const bool ok = out.Add(match);
+  out.Done();
+  return ok;
 }
 
 struct Endpoints {
@@ -159,6 +191,8 @@ class PairMatching {
   // and angles are non-negative and far inside 16 bits.  The angles at first pass by the window.
   std::optional<int64_t> ScanFlat() {
     static_assert(kHypotOutOfRange <= INT16_MAX, "pair lengths fit 16 bits, and pair geometry keeps angles in 0..239");
+    // WindowRuns' window of each bin, worked out for all 240 at once (calling it per bin costs
+    // more): one stretch, or two when it wraps past 239.
     const int32_t* at = second_.binStart;
     const int32_t all = at[kAngleBins];
     for (int32_t b = 0; b < kAngleBins; ++b) {
@@ -182,12 +216,11 @@ class PairMatching {
         b = e;
         continue;
       }
-      const Window& w = windows_[b];
-      runStart_[0] = w.start, runEnd_[0] = w.end, runStart_[1] = 0, runEnd_[1] = w.wrapEnd;
+      const int32_t runs = WindowRuns(b, b - tolA_ + 1);
       for (int32_t i = first_.binStart[b]; i < first_.binStart[b + 1]; ++i) {
         const int32_t s = first_.binEntries[i].entry;
         int32_t best = 0;
-        if (!ScanWindow(s, first_.entries[s], 2, best)) return std::nullopt;
+        if (!ScanWindow(s, first_.entries[s], runs, best)) return std::nullopt;
         sum += best;
       }
       ++b;
@@ -263,8 +296,7 @@ class PairMatching {
     }
   };
 
-  // Weighs and records an entry's passes, in order.  (The counts stay in registers here: the
-  // stores of matches and votes could otherwise alias them.)
+  // Weighs and records an entry's passes, in order.
   bool TakeFlat(const BinnedEntry& r, const MinutiaPair& fs, const uint8_t* distance, const Passed* passing,
                 int32_t n, int32_t& best) {
     const int32_t d1 = first_.tmpl.direction[fs.first], d2 = first_.tmpl.direction[fs.second];
@@ -275,9 +307,8 @@ class PairMatching {
     const int16_t* directionsSecond = ws_.binDirectionsSecond;
     const BinnedEntry* references = second_.binEntries;
     int64_t* rotation = ws_.rotationHistogram;
-    PairMatch* matches = ws_.store.matches;
-    int32_t count = ws_.matchCount, room = ws_.store.room;
-    int64_t found = ws_.matchesFound;
+    MatchAppender out(ws_);
+    bool ok = true;
     for (int32_t j = 0; j < n; ++j) {
       const int32_t k = passing[j].reference;
       // Each difference is below its tolerance, so inside the weight table.
@@ -286,30 +317,14 @@ class PairMatching {
       const int32_t da2 = AngleDifference(anglesAtSecond[k], r.angleAtSecond);
       const int32_t f = top_ - distance[(dd * match_lengths::kWeightSide + da1) * match_lengths::kWeightSide + da2];
       if (f <= 0) continue;
-      const PairMatch match{references[k].entry, r.entry, static_cast<uint8_t>(std::min(f, 255))};
-      if (count < room) {
-        ++found;
-        matches[count++] = match;
-      } else if (room >= kMaxStoredMatches) {
-        ++found;  // counted, not kept
-      } else {
-        ws_.matchCount = count;
-        ws_.matchesFound = found;
-        if (!AppendMatch(ws_, match)) return false;
-        count = ws_.matchCount, room = ws_.store.room, found = ws_.matchesFound;
-        matches = ws_.store.matches;
-      }
-      rotation[Wrap240Once(d1 - directionsFirst[k])] += f;
-      rotation[Wrap240Once(d2 - directionsSecond[k])] += f;
+      if (!(ok = out.Add({references[k].entry, r.entry, static_cast<uint8_t>(std::min(f, 255))}))) break;
+      rotation[Wrap240(d1 - directionsFirst[k])] += f;
+      rotation[Wrap240(d2 - directionsSecond[k])] += f;
       best = std::max(best, f);
     }
-    ws_.matchCount = count;
-    ws_.matchesFound = found;
-    return true;
+    out.Done();
+    return ok;
   }
-
-  // A difference of two directions 0..239 brought into 0..239.
-  static int32_t Wrap240Once(int32_t d) { return d < 0 ? d + kDirections : d; }
 
   // The three compared fields of the second template's references into the workspace's arrays;
   // false when they do not fit there.
@@ -369,18 +384,21 @@ class PairMatching {
   bool TakeAll(int32_t s, const Passed* passing, int32_t n, int32_t& best) {
     const uint8_t* distance = &match_lengths::TablesOnce().weight[0][0][0];
     int64_t* rotation = ws_.rotationHistogram;
+    MatchAppender out(ws_);
+    bool ok = true;
     for (int32_t i = 0; i < n; ++i) {
       const Passed& p = passing[i];
       const int32_t f = top_ - distance[p.weightIndex];
       if (f <= 0) continue;
       const int32_t r = second_.binEntries[p.reference].entry;
-      if (!AppendMatch(ws_, {static_cast<uint16_t>(r), static_cast<uint16_t>(s), static_cast<uint8_t>(std::min(f, 255))}))
-        return false;
+      if (!(ok = out.Add({static_cast<uint16_t>(r), static_cast<uint16_t>(s), static_cast<uint8_t>(std::min(f, 255))})))
+        break;
       rotation[p.rotationFirst] += f;
       rotation[p.rotationSecond] += f;
       best = std::max(best, f);
     }
-    return true;
+    out.Done();
+    return ok;
   }
 
   // The movemask bits of the first n lanes, one bit per 16-bit lane.
